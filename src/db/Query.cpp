@@ -1,0 +1,255 @@
+#include "db/Query.h"
+
+#include <sqlite3.h>
+
+#include <QHash>
+
+#include "db/Conn.h"
+#include "db/SqlError.h"
+#include "db/Text.h"
+
+namespace vexo::db {
+
+Query::Query(Conn& conn, QObject* parent) : QObject(parent), conn_(conn) {}
+
+Query::~Query() { finalize(); }
+
+void Query::finalize() {
+    if (stmt_) {
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+void Query::setSql(const QString& sql) {
+    close();
+    finalize();
+    sql_ = sql;
+}
+
+void Query::prepare() {
+    if (stmt_ && generation_ != conn_.generation()) finalize();
+    if (stmt_) return;
+    if (!conn_.connected()) throw SqlError(SQLITE_MISUSE, QStringLiteral("Database is not connected"));
+    const int rc = sqlite3_prepare16_v2(conn_.handle(), sql_.utf16(),
+                                        static_cast<int>(sql_.size() * sizeof(char16_t)), &stmt_, nullptr);
+    if (rc != SQLITE_OK) {
+        finalize();
+        conn_.raise(rc);
+    }
+    if (!stmt_) throw SqlError(SQLITE_MISUSE, QStringLiteral("Empty statement"));
+    generation_ = conn_.generation();
+}
+
+int Query::paramCount() {
+    prepare();
+    return sqlite3_bind_parameter_count(stmt_);
+}
+
+void Query::checkIndex(int index) {
+    prepare();
+    if (index < 0 || index >= sqlite3_bind_parameter_count(stmt_))
+        throw SqlError(SQLITE_RANGE, QStringLiteral("Parameter index %1 out of range").arg(index));
+}
+
+#define VEXO_BIND(call)                            \
+    do {                                           \
+        checkIndex(index);                         \
+        const int rc = (call);                     \
+        if (rc != SQLITE_OK) conn_.raise(rc);      \
+    } while (0)
+
+void Query::bindInt(int index, int value) { VEXO_BIND(sqlite3_bind_int(stmt_, index + 1, value)); }
+void Query::bindInt64(int index, qint64 value) {
+    VEXO_BIND(sqlite3_bind_int64(stmt_, index + 1, value));
+}
+void Query::bindDouble(int index, double value) {
+    VEXO_BIND(sqlite3_bind_double(stmt_, index + 1, value));
+}
+void Query::bindText(int index, const QString& value) {
+    VEXO_BIND(sqlite3_bind_text16(stmt_, index + 1, value.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(value.utf16()),
+                                  static_cast<int>(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT));
+}
+void Query::bindText(int index, const char* utf8, int bytes) {
+    VEXO_BIND(sqlite3_bind_text(stmt_, index + 1, utf8 ? utf8 : "", bytes, SQLITE_STATIC));
+}
+void Query::bindBlob(int index, const QByteArray& value) {
+    VEXO_BIND(sqlite3_bind_blob(stmt_, index + 1, value.constData(), static_cast<int>(value.size()),
+                                SQLITE_TRANSIENT));
+}
+void Query::bindBlob(int index, const void* data, int bytes) {
+    VEXO_BIND(sqlite3_bind_blob(stmt_, index + 1, data ? data : "", bytes, SQLITE_STATIC));
+}
+void Query::bindNull(int index) { VEXO_BIND(sqlite3_bind_null(stmt_, index + 1)); }
+
+#undef VEXO_BIND
+
+void Query::resetStatement() {
+    if (stmt_) sqlite3_reset(stmt_);
+}
+
+void Query::open() {
+    close();
+    prepare();
+    const int n = sqlite3_column_count(stmt_);
+    QStringList names;
+    QHash<QString, int> seen;
+    names.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        QString name = QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(stmt_, i)));
+        const QString key = name.toLower();
+        const int count = seen.value(key, 0);
+        seen.insert(key, count + 1);
+        if (count > 0) name += QLatin1Char('_') + QString::number(count);
+        names.append(name);
+    }
+    std::vector<std::vector<QVariant>> rows;
+    for (;;) {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_DONE) break;
+        if (rc != SQLITE_ROW) {
+            sqlite3_reset(stmt_);
+            conn_.raise(rc);
+        }
+        std::vector<QVariant> row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(stmt_, i)) {
+                case SQLITE_INTEGER:
+                    row.emplace_back(static_cast<qlonglong>(sqlite3_column_int64(stmt_, i)));
+                    break;
+                case SQLITE_FLOAT:
+                    row.emplace_back(sqlite3_column_double(stmt_, i));
+                    break;
+                case SQLITE_TEXT: {
+                    const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, i));
+                    const int bytes = sqlite3_column_bytes16(stmt_, i);
+                    row.emplace_back(QString::fromUtf16(p, bytes / 2));
+                    break;
+                }
+                case SQLITE_BLOB: {
+                    const void* p = sqlite3_column_blob(stmt_, i);
+                    const int bytes = sqlite3_column_bytes(stmt_, i);
+                    row.emplace_back(QByteArray(static_cast<const char*>(p), bytes));
+                    break;
+                }
+                default:
+                    row.emplace_back();
+            }
+        }
+        rows.push_back(std::move(row));
+    }
+    sqlite3_reset(stmt_);
+    columns_ = names;
+    rows_ = std::move(rows);
+    open_ = true;
+    pos_ = 0;
+    applyFilter();
+    emit changed();
+}
+
+void Query::exec() {
+    close();
+    prepare();
+    int rc;
+    do {
+        rc = sqlite3_step(stmt_);
+    } while (rc == SQLITE_ROW);
+    sqlite3_reset(stmt_);
+    if (rc != SQLITE_DONE) conn_.raise(rc);
+}
+
+void Query::close() {
+    const bool wasOpen = open_;
+    open_ = false;
+    rows_.clear();
+    rows_.shrink_to_fit();
+    visible_.clear();
+    columns_.clear();
+    pos_ = 0;
+    resetStatement();
+    if (wasOpen) emit changed();
+}
+
+int Query::row(int record) const { return filtered_ ? visible_.at(record) : record; }
+
+int Query::recordCount() const {
+    if (!open_) return 0;
+    return filtered_ ? static_cast<int>(visible_.size()) : static_cast<int>(rows_.size());
+}
+
+void Query::setFilter(const QString& filter) {
+    filter_ = filter;
+    applyFilter();
+    if (open_) emit changed();
+}
+
+void Query::setFiltered(bool on) {
+    if (filtered_ == on) return;
+    filtered_ = on;
+    applyFilter();
+    if (open_) emit changed();
+}
+
+void Query::applyFilter() {
+    visible_.clear();
+    pos_ = 0;
+    if (!filtered_ || !open_) return;
+    // Only the "column = value" form is needed by the pages.
+    const int eq = filter_.indexOf(QLatin1Char('='));
+    const QString column = filter_.left(eq).trimmed();
+    const QString wanted = filter_.mid(eq + 1).trimmed();
+    const int c = eq < 0 ? -1 : columnIndex(column);
+    if (c < 0) return;
+    for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
+        if (toDisplayString(rows_[r][c]) == wanted) visible_.push_back(r);
+}
+
+int Query::columnIndex(const QString& name) const {
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+    return -1;
+}
+
+QVariant Query::valueAt(int record, int column) const {
+    if (record < 0 || record >= recordCount() || column < 0 || column >= columns_.size()) return {};
+    return rows_[row(record)][column];
+}
+
+QVariant Query::value(const QString& name) const {
+    const int c = columnIndex(name);
+    if (c < 0) throw SqlError(SQLITE_ERROR, QStringLiteral("Field %1 not found").arg(name));
+    if (eof()) return {};
+    return rows_[row(pos_)][c];
+}
+
+QString Query::toDisplayString(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Double:
+            return formatFloat(v.toDouble());
+        case QMetaType::QByteArray:
+            return QString::fromLatin1(v.toByteArray());
+        default:
+            return v.toString();
+    }
+}
+
+QString Query::asString(const QString& name) const { return toDisplayString(value(name)); }
+
+qint64 Query::asInt64(const QString& name) const {
+    const QVariant v = value(name);
+    if (v.typeId() == QMetaType::QString) return v.toString().trimmed().toLongLong();
+    return v.toLongLong();
+}
+
+double Query::asDouble(const QString& name) const { return value(name).toDouble(); }
+
+QByteArray Query::asBytes(const QString& name) const {
+    const QVariant v = value(name);
+    if (v.typeId() == QMetaType::QString) return v.toString().toUtf8();
+    return v.toByteArray();
+}
+
+bool Query::isNull(const QString& name) const { return value(name).isNull(); }
+
+}  // namespace vexo::db

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+namespace vexo::db {
+
+// An error of the SQL layer: the SQLite result code (primary) and the library's message.
+class SqlError : public std::runtime_error {
+public:
+    SqlError(int code, const QString& message);
+
+    int code() const { return code_; }
+    const QString& message() const { return message_; }
+
+private:
+    int code_;
+    QString message_;
+};
+
+}  // namespace vexo::db

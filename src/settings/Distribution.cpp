@@ -1,0 +1,56 @@
+#include "settings/Distribution.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+namespace vexo::settings {
+
+Distribution Distribution::defaults() {
+    Distribution d;
+    d.updateBaseUrl = QStringLiteral("http://update.vexo-auto.ru/ctlg/");
+    d.supportEmail = QStringLiteral("support@vexo-auto.ru");
+    d.feedbackEmail = QStringLiteral("info@vexo-auto.ru");
+    d.webSite = QStringLiteral("http://www.vexo-auto.ru");
+    d.packageKey = QByteArrayLiteral("mrt917qwepxb6081");
+    d.packageIV = QByteArrayLiteral("71kq608w");
+    d.databasePassword = QByteArrayLiteral("265qkwr71");
+    d.installerPublicKey =
+        QStringLiteral("5d4a1e0c7f8f8b1f7a4e0d9c3a2b6e1f0c9d8e7f6a5b4c3d2e1f0a9b8c7d6e5f");
+    return d;
+}
+
+Distribution Distribution::load(const QString& programDir) {
+    Distribution d = defaults();
+    QFile f(QDir(programDir).filePath(QStringLiteral("distribution.ini")));
+    if (!f.open(QIODevice::ReadOnly)) return d;
+    // key=value lines; sections and ";" or "#" comments are ignored. Values are taken verbatim.
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (QByteArray line : lines) {
+        line = line.trimmed();
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#') || line.startsWith('['))
+            continue;
+        const int eq = line.indexOf('=');
+        if (eq <= 0) continue;
+        const QString key = QString::fromUtf8(line.left(eq).trimmed()).toLower();
+        const QByteArray raw = line.mid(eq + 1).trimmed();
+        const QString value = QString::fromUtf8(raw);
+        if (key == QLatin1String("updatebaseurl")) d.updateBaseUrl = value;
+        else if (key == QLatin1String("supportemail")) d.supportEmail = value;
+        else if (key == QLatin1String("feedbackemail")) d.feedbackEmail = value;
+        else if (key == QLatin1String("website")) d.webSite = value;
+        else if (key == QLatin1String("packagekey")) d.packageKey = raw;
+        else if (key == QLatin1String("packageiv")) d.packageIV = raw;
+        else if (key == QLatin1String("databasepassword")) d.databasePassword = raw;
+        else if (key == QLatin1String("installerpublickey")) d.installerPublicKey = value;
+    }
+    return d;
+}
+
+QString Distribution::webSiteCaption() const {
+    const QUrl url(webSite);
+    const QString host = url.host().isEmpty() ? webSite : url.host();
+    return host.toUpper();
+}
+
+}  // namespace vexo::settings

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "TestSupport.h"
+#include "db/Conn.h"
+#include "db/Query.h"
+#include "db/Schema.h"
+#include "db/SqlError.h"
+
+using namespace vexo;
+using namespace vexo::db;
+
+namespace {
+
+class DbTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = dir.file(QStringLiteral("t.db"));
+        test::makeCatalogue(path);
+        conn.setDatabase(path);
+        conn.connect();
+    }
+    test::TempDir dir;
+    QString path;
+    Conn conn;
+};
+
+TEST_F(DbTest, ParametersBindByFirstAppearanceAndRepeatedNamesShareOne) {
+    Query q(conn);
+    q.setSql(QStringLiteral("select :b as x, :a as y, :b as z, ':c' as w"));
+    ASSERT_EQ(q.paramCount(), 2);
+    q.bindText(0, QStringLiteral("first"));
+    q.bindInt(1, 7);
+    q.open();
+    EXPECT_EQ(q.asString(QStringLiteral("x")), QStringLiteral("first"));
+    EXPECT_EQ(q.asInt(QStringLiteral("y")), 7);
+    EXPECT_EQ(q.asString(QStringLiteral("z")), QStringLiteral("first"));
+    EXPECT_EQ(q.asString(QStringLiteral("w")), QStringLiteral(":c"));
+    EXPECT_THROW(q.bindInt(2, 1), SqlError);
+}
+
+TEST_F(DbTest, RepeatedColumnNamesGetSuffixes) {
+    conn.execute(QStringLiteral(
+        "insert into confs values (1, 0, 'Make'); insert into confs values (2, 1, 'Model');"
+        "insert into confs values (3, 2, '1.6')"));
+    Query q(conn);
+    q.setSql(QStringLiteral("select c1.name, c2.name, c.name from confs c "
+                            "left join confs c1 on c1.id = c.parent_id "
+                            "left join confs c2 on c2.id = c1.parent_id where c.id = :id"));
+    q.bindInt(0, 3);
+    q.open();
+    EXPECT_EQ(q.columnNames(),
+              QStringList({QStringLiteral("name"), QStringLiteral("name_1"), QStringLiteral("name_2")}));
+    EXPECT_EQ(q.asString(QStringLiteral("name")), QStringLiteral("Model"));
+    EXPECT_EQ(q.asString(QStringLiteral("name_1")), QStringLiteral("Make"));
+    EXPECT_EQ(q.asString(QStringLiteral("NAME_2")), QStringLiteral("1.6"));
+}
+
+TEST_F(DbTest, ValueKindsRoundTripAndCursorWalks) {
+    Query ins(conn);
+    ins.setSql(QStringLiteral("insert into images (id, image) values (:a, :b)"));
+    const QByteArray blob("\x00\xff\x10jpeg", 7);
+    ins.bindInt64(0, 5);
+    ins.bindBlob(1, blob);
+    ins.exec();
+    ins.bindInt64(0, 6);
+    ins.bindNull(1);
+    ins.exec();
+    Query q(conn);
+    q.setSql(QStringLiteral("select id, image, 2.5 as d, 'Сочи' as t from images order by id"));
+    q.open();
+    ASSERT_EQ(q.recordCount(), 2);
+    EXPECT_EQ(q.asBytes(QStringLiteral("image")), blob);
+    EXPECT_DOUBLE_EQ(q.asDouble(QStringLiteral("d")), 2.5);
+    EXPECT_EQ(q.asString(QStringLiteral("t")), QStringLiteral("Сочи"));
+    q.next();
+    EXPECT_FALSE(q.eof());
+    EXPECT_TRUE(q.isNull(QStringLiteral("image")));
+    EXPECT_TRUE(q.asString(QStringLiteral("image")).isEmpty());
+    q.next();
+    EXPECT_TRUE(q.eof());
+    EXPECT_THROW(q.value(QStringLiteral("missing")), SqlError);
+}
+
+TEST_F(DbTest, TransactionStaysOpenUntilCommitOrRollback) {
+    conn.execute(QStringLiteral("insert into cross_brands values (1, 'A')"));
+    conn.rollback();
+    Query q(conn);
+    q.setSql(QStringLiteral("select count(*) as n from cross_brands"));
+    q.open();
+    EXPECT_EQ(q.asInt(QStringLiteral("n")), 0);
+    conn.execute(QStringLiteral("insert into cross_brands values (1, 'A')"));
+    conn.commit();
+    conn.disconnect();
+    conn.connect();
+    q.open();  // statement of the old handle is dropped and prepared again
+    EXPECT_EQ(q.asInt(QStringLiteral("n")), 1);
+}
+
+TEST_F(DbTest, ErrorsCarryResultCodeAndText) {
+    Query q(conn);
+    q.setSql(QStringLiteral("select * from no_such_table"));
+    try {
+        q.open();
+        FAIL();
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.code(), SQLITE_ERROR);
+        EXPECT_TRUE(e.message().contains(QStringLiteral("no_such_table")));
+    }
+    conn.execute(QStringLiteral("insert into confs values (1, 0, 'a')"));
+    q.setSql(QStringLiteral("insert into confs values (1, 0, 'b')"));
+    try {
+        q.exec();
+        FAIL();
+    } catch (const SqlError& e) {
+        EXPECT_EQ(e.code(), SQLITE_CONSTRAINT);
+    }
+}
+
+TEST_F(DbTest, FilterNarrowsToOneRecordAndOffRestores) {
+    conn.execute(QStringLiteral("insert into confs values (1, 0, 'a'); insert into confs values (2, 0, 'b');"
+                                "insert into confs values (12, 0, 'c')"));
+    Query q(conn);
+    q.setSql(QStringLiteral("select * from confs order by id"));
+    q.open();
+    q.setFilter(QStringLiteral("id = 2"));
+    q.setFiltered(true);
+    ASSERT_EQ(q.recordCount(), 1);
+    EXPECT_EQ(q.asString(QStringLiteral("name")), QStringLiteral("b"));
+    q.setFiltered(false);
+    EXPECT_EQ(q.recordCount(), 3);
+}
+
+TEST_F(DbTest, CrossSearchIsAnsweredFromTheExpressionIndex) {
+    Query q(conn);
+    q.setSql(QStringLiteral(
+        "explain query plan select p.name, p.id, p.description, c.id as cross_id, c.code, b.name as brand "
+        "from products p, cross_codes c, cross_brands b "
+        "where c.product_id = p.id and c.brand_id = b.id and "
+        "upper(replace(replace(replace(replace(replace(c.code, ':', ''), ' ', ''), '-', ''), '.', ''), ',', '')) "
+        "= upper(:param1) order by p.name, c.code"));
+    q.bindText(0, QStringLiteral("ABC"));
+    q.open();
+    QString plan;
+    for (q.first(); !q.eof(); q.next()) plan += q.asString(QStringLiteral("detail")) + QLatin1Char('\n');
+    EXPECT_TRUE(plan.contains(QStringLiteral("cross_codes_norm_code"))) << plan.toStdString();
+}
+
+}  // namespace

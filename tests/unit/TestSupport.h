@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace vexo::test {
+
+// A fresh temporary program folder per test; removed with the object.
+class TempDir {
+public:
+    TempDir();
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+// Creates a catalogue file with the shipped schema (optionally encrypted) and runs extra SQL.
+void makeCatalogue(const QString& path, const QByteArray& password = {},
+                   const QString& extraSql = {});
+
+// Writes bytes to a file, replacing it.
+void writeFile(const QString& path, const QByteArray& bytes);
+
+}  // namespace vexo::test
