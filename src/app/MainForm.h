@@ -1,0 +1,119 @@
+#pragma once
+
+#include <QButtonGroup>
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+#include <memory>
+#include <optional>
+
+#include "app/DebugLog.h"
+#include "db/Conn.h"
+#include "db/Query.h"
+#include "settings/Distribution.h"
+
+namespace vexo::app {
+
+// The single main window: owns the catalogue connection, the pages' queries and the log.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    // Where the program runs from; tests give a temporary program folder and may force the
+    // folder's writability (a root test runner can write everywhere).
+    struct Options {
+        QString programDir;                     // empty: the executable's folder
+        std::optional<bool> programDirWritable;  // empty: IsDirectoryWritable(programDir)
+    };
+
+    // Opens the catalogue; throws (vexo::Error, db::SqlError) when it cannot, as start-up
+    // reports those.
+    explicit TMainForm(const Options& options = {}, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Members other parts of the program use.
+    QString DownloadDir;
+    QString ProgramDir;
+    bool ProgramDirWritable = false;
+    bool DatabaseEncrypted = false;
+    bool UpdateWindowOpen = false;
+    int SelectedConfId = -1;
+    QString SelectedVolumeName;
+    QPointer<QWidget> ImageWindow;
+    std::unique_ptr<DebugLog> debugLog;
+    DebugLog& Log() { return *debugLog; }
+    db::Conn Conn;
+    settings::Distribution Dist;
+
+    // The scratch read-only query (make lists, probe, status line).
+    db::Query SearhSelQuery1{Conn};
+
+    void OpenCatalogDatabase();
+    void ResetPages();
+    void LayoutMenuButtons();
+    void InstallCatalogFont();
+    void RemoveCatalogFont();
+    void CloseForInstaller();
+    void ShowUpdateResults();
+
+    // The update window that is open now, if any; the main window closes it before it goes.
+    void setUpdateWindow(QWidget* w) { updateWindow_ = w; }
+
+    // Controls by design name.
+    QWidget* TopPanel;
+    QLabel* Logo;
+    QWidget* MainMenuPanel;
+    QPushButton* MenuButtonSearch;
+    QPushButton* MenuButtonProd;
+    QPushButton* MenuButtonUpdate;
+    QPushButton* MenuButtonFeedback;
+    QPushButton* MenuButtonWeb;
+    QButtonGroup* MenuGroup;
+    QStackedWidget* MainPageControl;
+    QWidget* PageSearch;
+    QWidget* PageProduct;
+    QWidget* PageAboutProd;
+    QWidget* PageUpdateResult;
+    QTabWidget* SearchPageControl;
+    QWidget* SearchSheet1;
+    QWidget* SearchSheet2;
+    QWidget* SearchSheet3;
+    QLabel* BottomPanel;
+    QLabel* UpdateInfoLabel;
+    QTimer* Timer1;
+
+    static QString styleSheet();  // the built-in look "Vexo (internal)"
+
+public slots:
+    void MenuButtonSearchClick();
+    void MenuButtonProdClick();
+    void MenuButtonUpdateClick();
+    void MenuButtonFeedbackClick();
+    void MenuButtonWebClick();
+    void Timer1Timer();
+    // A second start asked this instance to come to the front.
+    void BringToFront();
+
+protected:
+    bool event(QEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void buildUi();
+    QPushButton* makeMenuButton(const char* name, const QString& caption);
+
+    QPointer<QWidget> updateWindow_;
+    int fontId_ = -1;
+    bool fontRegistered_ = false;
+};
+
+// The splash window of this run, closed by the main window's first show.
+void setSplash(QWidget* splash);
+
+// Families installed on the system, read once (a private registration does not show in it).
+const QStringList& systemFontFamilies();
+
+}  // namespace vexo::app

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+
+namespace vexo::app {
+
+class TMainForm;
+
+// Creates the main window and reports every start-up failure with its box; returns null when
+// the program has to end. Used by main() and by the start-up tests.
+std::unique_ptr<TMainForm> CreateMainForm(const QString& programDir = {});
+
+// The whole start-up sequence and the message loop.
+int RunProgram(int argc, char** argv);
+
+}  // namespace vexo::app
