@@ -13,6 +13,9 @@
 #include "app/Messages.h"
 #include "app/Shell.h"
 #include "db/OpenCatalog.h"
+#include "pages/CodeSearchPages.h"
+#include "pages/ProductPage.h"
+#include "pages/VehicleSearchPage.h"
 
 namespace vexo::app {
 
@@ -196,6 +199,11 @@ void TMainForm::buildUi() {
     UpdateInfoLabel->move(10, 25);
     UpdateInfoLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
 
+    vehicleSearch = new pages::VehicleSearchPage(*this, SearchSheet1);
+    codeSearch = new pages::CodeSearchPage(*this, SearchSheet2);
+    crossSearch = new pages::CrossSearchPage(*this, SearchSheet3);
+    productPage = new pages::ProductPage(*this, PageProduct);
+
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
@@ -238,8 +246,21 @@ void TMainForm::LayoutMenuButtons() {
 void TMainForm::ResetPages() {
     MenuButtonSearch->setChecked(true);
     MainPageControl->setCurrentWidget(PageSearch);
+    vehicleSearch->showInstructions();
     SearchPageControl->setCurrentWidget(SearchSheet1);
+    // The configuration list stays open: only these queries are closed.
+    SearhSelQuery1.close();
+    vehicleSearch->closeQueries();
+    codeSearch->closeQueries();
+    productPage->closeQueries();
+    crossSearch->closeQueries();
+    vehicleSearch->fillMakes();
+    codeSearch->reset();
+    crossSearch->reset();
+    vehicleSearch->clearProducts();
 }
+
+void TMainForm::ShowProduct(int id, bool fromUpdates) { productPage->ShowProduct(id, fromUpdates); }
 
 void TMainForm::MenuButtonSearchClick() {
     MenuButtonSearch->setChecked(true);

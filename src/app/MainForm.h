@@ -16,6 +16,13 @@
 #include "db/Query.h"
 #include "settings/Distribution.h"
 
+namespace vexo::pages {
+class VehicleSearchPage;
+class CodeSearchPage;
+class CrossSearchPage;
+class ProductPage;
+}  // namespace vexo::pages
+
 namespace vexo::app {
 
 // The single main window: owns the catalogue connection, the pages' queries and the log.
@@ -58,6 +65,7 @@ public:
     void RemoveCatalogFont();
     void CloseForInstaller();
     void ShowUpdateResults();
+    void ShowProduct(int id, bool fromUpdates);
 
     // The update window that is open now, if any; the main window closes it before it goes.
     void setUpdateWindow(QWidget* w) { updateWindow_ = w; }
@@ -84,6 +92,12 @@ public:
     QLabel* BottomPanel;
     QLabel* UpdateInfoLabel;
     QTimer* Timer1;
+
+    // The pages; each is owned by its sheet.
+    pages::VehicleSearchPage* vehicleSearch = nullptr;
+    pages::CodeSearchPage* codeSearch = nullptr;
+    pages::CrossSearchPage* crossSearch = nullptr;
+    pages::ProductPage* productPage = nullptr;
 
     static QString styleSheet();  // the built-in look "Vexo (internal)"
 

@@ -6,6 +6,7 @@
 #include "db/Query.h"
 #include "db/Schema.h"
 #include "db/SqlError.h"
+#include "pages/Sql.h"
 
 using namespace vexo;
 using namespace vexo::db;
@@ -133,12 +134,8 @@ TEST_F(DbTest, FilterNarrowsToOneRecordAndOffRestores) {
 
 TEST_F(DbTest, CrossSearchIsAnsweredFromTheExpressionIndex) {
     Query q(conn);
-    q.setSql(QStringLiteral(
-        "explain query plan select p.name, p.id, p.description, c.id as cross_id, c.code, b.name as brand "
-        "from products p, cross_codes c, cross_brands b "
-        "where c.product_id = p.id and c.brand_id = b.id and "
-        "upper(replace(replace(replace(replace(replace(c.code, ':', ''), ' ', ''), '-', ''), '.', ''), ',', '')) "
-        "= upper(:param1) order by p.name, c.code"));
+    // The page's SQL, unchanged, prefixed with the plan request.
+    q.setSql(QStringLiteral("explain query plan ") + QString::fromUtf8(pages::sql::kCrossSearch));
     q.bindText(0, QStringLiteral("ABC"));
     q.open();
     QString plan;
