@@ -14,6 +14,10 @@
 #include "app/Shell.h"
 #include "db/OpenCatalog.h"
 #include "pages/CodeSearchPages.h"
+#include "pages/CopyMenu.h"
+#include "pages/ImageForm.h"
+#include "pages/ProductLinesPage.h"
+#include "pages/UpdateResultsPage.h"
 #include "pages/ProductPage.h"
 #include "pages/VehicleSearchPage.h"
 
@@ -198,11 +202,27 @@ void TMainForm::buildUi() {
     UpdateInfoLabel->setTextFormat(Qt::RichText);
     UpdateInfoLabel->move(10, 25);
     UpdateInfoLabel->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    QPalette statusPalette = UpdateInfoLabel->palette();
+    statusPalette.setColor(QPalette::WindowText, Qt::white);
+    statusPalette.setColor(QPalette::Text, Qt::white);
+    statusPalette.setColor(QPalette::Link, Qt::white);
+    UpdateInfoLabel->setPalette(statusPalette);
 
     vehicleSearch = new pages::VehicleSearchPage(*this, SearchSheet1);
     codeSearch = new pages::CodeSearchPage(*this, SearchSheet2);
     crossSearch = new pages::CrossSearchPage(*this, SearchSheet3);
     productPage = new pages::ProductPage(*this, PageProduct);
+    productLines = new pages::ProductLinesPage(*this, PageAboutProd);
+    updateResults = new pages::UpdateResultsPage(*this, PageUpdateResult);
+    connect(productPage, &pages::ProductPage::imageWindowRequested, this, &TMainForm::openImageWindow);
+    connect(productLines, &pages::ProductLinesPage::imageWindowRequested, this, &TMainForm::openImageWindow);
+
+    copyMenu = new pages::CopyMenu(this);
+    for (const char* name : {"ResultGrid1", "ResultGrid3", "ResultGrid4", "ResultGrid5", "ProdDetailsGrid",
+                             "ProdImageBig", "ProdImage1", "LMDSimpleLabel1", "LMDSimpleLabel2", "ProdHTML",
+                             "DBText1", "DBText2", "DBText3", "DBText4", "DBText5", "DBText6"}) {
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name))) copyMenu->attach(w);
+    }
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -248,13 +268,16 @@ void TMainForm::ResetPages() {
     MainPageControl->setCurrentWidget(PageSearch);
     vehicleSearch->showInstructions();
     SearchPageControl->setCurrentWidget(SearchSheet1);
+    productLines->showList();
     // The configuration list stays open: only these queries are closed.
     SearhSelQuery1.close();
     vehicleSearch->closeQueries();
     codeSearch->closeQueries();
     productPage->closeQueries();
     crossSearch->closeQueries();
+    RefreshStatusLine();
     vehicleSearch->fillMakes();
+    productLines->fillList();
     codeSearch->reset();
     crossSearch->reset();
     vehicleSearch->clearProducts();
@@ -270,6 +293,18 @@ void TMainForm::MenuButtonSearchClick() {
 void TMainForm::MenuButtonProdClick() {
     MenuButtonProd->setChecked(true);
     MainPageControl->setCurrentWidget(PageAboutProd);
+    productLines->showList();
+}
+
+void TMainForm::RefreshStatusLine() { updateResults->RefreshStatusLine(); }
+
+void TMainForm::openImageWindow(db::Query* query, const QString& field, const QString& caption) {
+    auto* form = new pages::TImageForm(this, copyMenu);
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    ImageWindow = form;
+    form->bind(query, field);
+    form->setWindowTitle(caption);
+    form->exec();
 }
 
 void TMainForm::MenuButtonUpdateClick() {}
@@ -281,15 +316,16 @@ void TMainForm::MenuButtonFeedbackClick() {
 
 void TMainForm::MenuButtonWebClick() { ShellOpen(Dist.webSite); }
 
-void TMainForm::Timer1Timer() { Timer1->stop(); }
+void TMainForm::Timer1Timer() { updateResults->Timer1Timer(); }
 
-void TMainForm::ShowUpdateResults() {
+void TMainForm::closeUpdateWindow() {
     if (UpdateWindowOpen && updateWindow_) updateWindow_->close();
-    MainPageControl->setCurrentWidget(PageUpdateResult);
 }
 
+void TMainForm::ShowUpdateResults() { updateResults->ShowUpdateResults(); }
+
 void TMainForm::CloseForInstaller() {
-    if (UpdateWindowOpen && updateWindow_) updateWindow_->close();
+    closeUpdateWindow();
     close();
 }
 

@@ -21,7 +21,14 @@ class VehicleSearchPage;
 class CodeSearchPage;
 class CrossSearchPage;
 class ProductPage;
+class ProductLinesPage;
+class UpdateResultsPage;
+class CopyMenu;
 }  // namespace vexo::pages
+
+namespace vexo::db {
+class Query;
+}
 
 namespace vexo::app {
 
@@ -98,6 +105,15 @@ public:
     pages::CodeSearchPage* codeSearch = nullptr;
     pages::CrossSearchPage* crossSearch = nullptr;
     pages::ProductPage* productPage = nullptr;
+    pages::ProductLinesPage* productLines = nullptr;
+    pages::UpdateResultsPage* updateResults = nullptr;
+    pages::CopyMenu* copyMenu = nullptr;
+
+    // Opens the image window modally on a query's picture field.
+    void openImageWindow(db::Query* query, const QString& field, const QString& caption);
+    void RefreshStatusLine();
+    // Closes the update window first when one is open.
+    void closeUpdateWindow();
 
     static QString styleSheet();  // the built-in look "Vexo (internal)"
 

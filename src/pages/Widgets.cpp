@@ -101,6 +101,26 @@ public:
     }
 };
 
+// Header captions wrap onto a second line when the column is narrow, as the catalogue's grids
+// always showed them.
+class WrappingHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override {
+        p->save();
+        p->fillRect(rect, Qt::white);
+        p->setPen(QColor(0xDA, 0xDA, 0xDA));
+        p->drawLine(rect.bottomLeft(), rect.bottomRight());
+        p->setPen(QColor(0x99, 0x99, 0x99));
+        p->setFont(font());
+        const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        p->drawText(rect.adjusted(4, 2, -2, -2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+        p->restore();
+    }
+};
+
 }  // namespace
 
 DBGrid::DBGrid(const QString& name, db::Query& query, std::vector<ColumnDef> columns, int headerHeight,
@@ -121,6 +141,7 @@ DBGrid::DBGrid(const QString& name, db::Query& query, std::vector<ColumnDef> col
     verticalHeader()->hide();
     verticalHeader()->setDefaultSectionSize(rowHeight);
     verticalHeader()->setMinimumSectionSize(rowHeight);
+    setHorizontalHeader(new WrappingHeader(Qt::Horizontal, this));
     auto* h = horizontalHeader();
     h->setFixedHeight(headerHeight);
     h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -131,9 +152,6 @@ DBGrid::DBGrid(const QString& name, db::Query& query, std::vector<ColumnDef> col
     hf.setPixelSize(13);
     hf.setBold(true);
     h->setFont(hf);
-    h->setStyleSheet(QStringLiteral(
-        "QHeaderView::section { color: #999999; background: white; border: none;"
-        " border-bottom: 1px solid #DADADA; padding-left: 4px; }"));
     setStyleSheet(QStringLiteral("QTableView { border: 1px solid #DADADA; background: white; }"));
     const auto& cols = model_->columns();
     for (int i = 0; i < static_cast<int>(cols.size()); ++i) setColumnWidth(i, cols[i].width);
@@ -324,10 +342,35 @@ void HtmlDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         p->fillRect(opt.rect, QColor(0xD9, 0xDD, 0xED));
     else if (bg.style() != Qt::NoBrush)
         p->fillRect(opt.rect, bg);
+    const QVariant picture = index.data(HtmlTableGrid::kPictureRole);
+    if (picture.isValid()) {
+        // A picture cell: shrunk to fit with 20 pixels of padding, centred.
+        const QImage img = picture.value<QImage>();
+        const QRect area = opt.rect.adjusted(20, 20, -20, -20);
+        if (!img.isNull() && area.isValid()) {
+            QSize s = img.size();
+            if (s.width() > area.width() || s.height() > area.height()) s.scale(area.size(), Qt::KeepAspectRatio);
+            const QRect r(area.left() + (area.width() - s.width()) / 2,
+                          area.top() + (area.height() - s.height()) / 2, s.width(), s.height());
+            p->save();
+            p->setRenderHint(QPainter::SmoothPixmapTransform);
+            p->drawImage(r, img);
+            p->restore();
+        }
+    }
+    if (index.data(kFrameRole).toBool()) {
+        p->save();
+        p->setPen(QPen(QColor(0x99, 0x99, 0x99), 1));
+        const QRect r = opt.rect.adjusted(0, 0, -1, -1);
+        p->drawPolyline(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(), r.topLeft()}));
+        p->restore();
+    }
+    if (index.data(Qt::DisplayRole).toString().isEmpty()) return;
     QTextDocument doc;
     prepare(doc, opt, index);
     p->save();
     const QRect inner = opt.rect.adjusted(padding_, 0, -padding_, 0);
+    doc.setTextWidth(index.data(kWrapRole).toBool() ? inner.width() : -1);
     const int y = inner.top() + qMax(0, (inner.height() - static_cast<int>(doc.size().height())) / 2);
     p->translate(inner.left(), y);
     p->setClipRect(QRect(0, 0, inner.width(), inner.height()));
@@ -350,6 +393,7 @@ QString HtmlDelegate::anchorAt(const QStyleOptionViewItem& option, const QModelI
     QTextDocument doc;
     prepare(doc, option, index);
     const QRect inner = option.rect.adjusted(padding_, 0, -padding_, 0);
+    doc.setTextWidth(index.data(kWrapRole).toBool() ? inner.width() : -1);
     const int y = inner.top() + qMax(0, (inner.height() - static_cast<int>(doc.size().height())) / 2);
     return doc.documentLayout()->anchorAt(QPointF(pos.x() - inner.left(), pos.y() - y));
 }
@@ -466,6 +510,86 @@ QString HtmlTreeGrid::copyAllText() const {
         for (int i = 0; i < item->childCount(); ++i) walk(item->child(i));
     };
     for (int i = 0; i < topLevelItemCount(); ++i) walk(topLevelItem(i));
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace vexo::pages
+
+namespace vexo::pages {
+
+HtmlTableGrid::HtmlTableGrid(const QString& name, int columns, int rowHeight, const QString& linkColour,
+                             QWidget* parent)
+    : QTableWidget(0, columns, parent) {
+    setObjectName(name);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    delegate_ = new HtmlDelegate(3, linkColour, this);
+    setItemDelegate(delegate_);
+    setStyleSheet(QStringLiteral("QTableWidget { border: 1px solid #DADADA; background: white; }"));
+}
+
+void HtmlTableGrid::setHtml(int row, int column, const QString& html) {
+    auto* item = this->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        setItem(row, column, item);
+    }
+    item->setData(Qt::DisplayRole, html);
+    item->setData(HtmlDelegate::kHtmlRole, true);
+}
+
+void HtmlTableGrid::setPlain(int row, int column, const QString& text) {
+    auto* item = this->item(row, column);
+    if (!item) {
+        item = new QTableWidgetItem;
+        setItem(row, column, item);
+    }
+    item->setData(Qt::DisplayRole, text);
+    item->setData(HtmlDelegate::kHtmlRole, false);
+}
+
+void HtmlTableGrid::mergeRow(int row) {
+    if (columnCount() > 1) setSpan(row, 0, 1, columnCount());
+}
+
+void HtmlTableGrid::mouseReleaseEvent(QMouseEvent* e) {
+    const QPoint pos = e->position().toPoint();
+    const QModelIndex index = indexAt(pos);
+    QTableWidget::mouseReleaseEvent(e);
+    if (!index.isValid() || e->button() != Qt::LeftButton) return;
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    opt.rect = visualRect(index);
+    opt.font = font();
+    const QString anchor = delegate_->anchorAt(opt, index, pos);
+    if (!anchor.isEmpty()) emit anchorClicked(anchor);
+}
+
+QString HtmlTableGrid::copyAllText() const {
+    QStringList lines;
+    for (int r = 0; r < rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < columnCount(); ++c) {
+            const QTableWidgetItem* it = item(r, c);
+            QString t = it ? it->data(Qt::DisplayRole).toString() : QString();
+            if (it && it->data(HtmlDelegate::kHtmlRole).toBool()) {
+                QTextDocument d;
+                d.setHtml(t);
+                t = d.toPlainText();
+            }
+            cells << t;
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
     return lines.join(QLatin1Char('\n'));
 }
 

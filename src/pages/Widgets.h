@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <vector>
 
@@ -141,6 +142,8 @@ class HtmlDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:
     static constexpr int kHtmlRole = Qt::UserRole + 1;
+    static constexpr int kWrapRole = Qt::UserRole + 3;   // wrap HTML to the cell's width
+    static constexpr int kFrameRole = Qt::UserRole + 4;  // frame the cell in #999999
     explicit HtmlDelegate(int padding, QString linkColour, QObject* parent = nullptr);
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
@@ -170,6 +173,35 @@ signals:
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
     void drawRow(QPainter* p, const QStyleOptionViewItem& options, const QModelIndex& index) const override;
+
+private:
+    HtmlDelegate* delegate_;
+};
+
+}  // namespace vexo::pages
+
+namespace vexo::pages {
+
+// A grid of HTML cells with merged heading rows and optional pictures (the product-line list
+// and the update results list).
+class HtmlTableGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    static constexpr int kPictureRole = Qt::UserRole + 2;
+    HtmlTableGrid(const QString& name, int columns, int rowHeight, const QString& linkColour,
+                  QWidget* parent);
+    HtmlDelegate* htmlDelegate() const { return delegate_; }
+    void setHtml(int row, int column, const QString& html);
+    void setPlain(int row, int column, const QString& text);
+    // Merges the row's cells into one.
+    void mergeRow(int row);
+    QString copyAllText() const;
+
+signals:
+    void anchorClicked(const QString& anchor);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
 
 private:
     HtmlDelegate* delegate_;
