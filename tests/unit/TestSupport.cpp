@@ -30,3 +30,10 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 }  // namespace vexo::test
+
+void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void PrintTo(const QStringList& l, std::ostream* os) {
+    *os << '{';
+    for (const QString& s : l) *os << "\n  \"" << s.toStdString() << '"';
+    *os << " }";
+}

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <QStringList>
 #include <memory>
+#include <ostream>
 
 namespace vexo::test {
 
@@ -26,3 +28,7 @@ void makeCatalogue(const QString& path, const QByteArray& password = {},
 void writeFile(const QString& path, const QByteArray& bytes);
 
 }  // namespace vexo::test
+
+// Readable QString values in test failure messages.
+void PrintTo(const QString& s, std::ostream* os);
+void PrintTo(const QStringList& l, std::ostream* os);
