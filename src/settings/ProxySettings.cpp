@@ -1,0 +1,137 @@
+#include "settings/ProxySettings.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/Ansi.h"
+#include "platform/Protect.h"
+#include "platform/SystemProxy.h"
+#include "settings/IniFile.h"
+
+namespace vexo::settings {
+
+namespace {
+
+const QString kSection = QStringLiteral("Proxy");
+const QString kUseProxy = QStringLiteral("UseProxy");
+const QString kProxyAuto = QStringLiteral("ProxyAuto");
+const QString kServer = QStringLiteral("Server");
+const QString kPort = QStringLiteral("Port");
+const QString kUsername = QStringLiteral("Username");
+const QString kPassword = QStringLiteral("Password");
+
+int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+SystemProxy ParseSystemProxyText(QString text) {
+    SystemProxy result;
+    if (text.isEmpty())
+        return result;
+    const QString http = QStringLiteral("http=");
+    if (const qsizetype at = text.indexOf(http); at >= 0) {
+        text = text.mid(at + http.size());
+        if (const qsizetype space = text.indexOf(QLatin1Char(' ')); space >= 0)
+            text.truncate(space);
+        else if (const qsizetype semi = text.indexOf(QLatin1Char(';')); semi >= 0)
+            text.truncate(semi);
+    }
+    if (const qsizetype colon = text.indexOf(QLatin1Char(':')); colon >= 0) {
+        result.port = parseInteger(text.mid(colon + 1)).value_or(0);
+        text.truncate(colon);
+    }
+    result.server = text;
+    return result;
+}
+
+QString settingsFilePath(const QString& programDir) {
+    return QDir(programDir).filePath(QStringLiteral("VexoCatalog.ini"));
+}
+
+void LoadProxySettings(const QString& programDir, TProxySettings& settings) {
+    const QString path = settingsFilePath(programDir);
+    if (!QFileInfo::exists(path)) {
+        settings.UseProxy = true;
+        settings.ProxyAuto = true;
+        return;
+    }
+    const IniFile ini(path);
+    settings.UseProxy = ini.readBool(kSection, kUseProxy, true);
+    settings.ProxyAuto = ini.readBool(kSection, kProxyAuto, true);
+    settings.Server = ini.readString(kSection, kServer);
+    settings.Port = ini.readInteger(kSection, kPort, 0);
+    settings.Username = ini.readString(kSection, kUsername);
+    settings.Password = decodeStoredPassword(ini.readString(kSection, kPassword));
+}
+
+void SaveProxySettings(const QString& programDir, bool programDirWritable,
+                       const TProxySettings& settings) {
+    if (!programDirWritable)
+        return;
+    // Protect first: if that fails, the file is left as it was.
+    const QString password = encodeStoredPassword(settings.Password);
+    IniFile ini(settingsFilePath(programDir));
+    const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
+    ini.writeString(kSection, kUseProxy, flag(settings.UseProxy));
+    ini.writeString(kSection, kProxyAuto, flag(settings.ProxyAuto));
+    ini.writeString(kSection, kServer, settings.Server.trimmed());
+    ini.writeString(kSection, kPort, QString::number(settings.Port));
+    ini.writeString(kSection, kUsername, settings.Username);
+    ini.writeString(kSection, kPassword, password);
+    ini.save();
+}
+
+EffectiveProxy ResolveEffectiveProxy(const QString& programDir, TProxySettings& settings,
+                                     const SystemProxyFn& systemProxy) {
+    settings.UseProxy = true;
+    settings.ProxyAuto = true;
+    LoadProxySettings(programDir, settings);
+    if (settings.UseProxy && settings.ProxyAuto) {
+        const SystemProxy sys =
+            ParseSystemProxyText(systemProxy ? systemProxy() : platform::systemProxyText());
+        settings.Server = sys.server;
+        settings.Port = sys.port;
+    }
+    EffectiveProxy result;
+    if (settings.UseProxy && !settings.Server.isEmpty() && settings.Port > 0) {
+        result.useProxy = true;
+        result.host = settings.Server;
+        result.port = settings.Port;
+        result.username = settings.Username;
+        result.password = settings.Password;
+    }
+    return result;
+}
+
+QString encodeStoredPassword(const QString& password) {
+    // Nothing to hide in an empty password; an empty value also reads back as empty.
+    if (password.isEmpty())
+        return {};
+    return QString::fromLatin1(platform::protectData(password.toUtf8()).toHex().toUpper());
+}
+
+QString decodeStoredPassword(const QString& hex) {
+    QByteArray bytes;
+    bytes.reserve(hex.size() / 2);
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
+        const int hi = hexDigit(hex[i]);
+        const int lo = hexDigit(hex[i + 1]);
+        if (hi < 0 || lo < 0)
+            break;
+        bytes.append(char(hi * 16 + lo));
+    }
+    if (const auto plain = platform::unprotectData(bytes))
+        return QString::fromUtf8(*plain);
+    return platform::fromAnsi(bytes);
+}
+
+}  // namespace vexo::settings

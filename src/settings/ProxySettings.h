@@ -1,0 +1,63 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace vexo::settings {
+
+// How the program reaches the internet. Whoever needs it creates a fresh record, loads it from
+// the settings file and drops it after use; dialogs edit a record their caller owns.
+struct TProxySettings {
+    QString Server;  // manual proxy host
+    int Port = 0;    // below 1: no port
+    QString Username;
+    QString Password;
+    bool UseProxy = false;   // false: direct connection
+    bool ProxyAuto = false;  // with UseProxy: true = system proxy, false = Server/Port
+};
+
+// What the HTTP client is given: a proxy, or (useProxy false, everything empty) a direct
+// connection.
+struct EffectiveProxy {
+    bool useProxy = false;
+    QString host;
+    int port = 0;
+    QString username;
+    QString password;
+};
+
+// Server and port named by a system proxy text ("host:port", or a WinINet list whose "http="
+// entry is taken); port 0 when there is none or it is not a number.
+struct SystemProxy {
+    QString server;
+    int port = 0;
+};
+SystemProxy ParseSystemProxyText(QString text);
+
+using SystemProxyFn = std::function<QString()>;
+
+// "VexoCatalog.ini" in the program folder.
+QString settingsFilePath(const QString& programDir);
+
+// Without a settings file sets UseProxy and ProxyAuto and leaves the rest; otherwise reads the
+// six keys of section "Proxy", each falling back to its own default.
+void LoadProxySettings(const QString& programDir, TProxySettings& settings);
+
+// Writes the six keys (the password always protected) when the program folder is writable;
+// otherwise does nothing. Throws vexo::Error naming the file when the write fails.
+void SaveProxySettings(const QString& programDir, bool programDirWritable,
+                       const TProxySettings& settings);
+
+// Loads the record (a missing file means the system proxy), takes the system proxy into Server
+// and Port in that mode, and gives the proxy the HTTP client is to use.
+EffectiveProxy ResolveEffectiveProxy(const QString& programDir, TProxySettings& settings,
+                                     const SystemProxyFn& systemProxy = {});
+
+// The password as the settings file holds it: uppercase hexadecimal of the protected bytes.
+QString encodeStoredPassword(const QString& password);
+// Hexadecimal (either case) read pair by pair up to the first pair that is not hexadecimal;
+// protected bytes give the password, anything else is an earlier unprotected value in the
+// system code page.
+QString decodeStoredPassword(const QString& hex);
+
+}  // namespace vexo::settings

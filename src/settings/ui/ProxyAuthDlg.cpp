@@ -1,0 +1,101 @@
+#include "settings/ui/ProxyAuthDlg.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "platform/UserAccount.h"
+
+namespace vexo::settings {
+
+namespace {
+constexpr int kUsernameMax = 50;
+constexpr int kPasswordMax = 25;
+}  // namespace
+
+TProxyAuthDlg::TProxyAuthDlg(QWidget* owner, TProxySettings* settings)
+    : QDialog(owner), settings_(settings) {
+    setObjectName(QStringLiteral("TProxyAuthDlg"));
+    setWindowTitle(QStringLiteral("Авторизация"));
+    setModal(true);
+
+    auto* bevel = new QGroupBox(this);
+    bevel->setObjectName(QStringLiteral("Bevel1"));
+    auto* label = new QLabel(
+        QStringLiteral("Введите имя пользователя и пароль для доступа к proxy серверу"), bevel);
+    label->setObjectName(QStringLiteral("Label1"));
+    label->setWordWrap(true);
+    EditUsername = new QLineEdit(bevel);
+    EditUsername->setObjectName(QStringLiteral("EditUsername"));
+    EditUsername->setMaxLength(kUsernameMax);
+    EditPassword = new QLineEdit(bevel);
+    EditPassword->setObjectName(QStringLiteral("EditPassword"));
+    EditPassword->setMaxLength(kPasswordMax);
+    EditPassword->setEchoMode(QLineEdit::Password);
+    auto* labelUser = new QLabel(QStringLiteral("Имя пользователя:"), bevel);
+    labelUser->setObjectName(QStringLiteral("LabelUsername"));
+    labelUser->setBuddy(EditUsername);
+    auto* labelPassword = new QLabel(QStringLiteral("Пароль:"), bevel);
+    labelPassword->setObjectName(QStringLiteral("LabelPassword"));
+    labelPassword->setBuddy(EditPassword);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(labelUser, 0, 0);
+    grid->addWidget(EditUsername, 0, 1);
+    grid->addWidget(labelPassword, 1, 0);
+    grid->addWidget(EditPassword, 1, 1);
+    auto* box = new QVBoxLayout(bevel);
+    box->addWidget(label);
+    box->addLayout(grid);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("OKBtn"));
+    ok->setDefault(true);
+    // The form was designed with the caption "Отена", a misspelling of "Отмена".
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    cancel->setObjectName(QStringLiteral("CancelBtn"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(bevel);
+    main->addLayout(buttons);
+
+    setTabOrder(EditUsername, EditPassword);
+    connect(ok, &QPushButton::clicked, this, &TProxyAuthDlg::OKBtnClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(329, 195);
+}
+
+void TProxyAuthDlg::showEvent(QShowEvent* event) {
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TProxyAuthDlg::FormShow() {
+    const QString user =
+        settings_->Username.isEmpty() ? platform::desktopAccountName() : settings_->Username;
+    // The limits hold what is typed; a longer stored value is shown whole rather than cut, as
+    // OK would otherwise save the cut value.
+    EditUsername->setMaxLength(std::max<int>(kUsernameMax, user.size()));
+    EditPassword->setMaxLength(std::max<int>(kPasswordMax, settings_->Password.size()));
+    EditUsername->setText(user);
+    EditPassword->setText(settings_->Password);
+    EditUsername->setFocus();
+}
+
+void TProxyAuthDlg::OKBtnClick() {
+    settings_->Username = EditUsername->text();
+    settings_->Password = EditPassword->text();
+    accept();
+}
+
+}  // namespace vexo::settings

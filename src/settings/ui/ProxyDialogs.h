@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QDialog;
+class QWidget;
+
+namespace vexo::settings {
+
+// Shows a dialog modally and gives its result (QDialog::Accepted or Rejected). Tests install a
+// driver that fills and closes the dialog instead of running a modal loop.
+int execDialog(QDialog& dialog);
+using DialogDriver = std::function<int(QDialog&)>;
+void setDialogDriverForTesting(DialogDriver driver);
+
+// The status-line link "proxy_settings": a fresh record, the settings dialog on it, saved when
+// the user confirms. Returns the dialog's result; a failed save throws vexo::Error.
+int runProxySettingsDialog(QWidget* owner, const QString& programDir, bool programDirWritable);
+
+}  // namespace vexo::settings

@@ -1,0 +1,130 @@
+#include "settings/ui/ProxySettingsDlg.h"
+
+#include <QFont>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "settings/IniFile.h"
+
+namespace vexo::settings {
+
+TProxySettingsDlg::TProxySettingsDlg(QWidget* owner, TProxySettings* settings)
+    : QDialog(owner), settings_(settings) {
+    setObjectName(QStringLiteral("TProxySettingsDlg"));
+    setWindowTitle(QStringLiteral("Настройка proxy"));
+    setModal(true);
+    // Qt's font matching substitutes a near family where Tahoma is not installed.
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSize(8);
+    setFont(font);
+
+    auto* bevel = new QGroupBox(this);
+    bevel->setObjectName(QStringLiteral("Bevel1"));
+    RadioButtonDirect = new QRadioButton(QStringLiteral("Прямое подключение к интернету"), bevel);
+    RadioButtonDirect->setObjectName(QStringLiteral("RadioButtonDirect"));
+    RadioButtonAuto = new QRadioButton(QStringLiteral("Использовать системные настройки"), bevel);
+    RadioButtonAuto->setObjectName(QStringLiteral("RadioButtonAuto"));
+    RadioButtonManual = new QRadioButton(QStringLiteral("Ручная настройка"), bevel);
+    RadioButtonManual->setObjectName(QStringLiteral("RadioButtonManual"));
+
+    EditServer = new QLineEdit(bevel);
+    EditServer->setObjectName(QStringLiteral("EditServer"));
+    auto* labelServer = new QLabel(QStringLiteral("Сервер:"), bevel);
+    labelServer->setObjectName(QStringLiteral("LabelServer"));
+    labelServer->setBuddy(EditServer);
+    EditPort = new QLineEdit(bevel);
+    EditPort->setObjectName(QStringLiteral("EditPort"));
+    EditPort->setFixedWidth(56);
+    auto* labelPort = new QLabel(QStringLiteral("Порт:"), bevel);
+    labelPort->setObjectName(QStringLiteral("LabelPort"));
+    labelPort->setBuddy(EditPort);
+
+    auto* note = new QLabel(
+        QStringLiteral("Настройки подключения к интернету вы можете узнать у администратора "
+                       "вашей компьютерной сети."),
+        bevel);
+    note->setObjectName(QStringLiteral("Label1"));
+    note->setWordWrap(true);
+    QPalette grey = note->palette();
+    grey.setColor(QPalette::WindowText, QColor(0x80, 0x80, 0x80));
+    note->setPalette(grey);
+
+    auto* edits = new QGridLayout;
+    edits->addWidget(labelServer, 0, 0);
+    edits->addWidget(EditServer, 0, 1);
+    edits->addWidget(labelPort, 1, 0);
+    edits->addWidget(EditPort, 1, 1, Qt::AlignLeft);
+    edits->setContentsMargins(18, 0, 0, 0);
+
+    auto* box = new QVBoxLayout(bevel);
+    box->addWidget(RadioButtonDirect);
+    box->addWidget(RadioButtonAuto);
+    box->addWidget(RadioButtonManual);
+    box->addLayout(edits);
+    box->addStretch();
+    box->addWidget(note);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("OKBtn"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    cancel->setObjectName(QStringLiteral("CancelBtn"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* main = new QVBoxLayout(this);
+    main->addWidget(bevel);
+    main->addLayout(buttons);
+
+    for (QRadioButton* b : {RadioButtonDirect, RadioButtonAuto, RadioButtonManual})
+        connect(b, &QRadioButton::toggled, this, &TProxySettingsDlg::UpdateEditsEnabled);
+    connect(ok, &QPushButton::clicked, this, &TProxySettingsDlg::OKBtnClick);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    setFixedSize(271, 288);
+}
+
+void TProxySettingsDlg::showEvent(QShowEvent* event) {
+    if (!event->spontaneous())
+        FormShow();
+    QDialog::showEvent(event);
+}
+
+void TProxySettingsDlg::FormShow() {
+    if (!settings_->UseProxy)
+        RadioButtonDirect->setChecked(true);
+    else if (settings_->ProxyAuto)
+        RadioButtonAuto->setChecked(true);
+    else
+        RadioButtonManual->setChecked(true);
+    UpdateEditsEnabled();
+    EditServer->setText(settings_->Server.trimmed());
+    if (settings_->Port >= 1)
+        EditPort->setText(QString::number(settings_->Port));
+}
+
+void TProxySettingsDlg::UpdateEditsEnabled() {
+    const bool manual = RadioButtonManual->isChecked();
+    EditServer->setEnabled(manual);
+    EditPort->setEnabled(manual);
+}
+
+void TProxySettingsDlg::OKBtnClick() {
+    settings_->UseProxy = !RadioButtonDirect->isChecked();
+    settings_->ProxyAuto = RadioButtonAuto->isChecked();
+    // Kept whatever the mode, so a manual server survives a switch to another mode.
+    settings_->Server = EditServer->text();
+    if (const auto port = parseInteger(EditPort->text()))
+        settings_->Port = *port;
+    accept();
+}
+
+}  // namespace vexo::settings

@@ -1,0 +1,384 @@
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "TestSupport.h"
+#include "platform/Protect.h"
+#include "settings/ProxySettings.h"
+#include "settings/ui/NetworkErrorQueryDialog.h"
+#include "settings/ui/ProxyAuthDlg.h"
+#include "settings/ui/ProxyDialogs.h"
+#include "settings/ui/ProxySettingsDlg.h"
+
+using namespace vexo;
+using namespace vexo::settings;
+
+namespace {
+
+QString s(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+template <typename T>
+T* child(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+void click(QWidget& w, const char* name) {
+    QTest::mouseClick(child<QAbstractButton>(w, name), Qt::LeftButton);
+}
+
+// What the settings dialog showed when it opened.
+struct Shown {
+    QString mode;
+    bool serverEnabled = false;
+    bool portEnabled = false;
+    QString server;
+    QString port;
+};
+
+Shown shown(QDialog& d) {
+    Shown r;
+    if (child<QRadioButton>(d, "RadioButtonDirect")->isChecked())
+        r.mode = QStringLiteral("direct");
+    if (child<QRadioButton>(d, "RadioButtonAuto")->isChecked())
+        r.mode += QStringLiteral("auto");
+    if (child<QRadioButton>(d, "RadioButtonManual")->isChecked())
+        r.mode += QStringLiteral("manual");
+    r.serverEnabled = child<QLineEdit>(d, "EditServer")->isEnabled();
+    r.portEnabled = child<QLineEdit>(d, "EditPort")->isEnabled();
+    r.server = child<QLineEdit>(d, "EditServer")->text();
+    r.port = child<QLineEdit>(d, "EditPort")->text();
+    return r;
+}
+
+class ProxyDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::setProtectConfigDir(keys.path()); }
+    void TearDown() override {
+        setDialogDriverForTesting({});
+        platform::setProtectConfigDir({});
+    }
+
+    // Opens the status-line dialog; `act` sees it shown, may edit it and names the button.
+    int open(bool writable, const std::function<const char*(QDialog&)>& act,
+             Shown* seen = nullptr) {
+        setDialogDriverForTesting([&](QDialog& d) {
+            d.show();
+            if (seen)
+                *seen = shown(d);
+            click(d, act(d));
+            return d.result();
+        });
+        return runProxySettingsDialog(nullptr, dir.path(), writable);
+    }
+    Shown openAndCancel() {
+        Shown seen;
+        open(
+            true, [](QDialog&) { return "CancelBtn"; }, &seen);
+        return seen;
+    }
+    TProxySettings load() {
+        TProxySettings r;
+        LoadProxySettings(dir.path(), r);
+        return r;
+    }
+
+    test::TempDir dir;
+    test::TempDir keys;
+    QString ini = dir.file(QStringLiteral("VexoCatalog.ini"));
+};
+
+TEST_F(ProxyDialogsTest, SettingsDialogFormAsDesigned) {
+    TProxySettings r;
+    TProxySettingsDlg d(nullptr, &r);
+    EXPECT_EQ(d.windowTitle(), s("Настройка proxy"));
+    EXPECT_EQ(d.minimumSize(), QSize(271, 288));
+    EXPECT_EQ(d.maximumSize(), QSize(271, 288));
+    EXPECT_EQ(d.font().family(), QStringLiteral("Tahoma"));
+    EXPECT_EQ(d.font().pointSize(), 8);
+    EXPECT_TRUE(d.isModal());
+    auto* bevel = child<QGroupBox>(d, "Bevel1");
+    EXPECT_EQ(child<QRadioButton>(*bevel, "RadioButtonDirect")->text(),
+              s("Прямое подключение к интернету"));
+    EXPECT_EQ(child<QRadioButton>(*bevel, "RadioButtonAuto")->text(),
+              s("Использовать системные настройки"));
+    EXPECT_EQ(child<QRadioButton>(*bevel, "RadioButtonManual")->text(), s("Ручная настройка"));
+    EXPECT_EQ(child<QLabel>(*bevel, "Label1")->text(),
+              s("Настройки подключения к интернету вы можете узнать у администратора вашей "
+                "компьютерной сети."));
+    EXPECT_EQ(child<QLabel>(*bevel, "LabelServer")->text(), s("Сервер:"));
+    EXPECT_EQ(child<QLabel>(*bevel, "LabelPort")->text(), s("Порт:"));
+    EXPECT_EQ(child<QPushButton>(d, "OKBtn")->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(child<QPushButton>(d, "OKBtn")->isDefault());
+    EXPECT_EQ(child<QPushButton>(d, "CancelBtn")->text(), s("Отмена"));
+}
+
+TEST_F(ProxyDialogsTest, NoFileOpensInSystemModeWithEmptyDisabledEdits) {
+    const Shown seen = openAndCancel();
+    EXPECT_EQ(seen.mode, QStringLiteral("auto"));
+    EXPECT_FALSE(seen.serverEnabled);
+    EXPECT_FALSE(seen.portEnabled);
+    EXPECT_TRUE(seen.server.isEmpty());
+    EXPECT_TRUE(seen.port.isEmpty());
+    EXPECT_FALSE(QFile::exists(ini));
+}
+
+TEST_F(ProxyDialogsTest, OpensInTheStoredMode) {
+    struct Case {
+        const char* flags;
+        const char* mode;
+        bool enabled;
+    };
+    const Case cases[] = {
+        {"UseProxy=0\r\nProxyAuto=0", "direct", false},
+        {"UseProxy=0\r\nProxyAuto=1", "direct", false},
+        {"UseProxy=1\r\nProxyAuto=1", "auto", false},
+        {"UseProxy=1\r\nProxyAuto=0", "manual", true},
+    };
+    for (const Case& c : cases) {
+        test::writeFile(
+            ini, "[Proxy]\r\n" + QByteArray(c.flags) + "\r\nServer=proxy.lan\r\nPort=3128\r\n");
+        const Shown seen = openAndCancel();
+        EXPECT_EQ(seen.mode, QString::fromLatin1(c.mode)) << c.flags;
+        EXPECT_EQ(seen.serverEnabled, c.enabled) << c.flags;
+        EXPECT_EQ(seen.portEnabled, c.enabled) << c.flags;
+        EXPECT_EQ(seen.server, QStringLiteral("proxy.lan"));
+        EXPECT_EQ(seen.port, QStringLiteral("3128"));
+    }
+}
+
+TEST_F(ProxyDialogsTest, RadioClicksEnableTheEditsOnlyInManualMode) {
+    TProxySettings r;
+    r.UseProxy = true;
+    r.ProxyAuto = true;
+    TProxySettingsDlg d(nullptr, &r);
+    d.show();
+    auto* server = child<QLineEdit>(d, "EditServer");
+    auto* port = child<QLineEdit>(d, "EditPort");
+    for (const char* name :
+         {"RadioButtonManual", "RadioButtonDirect", "RadioButtonManual", "RadioButtonAuto"}) {
+        click(d, name);
+        const bool manual = QByteArray(name) == "RadioButtonManual";
+        EXPECT_EQ(server->isEnabled(), manual) << name;
+        EXPECT_EQ(port->isEnabled(), manual) << name;
+    }
+}
+
+TEST_F(ProxyDialogsTest, ManualServerIsSavedAndShownWithoutBlanks) {
+    const int result = open(true, [](QDialog& d) {
+        click(d, "RadioButtonManual");
+        QTest::keyClicks(child<QLineEdit>(d, "EditServer"), QStringLiteral("  proxy.lan  "));
+        QTest::keyClicks(child<QLineEdit>(d, "EditPort"), QStringLiteral("3128"));
+        return "OKBtn";
+    });
+    EXPECT_EQ(result, int(QDialog::Accepted));
+    const TProxySettings back = load();
+    EXPECT_TRUE(back.UseProxy);
+    EXPECT_FALSE(back.ProxyAuto);
+    EXPECT_EQ(back.Server, QStringLiteral("proxy.lan"));
+    EXPECT_EQ(back.Port, 3128);
+
+    // A hand-written file with blanks inside quotes still shows the server trimmed.
+    test::writeFile(ini, "[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nServer=\"  spaced  \"\r\n");
+    EXPECT_EQ(openAndCancel().server, QStringLiteral("spaced"));
+}
+
+TEST_F(ProxyDialogsTest, LettersInThePortKeepTheOldPortButModeAndServerAreSaved) {
+    test::writeFile(ini, "[Proxy]\r\nUseProxy=1\r\nProxyAuto=1\r\nServer=old\r\nPort=3128\r\n");
+    open(true, [](QDialog& d) {
+        click(d, "RadioButtonManual");
+        auto* server = child<QLineEdit>(d, "EditServer");
+        server->clear();
+        QTest::keyClicks(server, QStringLiteral("new.lan"));
+        auto* port = child<QLineEdit>(d, "EditPort");
+        port->clear();
+        QTest::keyClicks(port, QStringLiteral("80a"));
+        return "OKBtn";
+    });
+    TProxySettings back = load();
+    EXPECT_FALSE(back.ProxyAuto);
+    EXPECT_EQ(back.Server, QStringLiteral("new.lan"));
+    EXPECT_EQ(back.Port, 3128);
+
+    // An emptied port field keeps it too.
+    open(true, [](QDialog& d) {
+        child<QLineEdit>(d, "EditPort")->clear();
+        return "OKBtn";
+    });
+    EXPECT_EQ(load().Port, 3128);
+}
+
+TEST_F(ProxyDialogsTest, DirectModeKeepsTheManualServerForLater) {
+    test::writeFile(ini,
+                    "[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nServer=proxy.lan\r\nPort=3128\r\n");
+    open(true, [](QDialog& d) {
+        click(d, "RadioButtonDirect");
+        return "OKBtn";
+    });
+    EXPECT_FALSE(load().UseProxy);
+    Shown seen;
+    open(
+        true,
+        [](QDialog& d) {
+            click(d, "RadioButtonManual");
+            return "OKBtn";
+        },
+        &seen);
+    EXPECT_EQ(seen.mode, QStringLiteral("direct"));
+    const TProxySettings back = load();
+    EXPECT_TRUE(back.UseProxy);
+    EXPECT_FALSE(back.ProxyAuto);
+    EXPECT_EQ(back.Server, QStringLiteral("proxy.lan"));
+    EXPECT_EQ(back.Port, 3128);
+}
+
+TEST_F(ProxyDialogsTest, CancelAndReadOnlyFolderLeaveEverythingAsItWas) {
+    const auto edit = [](const char* button) {
+        return [button](QDialog& d) {
+            click(d, "RadioButtonDirect");
+            QTest::keyClicks(child<QLineEdit>(d, "EditServer"), QStringLiteral("x"));
+            return button;
+        };
+    };
+    EXPECT_EQ(open(true, edit("CancelBtn")), int(QDialog::Rejected));
+    EXPECT_FALSE(QFile::exists(ini));
+    EXPECT_EQ(open(false, edit("OKBtn")), int(QDialog::Accepted));
+    EXPECT_FALSE(QFile::exists(ini));
+    EXPECT_EQ(openAndCancel().mode, QStringLiteral("auto"));
+
+    // The record itself changes only on OK.
+    TProxySettings r;
+    r.UseProxy = true;
+    r.Server = QStringLiteral("s");
+    r.Port = 1;
+    TProxySettingsDlg d(nullptr, &r);
+    d.show();
+    click(d, "RadioButtonDirect");
+    child<QLineEdit>(d, "EditPort")->setText(QStringLiteral("2"));
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_EQ(d.result(), int(QDialog::Rejected));
+    EXPECT_TRUE(r.UseProxy);
+    EXPECT_EQ(r.Port, 1);
+}
+
+TEST_F(ProxyDialogsTest, AuthDialogProposesTheLoginNameAndEditsTheCredentials) {
+    TProxySettings r;
+    TProxyAuthDlg d(nullptr, &r);
+    EXPECT_EQ(d.windowTitle(), s("Авторизация"));
+    EXPECT_EQ(d.minimumSize(), QSize(329, 195));
+    EXPECT_EQ(d.maximumSize(), QSize(329, 195));
+    EXPECT_EQ(child<QLabel>(d, "Label1")->text(),
+              s("Введите имя пользователя и пароль для доступа к proxy серверу"));
+    EXPECT_EQ(child<QLabel>(d, "LabelUsername")->text(), s("Имя пользователя:"));
+    EXPECT_EQ(child<QLabel>(d, "LabelPassword")->text(), s("Пароль:"));
+    EXPECT_EQ(child<QPushButton>(d, "CancelBtn")->text(), s("Отмена"));
+    auto* user = child<QLineEdit>(d, "EditUsername");
+    auto* password = child<QLineEdit>(d, "EditPassword");
+    d.show();
+    const passwd* pw = getpwuid(getuid());
+    ASSERT_NE(pw, nullptr);
+    EXPECT_EQ(user->text(), QString::fromLocal8Bit(pw->pw_name));
+    EXPECT_FALSE(user->text().isEmpty());
+    EXPECT_EQ(d.focusWidget(), user);
+    EXPECT_EQ(user->maxLength(), 50);
+    EXPECT_EQ(password->maxLength(), 25);
+    EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+
+    user->clear();
+    QTest::keyClicks(user, QString(60, QLatin1Char('u')));
+    EXPECT_EQ(user->text().size(), 50);
+    password->insert(s("пароль"));  // keyClicks takes ASCII only
+    click(d, "OKBtn");
+    EXPECT_EQ(d.result(), int(QDialog::Accepted));
+    EXPECT_EQ(r.Username, QString(50, QLatin1Char('u')));
+    EXPECT_EQ(r.Password, s("пароль"));
+}
+
+TEST_F(ProxyDialogsTest, AuthDialogShowsStoredValuesAndCancelKeepsThem) {
+    TProxySettings r;
+    r.Username = QStringLiteral("DOM\\bob");
+    r.Password = QString(30, QLatin1Char('p'));  // longer than can be typed: not cut
+    TProxyAuthDlg d(nullptr, &r);
+    d.show();
+    EXPECT_EQ(child<QLineEdit>(d, "EditUsername")->text(), QStringLiteral("DOM\\bob"));
+    EXPECT_EQ(child<QLineEdit>(d, "EditPassword")->text(), r.Password);
+    child<QLineEdit>(d, "EditUsername")->setText(QStringLiteral("other"));
+    click(d, "CancelBtn");
+    EXPECT_EQ(d.result(), int(QDialog::Rejected));
+    EXPECT_EQ(r.Username, QStringLiteral("DOM\\bob"));
+
+    TProxyAuthDlg again(nullptr, &r);
+    again.show();
+    click(again, "OKBtn");
+    EXPECT_EQ(r.Password, QString(30, QLatin1Char('p')));
+}
+
+TEST_F(ProxyDialogsTest, NetworkErrorDialogAnswersOkForSettings) {
+    const QString text =
+        s("Не удалось установить соединение с сервером.\n 1. Проверьте "
+          "подключение компьютера к интернету");
+    for (const char* button : {"OKBtn", "CancelBtn", "Esc"}) {
+        TNetworkErrorQueryDialog d(nullptr);
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Dialog"));
+        EXPECT_EQ(d.minimumSize(), QSize(529, 110));
+        EXPECT_EQ(d.maximumSize(), QSize(529, 110));
+        d.setWindowTitle(s("Нет соединения с сервером"));
+        d.Label1->setText(text);
+        EXPECT_EQ(child<QLabel>(d, "Label1")->text(), text);
+        EXPECT_TRUE(d.Label1->wordWrap());
+        EXPECT_EQ(child<QPushButton>(d, "OKBtn")->text(), s("Настройка"));
+        EXPECT_EQ(child<QPushButton>(d, "CancelBtn")->text(), s("Отмена"));
+        d.show();
+        if (QByteArray(button) == "Esc")
+            QTest::keyClick(&d, Qt::Key_Escape);
+        else
+            click(d, button);
+        EXPECT_EQ(d.result(),
+                  QByteArray(button) == "OKBtn" ? int(QDialog::Accepted) : int(QDialog::Rejected))
+            << button;
+    }
+}
+
+TEST_F(ProxyDialogsTest, NetworkErrorDialogIsCentredOnTheScreenNotOnTheOwner) {
+    QWidget owner;
+    owner.setGeometry(0, 0, 120, 90);
+    owner.show();
+    TNetworkErrorQueryDialog d(&owner);
+    d.show();
+    const QPoint screenCentre = owner.screen()->availableGeometry().center();
+    EXPECT_LE((d.frameGeometry().center() - screenCentre).manhattanLength(), 2);
+}
+
+TEST_F(ProxyDialogsTest, WithoutADriverTheDialogRunsItsOwnModalLoop) {
+    test::writeFile(ini, "[Proxy]\r\nUseProxy=0\r\n");
+    QString shownMode;
+    QTimer::singleShot(0, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        if (child<QRadioButton>(*modal, "RadioButtonDirect")->isChecked())
+            shownMode = QStringLiteral("direct");
+        click(*modal, "RadioButtonManual");
+        click(*modal, "OKBtn");
+    });
+    EXPECT_EQ(runProxySettingsDialog(nullptr, dir.path(), true), int(QDialog::Accepted));
+    EXPECT_EQ(shownMode, QStringLiteral("direct"));
+    EXPECT_TRUE(load().UseProxy);
+    EXPECT_FALSE(load().ProxyAuto);
+}
+
+}  // namespace

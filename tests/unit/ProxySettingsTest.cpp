@@ -1,0 +1,291 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "TestSupport.h"
+#include "db/Error.h"
+#include "platform/Protect.h"
+#include "platform/SystemProxy.h"
+#include "settings/IniFile.h"
+#include "settings/ProxySettings.h"
+
+using namespace vexo;
+using namespace vexo::settings;
+
+namespace {
+
+QString s(const char* utf8) {
+    return QString::fromUtf8(utf8);
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+TEST(SystemProxyTextTest, HttpEntryOrWholeTextThenPort) {
+    struct Case {
+        const char* text;
+        const char* server;
+        int port;
+    };
+    const Case cases[] = {
+        {"proxy1:3128", "proxy1", 3128},
+        {"ftp=f:21;http=webproxy:8080;https=s:443", "webproxy", 8080},
+        {"proxy1", "proxy1", 0},
+        {"http=a:81;https=b:443", "a", 81},
+        // No "http=" entry: the text is taken whole and its port is not a number.
+        {"https=b:443;ftp=c:21", "https=b", 0},
+        {"http=a:81 https=b:443", "a", 81},
+        {"HTTP=a:81", "HTTP=a", 81},  // "http=" is matched with case
+        {"host:port", "host", 0},
+        {"host:$50", "host", 80},
+        {"", "", 0},
+    };
+    for (const Case& c : cases) {
+        const SystemProxy p = ParseSystemProxyText(QString::fromUtf8(c.text));
+        EXPECT_EQ(p.server, QString::fromUtf8(c.server)) << c.text;
+        EXPECT_EQ(p.port, c.port) << c.text;
+    }
+}
+
+TEST(SystemProxyTextTest, EnvironmentUrlBecomesHostAndPort) {
+    struct Case {
+        const char* value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"http://host:3128/", "host:3128"}, {"http://user:pw@host:3128", "host:3128"},
+        {"host:3128", "host:3128"},         {"  proxy.lan:8080  ", "proxy.lan:8080"},
+        {"http://host/", "host"},           {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::proxyTextFromUrl(QString::fromUtf8(c.value)), QString::fromUtf8(c.text))
+            << c.value;
+
+    const QByteArray savedLower = qgetenv("http_proxy");
+    const QByteArray savedUpper = qgetenv("HTTP_PROXY");
+    qunsetenv("http_proxy");
+    qputenv("HTTP_PROXY", "http://upper:1");
+    EXPECT_EQ(platform::systemProxyText(), QStringLiteral("upper:1"));
+    qputenv("http_proxy", "http://u:p@lower:2/");
+    EXPECT_EQ(platform::systemProxyText(), QStringLiteral("lower:2"));
+    qunsetenv("http_proxy");
+    qunsetenv("HTTP_PROXY");
+    EXPECT_EQ(platform::systemProxyText(), QString());
+    if (!savedLower.isNull())
+        qputenv("http_proxy", savedLower);
+    if (!savedUpper.isNull())
+        qputenv("HTTP_PROXY", savedUpper);
+}
+
+class ProxySettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::setProtectConfigDir(keys.path()); }
+    void TearDown() override { platform::setProtectConfigDir({}); }
+
+    void writeIni(const QByteArray& bytes) { test::writeFile(ini, bytes); }
+    TProxySettings load() {
+        TProxySettings r;
+        LoadProxySettings(dir.path(), r);
+        return r;
+    }
+    EffectiveProxy resolve(const QString& system = {}) {
+        TProxySettings r;
+        return ResolveEffectiveProxy(dir.path(), r, [system] { return system; });
+    }
+
+    test::TempDir dir;   // program folder
+    test::TempDir keys;  // the user's configuration folder
+    QString ini = dir.file(QStringLiteral("VexoCatalog.ini"));
+};
+
+TEST_F(ProxySettingsTest, NoFileMeansSystemSettingsAndLeavesTheRest) {
+    TProxySettings r;
+    r.Server = QStringLiteral("kept");
+    r.Port = 5;
+    LoadProxySettings(dir.path(), r);
+    EXPECT_TRUE(r.UseProxy);
+    EXPECT_TRUE(r.ProxyAuto);
+    EXPECT_EQ(r.Server, QStringLiteral("kept"));
+    EXPECT_EQ(r.Port, 5);
+
+    const EffectiveProxy p = resolve(QStringLiteral("ftp=f:21;http=webproxy:8080;https=s:443"));
+    EXPECT_TRUE(p.useProxy);
+    EXPECT_EQ(p.host, QStringLiteral("webproxy"));
+    EXPECT_EQ(p.port, 8080);
+    // No system proxy, or one without a port: direct.
+    EXPECT_FALSE(resolve().useProxy);
+    EXPECT_FALSE(resolve(QStringLiteral("proxy1")).useProxy);
+    EXPECT_FALSE(resolve(QStringLiteral("https=b:443;ftp=c:21")).useProxy);
+    EXPECT_FALSE(QFile::exists(ini));
+}
+
+TEST_F(ProxySettingsTest, SystemModeReplacesServerAndPortOfTheRecord) {
+    writeIni(
+        "[Proxy]\r\nUseProxy=1\r\nProxyAuto=1\r\nServer=manual\r\nPort=1\r\n"
+        "Username=bob\r\n");
+    TProxySettings r;
+    const EffectiveProxy p = ResolveEffectiveProxy(
+        dir.path(), r, [] { return QStringLiteral("http=a:81;https=b:443"); });
+    EXPECT_EQ(r.Server, QStringLiteral("a"));
+    EXPECT_EQ(r.Port, 81);
+    EXPECT_TRUE(p.useProxy);
+    EXPECT_EQ(p.host, QStringLiteral("a"));
+    EXPECT_EQ(p.username, QStringLiteral("bob"));
+}
+
+TEST_F(ProxySettingsTest, DirectModeGivesNoProxyWhateverTheServer) {
+    for (const char* flags :
+         {"UseProxy=0\r\nProxyAuto=0", "UseProxy=0\r\nProxyAuto=1", "UseProxy=$0\r\nProxyAuto=1"}) {
+        writeIni("[Proxy]\r\n" + QByteArray(flags) +
+                 "\r\nServer=proxy.lan\r\nPort=3128\r\nUsername=u\r\n");
+        const EffectiveProxy p = resolve(QStringLiteral("sys:1"));
+        EXPECT_FALSE(p.useProxy) << flags;
+        EXPECT_TRUE(p.host.isEmpty() && p.port == 0 && p.username.isEmpty() &&
+                    p.password.isEmpty());
+        EXPECT_FALSE(load().UseProxy);
+    }
+}
+
+TEST_F(ProxySettingsTest, ManualModeNeedsServerAndPort) {
+    struct Case {
+        const char* server;
+        const char* port;
+        bool proxy;
+    };
+    const Case cases[] = {
+        {"proxy.lan", "3128", true}, {"", "3128", false},         {"proxy.lan", "0", false},
+        {"proxy.lan", "-1", false},  {"proxy.lan", "abc", false}, {"proxy.lan", "0x50", true},
+    };
+    for (const Case& c : cases) {
+        writeIni("[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nServer=" + QByteArray(c.server) +
+                 "\r\nPort=" + c.port + "\r\nUsername=u\r\n");
+        const EffectiveProxy p = resolve(QStringLiteral("sys:1"));
+        EXPECT_EQ(p.useProxy, c.proxy) << c.server << " " << c.port;
+        if (c.proxy) {
+            EXPECT_EQ(p.host, QStringLiteral("proxy.lan"));
+            EXPECT_EQ(p.username, QStringLiteral("u"));
+        } else {
+            EXPECT_TRUE(p.host.isEmpty() && p.port == 0 && p.username.isEmpty());
+        }
+    }
+}
+
+TEST_F(ProxySettingsTest, SaveWritesSixKeysInOrderWithServerTrimmed) {
+    TProxySettings r;
+    r.UseProxy = true;
+    r.ProxyAuto = false;
+    r.Server = QStringLiteral("  proxy.lan \t");
+    r.Port = 3128;
+    r.Username = QStringLiteral("DOM\\user");
+    SaveProxySettings(dir.path(), true, r);
+    EXPECT_EQ(readAll(ini),
+              "[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nServer=proxy.lan\r\nPort=3128\r\n"
+              "Username=DOM\\user\r\nPassword=\r\n");
+    const TProxySettings back = load();
+    EXPECT_TRUE(back.UseProxy);
+    EXPECT_FALSE(back.ProxyAuto);
+    EXPECT_EQ(back.Server, QStringLiteral("proxy.lan"));
+    EXPECT_EQ(back.Port, 3128);
+    EXPECT_EQ(back.Username, QStringLiteral("DOM\\user"));
+}
+
+TEST_F(ProxySettingsTest, DirectModeKeepsManualServerAndPortInTheFile) {
+    TProxySettings r = load();
+    r.UseProxy = true;
+    r.ProxyAuto = false;
+    r.Server = QStringLiteral("proxy.lan");
+    r.Port = 3128;
+    SaveProxySettings(dir.path(), true, r);
+    r = load();
+    r.UseProxy = false;
+    r.ProxyAuto = false;
+    SaveProxySettings(dir.path(), true, r);
+    const TProxySettings back = load();
+    EXPECT_FALSE(back.UseProxy);
+    EXPECT_EQ(back.Server, QStringLiteral("proxy.lan"));
+    EXPECT_EQ(back.Port, 3128);
+}
+
+TEST_F(ProxySettingsTest, ReadOnlyProgramFolderWritesNothing) {
+    TProxySettings r;
+    r.UseProxy = false;
+    r.Server = QStringLiteral("x");
+    SaveProxySettings(dir.path(), false, r);
+    EXPECT_FALSE(QFile::exists(ini));
+
+    writeIni("[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nServer=old\r\nPort=1\r\n");
+    const QByteArray before = readAll(ini);
+    SaveProxySettings(dir.path(), false, r);
+    EXPECT_EQ(readAll(ini), before);
+    EXPECT_EQ(load().Server, QStringLiteral("old"));
+}
+
+TEST_F(ProxySettingsTest, FailedWriteNamesTheFile) {
+    ASSERT_TRUE(QDir().mkdir(ini));
+    TProxySettings r;
+    try {
+        SaveProxySettings(dir.path(), true, r);
+        FAIL() << "no error";
+    } catch (const Error& e) {
+        EXPECT_TRUE(e.message().contains(QStringLiteral("VexoCatalog.ini")))
+            << e.message().toStdString();
+    }
+}
+
+TEST_F(ProxySettingsTest, EarlierUnprotectedPasswordIsReadAndRewrittenProtected) {
+    // "Пароль" in Windows-1251, as earlier versions wrote it; a stray tail ends the decoding.
+    const QString password = s("Пароль");
+    for (const char* hex : {"CFE0F0EEEBFC", "cfe0f0eeebfc", "CFE0F0EEEBFCZZ41", "CFE0F0EEEBFC4"}) {
+        writeIni("[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nPassword=" + QByteArray(hex) + "\r\n");
+        EXPECT_EQ(load().Password, password) << hex;
+    }
+    SaveProxySettings(dir.path(), true, load());
+    const QByteArray file = readAll(ini);
+    EXPECT_FALSE(file.contains("CFE0F0EEEBFC"));
+    EXPECT_TRUE(file.contains("Password=" + QByteArray("VXP1").toHex().toUpper()));
+    EXPECT_EQ(load().Password, password);
+}
+
+TEST_F(ProxySettingsTest, WrittenFileHoldsNoReadablePassword) {
+    const QString password = s("Секрет-pw42");
+    TProxySettings r = load();
+    r.Username = QStringLiteral("bob");
+    r.Password = password;
+    SaveProxySettings(dir.path(), true, r);
+    const QByteArray file = readAll(ini);
+    const QByteArray utf8 = password.toUtf8();
+    const QByteArray ansiHex = "D1E5EAF0E5F22D70773432";  // the earlier, unprotected form
+    for (const QByteArray& needle : {utf8, utf8.toHex().toUpper(), utf8.toHex(), ansiHex,
+                                     QByteArray("pw42"), QByteArray("pw42").toHex().toUpper()})
+        EXPECT_FALSE(file.toUpper().contains(needle.toUpper())) << needle.constData();
+    EXPECT_EQ(load().Password, password);
+    // Protected anew at each save.
+    SaveProxySettings(dir.path(), true, load());
+    EXPECT_NE(readAll(ini), file);
+    EXPECT_EQ(load().Password, password);
+}
+
+TEST_F(ProxySettingsTest, FileCopiedToAnotherUserDoesNotGiveThePassword) {
+    const QString password = QStringLiteral("s3cret");
+    TProxySettings r = load();
+    r.Password = password;
+    SaveProxySettings(dir.path(), true, r);
+    ASSERT_EQ(load().Password, password);
+
+    test::TempDir otherUser;
+    platform::setProtectConfigDir(otherUser.path());
+    const QString there = load().Password;
+    EXPECT_NE(there, password);
+    EXPECT_FALSE(there.contains(password));
+    // Even once that user has a key of their own.
+    platform::protectData("x");
+    EXPECT_NE(load().Password, password);
+
+    platform::setProtectConfigDir(keys.path());
+    EXPECT_EQ(load().Password, password);
+}
+
+}  // namespace
