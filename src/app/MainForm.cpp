@@ -20,6 +20,8 @@
 #include "pages/UpdateResultsPage.h"
 #include "pages/ProductPage.h"
 #include "pages/VehicleSearchPage.h"
+#include "settings/ui/ProxyDialogs.h"
+#include "update/AutoUpdateForm.h"
 
 namespace vexo::app {
 
@@ -216,6 +218,8 @@ void TMainForm::buildUi() {
     updateResults = new pages::UpdateResultsPage(*this, PageUpdateResult);
     connect(productPage, &pages::ProductPage::imageWindowRequested, this, &TMainForm::openImageWindow);
     connect(productLines, &pages::ProductLinesPage::imageWindowRequested, this, &TMainForm::openImageWindow);
+    connect(updateResults, &pages::UpdateResultsPage::proxySettingsRequested, this,
+            [this] { settings::runProxySettingsDialog(this, ProgramDir, ProgramDirWritable); });
 
     copyMenu = new pages::CopyMenu(this);
     for (const char* name : {"ResultGrid1", "ResultGrid3", "ResultGrid4", "ResultGrid5", "ProdDetailsGrid",
@@ -307,7 +311,37 @@ void TMainForm::openImageWindow(db::Query* query, const QString& field, const QS
     form->exec();
 }
 
-void TMainForm::MenuButtonUpdateClick() {}
+namespace {
+std::function<void(update::UpdateEnvironment&)>& environmentHook() {
+    static std::function<void(update::UpdateEnvironment&)> hook;
+    return hook;
+}
+}  // namespace
+
+void TMainForm::setUpdateEnvironmentHook(std::function<void(update::UpdateEnvironment&)> hook) {
+    environmentHook() = std::move(hook);
+}
+
+void TMainForm::MenuButtonUpdateClick() {
+    update::UpdateEnvironment env;
+    env.conn = &Conn;
+    env.log = debugLog.get();
+    env.programDir = ProgramDir;
+    env.programDirWritable = ProgramDirWritable;
+    env.downloadDir = DownloadDir;
+    env.dist = Dist;
+    env.mainWindow = this;
+    env.openCatalogDatabase = [this] { OpenCatalogDatabase(); };
+    env.localVersion = [] { return GetFileVersionString(); };
+    env.startInstaller = [](const QString& path) { return ShellOpen(path); };
+    if (environmentHook()) environmentHook()(env);
+    QPointer<update::TAutoUpdateForm> form = new update::TAutoUpdateForm(
+        this, env, [this] { ResetPages(); }, [this](bool open) { UpdateWindowOpen = open; });
+    setUpdateWindow(form);
+    form->exec();
+    delete form.data();
+    setUpdateWindow(nullptr);
+}
 
 void TMainForm::MenuButtonFeedbackClick() {
     ShellOpen(QStringLiteral("mailto:") + Dist.feedbackEmail + QStringLiteral("?subject=") +

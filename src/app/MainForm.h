@@ -8,6 +8,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -28,6 +29,10 @@ class CopyMenu;
 
 namespace vexo::db {
 class Query;
+}
+
+namespace vexo::update {
+struct UpdateEnvironment;
 }
 
 namespace vexo::app {
@@ -76,6 +81,9 @@ public:
 
     // The update window that is open now, if any; the main window closes it before it goes.
     void setUpdateWindow(QWidget* w) { updateWindow_ = w; }
+    QWidget* updateWindow() const { return updateWindow_; }
+    // Test seam: adjusts what an update run is given (folders, pauses, the installer start).
+    static void setUpdateEnvironmentHook(std::function<void(update::UpdateEnvironment&)> hook);
 
     // Controls by design name.
     QWidget* TopPanel;

@@ -91,6 +91,10 @@ void Conn::setAutoCommit(bool on) {
     }
 }
 
+void Conn::interrupt() {
+    if (sqlite3* db = db_) sqlite3_interrupt(db);
+}
+
 void Conn::execute(const QString& sql) { exec8(sql.toUtf8().constData()); }
 
 void Conn::setCacheSizeKiB(int kib) {

@@ -42,6 +42,9 @@ public:
     void setAutoCommit(bool on);
     bool autoCommit() const { return autoCommit_; }
 
+    // Thread-safe: makes the statement running on this connection fail with SQLITE_INTERRUPT.
+    void interrupt();
+
     // Runs one or more statements without parameters or results.
     void execute(const QString& sql);
     // Pages of page cache in KiB (negative SQLite convention is applied inside).

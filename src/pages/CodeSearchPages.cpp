@@ -138,15 +138,18 @@ CodeSearchPage::CodeSearchPage(app::TMainForm& main, QWidget* sheet)
     AdvGlassButton2->setGeometry(80, 158, 130, 25);
     connect(AdvGlassButton2, &QPushButton::clicked, this, &CodeSearchPage::AdvGlassButton2Click);
     greyCaption(QStringLiteral("Результаты поиска"), box, 230, 28, 200);
-    CodeListBox = new QListWidget(box);
+    CodeListBox = new QListView(box);
     CodeListBox->setObjectName(QStringLiteral("CodeListBox"));
     CodeListBox->setGeometry(230, 55, 190, 130);
     CodeListBox->setFont(arial(13));
     CodeListBox->setUniformItemSizes(true);
     CodeListBox->setSelectionMode(QAbstractItemView::SingleSelection);
-    CodeListBox->setStyleSheet(QStringLiteral("QListWidget::item { height: 18px; }"));
-    connect(CodeListBox, &QListWidget::itemSelectionChanged, this, [this] {
-        if (CodeListBox->currentRow() >= 0 && !CodeListBox->selectedItems().isEmpty()) CodeListBoxSelect();
+    CodeListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    CodeListBox->setStyleSheet(QStringLiteral("QListView::item { height: 18px; }"));
+    codeList = new TagListModel({QString()}, CodeListBox);
+    CodeListBox->setModel(codeList);
+    connect(CodeListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (CodeListBox->selectionModel()->hasSelection()) CodeListBoxSelect();
     });
     SearchResultLabel = new QLabel(box);
     SearchResultLabel->setObjectName(QStringLiteral("SearchResultLabel"));
@@ -169,7 +172,7 @@ bool CodeSearchPage::eventFilter(QObject* watched, QEvent* event) {
 void CodeSearchPage::reset() {
     card.clear();
     Edit1->clear();
-    CodeListBox->clear();
+    codeList->clear();
     SearchResultLabel->hide();
 }
 
@@ -185,15 +188,21 @@ void CodeSearchPage::AdvGlassButton2Click() {
         SearchResultLabel->hide();
         return;
     }
-    const QSignalBlocker block(CodeListBox);
-    CodeListBox->clear();
+    codeList->clear();
     CardQuery.setSql(QString::fromUtf8(sql::kCodeSearch));
     CardQuery.bindText(0, QLatin1Char('%') + Edit1->text() + QLatin1Char('%'));
     CardQuery.open();
-    for (CardQuery.first(); !CardQuery.eof(); CardQuery.next()) {
-        auto* item = new QListWidgetItem(CardQuery.asString(QStringLiteral("name")), CodeListBox);
-        item->setData(Qt::UserRole, CardQuery.asInt(QStringLiteral("id")));
+    QStringList texts;
+    std::vector<int> tags;
+    texts.reserve(CardQuery.recordCount());
+    tags.reserve(CardQuery.recordCount());
+    const int name = CardQuery.columnIndex(QStringLiteral("name"));
+    const int id = CardQuery.columnIndex(QStringLiteral("id"));
+    for (int r = 0; r < CardQuery.recordCount(); ++r) {
+        texts << db::Query::toDisplayString(CardQuery.valueAt(r, name));
+        tags.push_back(CardQuery.valueAt(r, id).toInt());
     }
+    codeList->reset(std::move(texts), std::move(tags));
     SearchResultLabel->setText(QStringLiteral("Найдено продуктов: ") + QString::number(CardQuery.recordCount()));
     SearchResultLabel->show();
 }
@@ -203,9 +212,9 @@ void CodeSearchPage::Edit1KeyUp(int key) {
 }
 
 void CodeSearchPage::CodeListBoxSelect() {
-    QListWidgetItem* item = CodeListBox->currentItem();
-    if (!item) return;
-    card.show(item->data(Qt::UserRole).toInt());
+    const QModelIndex current = CodeListBox->currentIndex();
+    if (!current.isValid()) return;
+    card.show(codeList->tag(current.row()));
 }
 
 void CodeSearchPage::JvLinkLabel1LinkClick() {
@@ -214,20 +223,6 @@ void CodeSearchPage::JvLinkLabel1LinkClick() {
 }
 
 // ---------------------------------------------------------------------------------------------
-
-namespace {
-
-// Items hold "code;brand;own code"; each part goes to its column, cut with an ellipsis.
-QTreeWidgetItem* crossItem(QTreeWidget* list, const QString& text, int id) {
-    auto* item = new QTreeWidgetItem(list);
-    const QStringList parts = text.split(QLatin1Char(';'));
-    for (int c = 0; c < 3; ++c) item->setText(c, c < parts.size() ? parts[c] : QString());
-    item->setData(0, Qt::UserRole, id);
-    item->setData(0, Qt::UserRole + 1, text);
-    return item;
-}
-
-}  // namespace
 
 CrossSearchPage::CrossSearchPage(app::TMainForm& main, QWidget* sheet)
     : QObject(sheet), CardQuery(main.Conn), ApplQuery(main.Conn), main_(main) {
@@ -252,11 +247,13 @@ CrossSearchPage::CrossSearchPage(app::TMainForm& main, QWidget* sheet)
     SearchTPResultLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SearchTPResultLabel->setStyleSheet(QStringLiteral("color: #999999; font: 15px \"Arial\";"));
     SearchTPResultLabel->hide();
-    TPCodeListBox = new QTreeWidget(box);
+    TPCodeListBox = new QTreeView(box);
     TPCodeListBox->setObjectName(QStringLiteral("TPCodeListBox"));
     TPCodeListBox->setGeometry(26, 130, 400, 76);
-    TPCodeListBox->setColumnCount(3);
-    TPCodeListBox->setHeaderLabels({QStringLiteral("Артикул"), QStringLiteral("Производитель"), QStringLiteral("VEXO")});
+    crossList = new TagListModel({QStringLiteral("Артикул"), QStringLiteral("Производитель"), QStringLiteral("VEXO")},
+                                 TPCodeListBox);
+    TPCodeListBox->setModel(crossList);
+    TPCodeListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TPCodeListBox->header()->setSectionsClickable(false);
     TPCodeListBox->header()->setStretchLastSection(true);
     TPCodeListBox->setColumnWidth(0, 150);
@@ -268,8 +265,8 @@ CrossSearchPage::CrossSearchPage(app::TMainForm& main, QWidget* sheet)
     TPCodeListBox->setFont(arial(15));
     TPCodeListBox->setCursor(Qt::PointingHandCursor);
     TPCodeListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(TPCodeListBox, &QTreeWidget::itemSelectionChanged, this, [this] {
-        if (TPCodeListBox->currentItem() && !TPCodeListBox->selectedItems().isEmpty()) TPCodeListBoxSelect();
+    connect(TPCodeListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (TPCodeListBox->selectionModel()->hasSelection()) TPCodeListBoxSelect();
     });
 
     card.build(sheet, CardQuery, ApplQuery, QStringLiteral("SearchTPCodeImage"), QStringLiteral("DBText5"),
@@ -287,7 +284,7 @@ bool CrossSearchPage::eventFilter(QObject* watched, QEvent* event) {
 void CrossSearchPage::reset() {
     card.clear();
     Edit2->clear();
-    TPCodeListBox->clear();
+    crossList->clear();
     SearchTPResultLabel->hide();
 }
 
@@ -303,30 +300,31 @@ void CrossSearchPage::LMDButton1Click() {
         SearchTPResultLabel->hide();
         return;
     }
-    const QSignalBlocker block(TPCodeListBox);
-    TPCodeListBox->clear();
+    crossList->clear();
     const QString input = normaliseCrossInput(Edit2->text());
     CardQuery.setSql(QString::fromUtf8(sql::kCrossSearch));
     CardQuery.bindText(0, input);
     CardQuery.open();
     CardQuery.first();
+    QStringList texts;
+    std::vector<int> tags;
     if (CardQuery.recordCount() > 0) {
         for (; !CardQuery.eof(); CardQuery.next()) {
-            crossItem(TPCodeListBox,
-                      CardQuery.asString(QStringLiteral("code")) + QLatin1Char(';') +
-                          CardQuery.asString(QStringLiteral("brand")) + QLatin1Char(';') +
-                          CardQuery.asString(QStringLiteral("name")),
-                      CardQuery.asInt(QStringLiteral("id")));
+            texts << CardQuery.asString(QStringLiteral("code")) + QLatin1Char(';') +
+                         CardQuery.asString(QStringLiteral("brand")) + QLatin1Char(';') +
+                         CardQuery.asString(QStringLiteral("name"));
+            tags.push_back(CardQuery.asInt(QStringLiteral("id")));
         }
     } else {
         CardQuery.setSql(QString::fromUtf8(sql::kOwnCodeFallback));
         CardQuery.bindText(0, QLatin1Char('%') + input + QLatin1Char('%'));
         CardQuery.open();
         for (CardQuery.first(); !CardQuery.eof(); CardQuery.next()) {
-            crossItem(TPCodeListBox, QStringLiteral(";VEXO;") + CardQuery.asString(QStringLiteral("name")),
-                      CardQuery.asInt(QStringLiteral("id")));
+            texts << QStringLiteral(";VEXO;") + CardQuery.asString(QStringLiteral("name"));
+            tags.push_back(CardQuery.asInt(QStringLiteral("id")));
         }
     }
+    crossList->reset(std::move(texts), std::move(tags));
     SearchTPResultLabel->setText(QStringLiteral("Найдено продуктов: ") +
                                  QString::number(CardQuery.recordCount()));
     SearchTPResultLabel->show();
@@ -337,9 +335,9 @@ void CrossSearchPage::Edit2KeyUp(int key) {
 }
 
 void CrossSearchPage::TPCodeListBoxSelect() {
-    QTreeWidgetItem* item = TPCodeListBox->currentItem();
-    if (!item) return;
-    card.show(item->data(0, Qt::UserRole).toInt());
+    const QModelIndex current = TPCodeListBox->currentIndex();
+    if (!current.isValid()) return;
+    card.show(crossList->tag(current.row()));
 }
 
 void CrossSearchPage::JvLinkLabel5LinkClick() {

@@ -2,10 +2,10 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QObject>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "db/Query.h"
 #include "pages/Widgets.h"
@@ -53,7 +53,8 @@ public:
 
     QLineEdit* Edit1;
     QPushButton* AdvGlassButton2;
-    QListWidget* CodeListBox;
+    QListView* CodeListBox;
+    TagListModel* codeList;
     QLabel* SearchResultLabel;
     ProductCard card;
     db::Query CardQuery;
@@ -82,7 +83,8 @@ public:
 
     QLineEdit* Edit2;
     QPushButton* LMDButton1;
-    QTreeWidget* TPCodeListBox;
+    QTreeView* TPCodeListBox;
+    TagListModel* crossList;
     QLabel* SearchTPResultLabel;
     ProductCard card;
     db::Query CardQuery;

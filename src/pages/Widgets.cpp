@@ -1,8 +1,10 @@
 #include "pages/Widgets.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <climits>
 #include <QApplication>
 #include <QBuffer>
+#include <QHash>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QMouseEvent>
@@ -33,10 +35,57 @@ QImage decodePicture(const QByteArray& bytes) {
 
 // ---------------------------------------------------------------------------------------------
 
+TagListModel::TagListModel(QStringList headers, QObject* parent)
+    : QAbstractTableModel(parent), headers_(std::move(headers)) {}
+
+void TagListModel::reset(QStringList texts, std::vector<int> tags) {
+    beginResetModel();
+    texts_ = std::move(texts);
+    tags_ = std::move(tags);
+    parts_.clear();
+    if (headers_.size() > 1) {
+        parts_.reserve(texts_.size());
+        for (const QString& t : std::as_const(texts_)) parts_.push_back(t.split(QLatin1Char(';')));
+    }
+    endResetModel();
+}
+
+int TagListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(texts_.size());
+}
+
+int TagListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : qMax(1, static_cast<int>(headers_.size()));
+}
+
+QVariant TagListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= texts_.size()) return {};
+    switch (role) {
+        case Qt::DisplayRole:
+            if (parts_.empty()) return texts_[index.row()];
+            return index.column() < parts_[index.row()].size() ? parts_[index.row()][index.column()] : QString();
+        case kTagRole:
+            return tags_[index.row()];
+        case kTextRole:
+            return texts_[index.row()];
+        default:
+            return {};
+    }
+}
+
+QVariant TagListModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section < headers_.size()) return headers_[section];
+    return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+
 QueryTableModel::QueryTableModel(db::Query& query, std::vector<ColumnDef> columns, QObject* parent)
     : QAbstractTableModel(parent), query_(query), columns_(std::move(columns)) {
     connect(&query_, &db::Query::changed, this, [this] {
         beginResetModel();
+        fieldIndex_.clear();
+        for (const ColumnDef& c : columns_) fieldIndex_.push_back(query_.columnIndex(c.field));
         endResetModel();
     });
 }
@@ -58,7 +107,7 @@ QVariant QueryTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const ColumnDef& c = columns_[index.column()];
     if (role == Qt::DisplayRole) {
-        const int col = query_.columnIndex(c.field);
+        const int col = index.column() < static_cast<int>(fieldIndex_.size()) ? fieldIndex_[index.column()] : -1;
         if (col < 0) return QString();
         return ResultGrid1GetDisplText(index.column(),
                                        db::Query::toDisplayString(query_.valueAt(index.row(), col)));
@@ -169,16 +218,26 @@ void DBGrid::setSelectionColour(const QString& colour) {
 
 void DBGrid::fitRows() {
     GridResize();
+    // Most cells hold one short line: their width is measured once per distinct text, and only
+    // texts wider than their column are laid out wrapped. Rows that need no more than the
+    // design height keep the default, so long results stay quick to show.
+    const QFontMetrics fm(font());
     const int n = model_->rowCount();
+    const int columns = model_->columnCount();
+    QHash<QString, int> widths;
+    verticalHeader()->setDefaultSectionSize(rowHeight_);
     for (int r = 0; r < n; ++r) {
         int h = 0;
-        for (int c = 0; c < model_->columnCount(); ++c) {
-            QStyleOptionViewItem opt;
-            initViewItemOption(&opt);
-            opt.rect = QRect(0, 0, columnWidth(c), rowHeight_);
-            h = qMax(h, itemDelegate()->sizeHint(opt, model_->index(r, c)).height());
+        for (int c = 0; c < columns; ++c) {
+            const QString text = model_->index(r, c).data().toString();
+            if (text.isEmpty()) continue;
+            auto it = widths.find(text);
+            if (it == widths.end()) it = widths.insert(text, text.contains(QLatin1Char('\n')) ? INT_MAX : fm.horizontalAdvance(text));
+            const int available = qMax(10, columnWidth(c) - 8);
+            if (*it <= available) continue;
+            h = qMax(h, fm.boundingRect(QRect(0, 0, available, 100000), Qt::TextWordWrap, text).height() + 2 * 2);
         }
-        setRowHeight(r, qMax(rowHeight_, h));
+        if (h > rowHeight_ || rowHeight(r) != rowHeight_) setRowHeight(r, qMax(rowHeight_, h));
     }
 }
 

@@ -28,6 +28,31 @@ struct ColumnDef {
     Qt::Alignment align = Qt::AlignLeft;
 };
 
+// A list whose items carry an integer tag (a product id), for long result lists: a model is
+// filled in one step instead of one widget item per row.
+class TagListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TagListModel(QStringList headers, QObject* parent = nullptr);
+    static constexpr int kTagRole = Qt::UserRole;
+    static constexpr int kTextRole = Qt::UserRole + 1;  // the item's whole text
+    // Items whose text holds the column texts separated by ";" when there are several columns.
+    void reset(QStringList texts, std::vector<int> tags);
+    void clear() { reset({}, {}); }
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    const QStringList& texts() const { return texts_; }
+    int tag(int row) const { return tags_.at(row); }
+
+private:
+    QStringList headers_;
+    QStringList texts_;
+    std::vector<QStringList> parts_;
+    std::vector<int> tags_;
+};
+
 // Read-only table model over a query's (filtered) records.
 class QueryTableModel : public QAbstractTableModel {
     Q_OBJECT
@@ -44,6 +69,7 @@ public:
 private:
     db::Query& query_;
     std::vector<ColumnDef> columns_;
+    std::vector<int> fieldIndex_;  // query column of each grid column, found once per result
 };
 
 // A data-bound grid: header row, multi-line data rows fitted to their contents, the last

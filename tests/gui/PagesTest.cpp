@@ -2,7 +2,7 @@
 
 #include <QComboBox>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -221,18 +221,15 @@ TEST_F(PagesTest, LongContentsRowGrows) {
 
 TEST_F(PagesTest, CodeSearchTrimsAndUsesWildcards) {
     auto* edit = find<QLineEdit>("Edit1");
-    auto* list = find<QListWidget>("CodeListBox");
-    auto items = [&] {
-        QStringList out;
-        for (int i = 0; i < list->count(); ++i) out << list->item(i)->text();
-        return out;
-    };
+    auto* list = form->codeSearch->codeList;
+    auto items = [&] { return list->texts(); };
     edit->setText(QStringLiteral("  vx-\t"));
     QTest::mouseClick(find<QPushButton>("AdvGlassButton2"), Qt::LeftButton);
     EXPECT_EQ(edit->text(), QStringLiteral("vx-"));
     EXPECT_EQ(items(), QStringList({QStringLiteral("VX-100"), QStringLiteral("VX-200"), QStringLiteral("VX-500")}));
     EXPECT_EQ(label("SearchResultLabel"), QStringLiteral("Найдено продуктов: 3"));
-    EXPECT_EQ(list->item(0)->data(Qt::UserRole).toInt(), 501);
+    EXPECT_EQ(list->index(0, 0).data(pages::TagListModel::kTagRole).toInt(), 501);
+    EXPECT_EQ(find<QListView>("CodeListBox")->model()->rowCount(), 3);
 
     edit->setText(QStringLiteral("X_3"));  // "_" matches any one character, "%" too is a wildcard
     QTest::keyClick(edit, Qt::Key_Return);
@@ -259,8 +256,8 @@ TEST_F(PagesTest, CodeSearchCardAppearsOnlyAfterAClick) {
     EXPECT_FALSE(find<QWidget>("ResultGrid3")->isVisibleTo(sheet));
     EXPECT_FALSE(find<QWidget>("JvLinkLabel1")->isVisibleTo(sheet));
     EXPECT_TRUE(find<QLabel>("DBText1")->text().isEmpty());
-    auto* list = find<QListWidget>("CodeListBox");
-    list->setCurrentRow(0);
+    auto* list = find<QListView>("CodeListBox");
+    list->setCurrentIndex(list->model()->index(0, 0));
     EXPECT_EQ(find<QLabel>("DBText1")->text(), QStringLiteral("VX-100"));
     EXPECT_EQ(find<QLabel>("DBText2")->text(), QStringLiteral("Колодки"));
     EXPECT_EQ(label("LMDSimpleLabel1"), QStringLiteral("Колодки передние"));
@@ -276,14 +273,12 @@ TEST_F(PagesTest, CodeSearchCardAppearsOnlyAfterAClick) {
 
 TEST_F(PagesTest, CrossSearchMatchesPunctuationAndCaseAndFallsBack) {
     auto* edit = find<QLineEdit>("Edit2");
-    auto* list = find<QTreeWidget>("TPCodeListBox");
+    auto* list = find<QTreeView>("TPCodeListBox");
+    auto* model = list->model();
     auto search = [&](const QString& text) {
         edit->setText(text);
         QTest::mouseClick(find<QPushButton>("LMDButton1"), Qt::LeftButton);
-        QStringList out;
-        for (int i = 0; i < list->topLevelItemCount(); ++i)
-            out << list->topLevelItem(i)->data(0, Qt::UserRole + 1).toString();
-        return out;
+        return form->crossSearch->crossList->texts();
     };
     // The same code under two brands: one item per brand, ordered by own code then code.
     EXPECT_EQ(search(QStringLiteral(" 0986-494,195 ")),
@@ -299,13 +294,15 @@ TEST_F(PagesTest, CrossSearchMatchesPunctuationAndCaseAndFallsBack) {
     EXPECT_EQ(label("SearchTPResultLabel"), QStringLiteral("Найдено продуктов: 0"));
     const QStringList own = search(QStringLiteral("X_4"));
     EXPECT_EQ(own, QStringList({QStringLiteral(";VEXO;VX_400")}));
-    EXPECT_EQ(list->topLevelItem(0)->text(1), QStringLiteral("VEXO"));
-    EXPECT_EQ(list->topLevelItem(0)->text(2), QStringLiteral("VX_400"));
+    EXPECT_EQ(model->index(0, 0).data().toString(), QString());
+    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("VEXO"));
+    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("VX_400"));
+    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("VEXO"));
     EXPECT_EQ(label("SearchTPResultLabel"), QStringLiteral("Найдено продуктов: 1"));
     // Only removed characters: the fall-back pattern "%%" lists every own product.
     EXPECT_EQ(search(QStringLiteral("--")).size(), 6);
     // A selected item shows the card.
-    list->setCurrentItem(list->topLevelItem(0));
+    list->setCurrentIndex(model->index(0, 0));
     EXPECT_TRUE(find<QWidget>("ResultGrid5")->isVisibleTo(form->SearchSheet3));
     EXPECT_FALSE(find<QLabel>("DBText5")->text().isEmpty());
 }
@@ -313,20 +310,20 @@ TEST_F(PagesTest, CrossSearchMatchesPunctuationAndCaseAndFallsBack) {
 TEST_F(PagesTest, DatabaseErrorReachesTheStandardBoxAndPageKeepsItsState) {
     find<QLineEdit>("Edit1")->setText(QStringLiteral("VX"));
     QTest::mouseClick(find<QPushButton>("AdvGlassButton2"), Qt::LeftButton);
-    ASSERT_EQ(find<QListWidget>("CodeListBox")->count(), 6);
+    ASSERT_EQ(form->codeSearch->codeList->rowCount(), 6);
     form->Conn.execute(QStringLiteral("drop table prod_groups"));
     std::vector<MessageBox::Request> boxes;
     MessageBox::setHook([&](const MessageBox::Request& r) {
         boxes.push_back(r);
         return QMessageBox::Ok;
     });
-    auto* list = find<QListWidget>("CodeListBox");
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+    auto* list = find<QListView>("CodeListBox");
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
     MessageBox::clearHook();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Каталог VEXO"));
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("prod_groups")));
-    EXPECT_EQ(find<QListWidget>("CodeListBox")->count(), 6);
+    EXPECT_EQ(form->codeSearch->codeList->rowCount(), 6);
 }
 
 }  // namespace

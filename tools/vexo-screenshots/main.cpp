@@ -4,10 +4,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <cstdio>
 
@@ -75,7 +76,8 @@ int main(int argc, char** argv) {
     form.SearchPageControl->setCurrentWidget(form.SearchSheet2);
     form.codeSearch->Edit1->setText(QStringLiteral("VX-1"));
     form.codeSearch->AdvGlassButton2Click();
-    if (form.codeSearch->CodeListBox->count() > 0) form.codeSearch->CodeListBox->setCurrentRow(0);
+    if (form.codeSearch->codeList->rowCount() > 0)
+        form.codeSearch->CodeListBox->setCurrentIndex(form.codeSearch->codeList->index(0, 0));
     ok &= save(&form, out, "search-code.png");
 
     form.SearchPageControl->setCurrentWidget(form.SearchSheet3);
@@ -88,12 +90,12 @@ int main(int argc, char** argv) {
         form.crossSearch->Edit2->setText(code.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
         form.crossSearch->LMDButton1Click();
     }
-    if (auto* item = form.crossSearch->TPCodeListBox->topLevelItem(0))
-        form.crossSearch->TPCodeListBox->setCurrentItem(item);
+    if (form.crossSearch->crossList->rowCount() > 0)
+        form.crossSearch->TPCodeListBox->setCurrentIndex(form.crossSearch->crossList->index(0, 0));
     ok &= save(&form, out, "search-cross.png");
 
     int productId = 1;
-    if (auto* item = form.codeSearch->CodeListBox->item(0)) productId = item->data(Qt::UserRole).toInt();
+    if (form.codeSearch->codeList->rowCount() > 0) productId = form.codeSearch->codeList->tag(0);
     form.ShowProduct(productId, false);
     ok &= save(&form, out, "product.png");
 

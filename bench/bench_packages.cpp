@@ -1,0 +1,510 @@
+// Package decoding and catalogue import against bare reference loops.
+//
+//   bench_packages [--db=CATALOGUE.db] [benchmark flags]
+//
+// The packages are made from the catalogue file by the publisher's own code (as `vexo-admin
+// publish` makes them); the file comes from --db, the environment variable VEXO_BENCH_DB, or,
+// without either, a synthetic catalogue generated here. After the runs the ratios against the
+// reference loops and the import's peak memory are printed.
+
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <benchmark/benchmark.h>
+#include <openssl/blowfish.h>
+#include <sqlite3.h>
+#include <zlib.h>
+
+#include <pugixml.hpp>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <random>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "Publisher.h"
+#include "db/Conn.h"
+#include "db/Query.h"
+#include "db/Schema.h"
+#include "import/ImportHost.h"
+#include "settings/Distribution.h"
+#include "update/DecodePackage.h"
+
+using namespace vexo;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const settings::Distribution kDist = settings::Distribution::defaults();
+
+struct Fixture {
+    QTemporaryDir dir;
+    QString source;
+    QByteArray catalogueXml;
+    QByteArray packagePlain, packageEncrypted;
+    QString targetPlain, targetEncrypted;
+    qint64 catalogueRows = 0;
+};
+Fixture* gFix = nullptr;
+
+std::map<std::string, double> gBest;  // seconds per iteration, best run
+void record(const std::string& name, double s) {
+    auto it = gBest.find(name);
+    if (it == gBest.end() || s < it->second)
+        gBest[name] = s;
+}
+
+void exec(sqlite3* db, const char* sql) {
+    char* err = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+        std::fprintf(stderr, "SQL failed: %s: %s\n", sql, err ? err : "");
+        std::exit(1);
+    }
+}
+
+// A catalogue of the demo's proportions, made here when no file is given.
+void makeSynthetic(const QString& path) {
+    db::Conn conn;
+    conn.setDatabase(path);
+    conn.setCreateIfMissing(true);
+    conn.connect();
+    db::createCatalogueSchema(conn);
+    sqlite3* db = conn.handle();
+    std::mt19937 rng(7);
+    auto words = [&rng](int n) {
+        static const char* w[] = {"фильтр",  "масляный", "воздушный", "салонный", "насос",
+                                  "колодки", "передний", "задний",    "комплект", "Vexo"};
+        std::string s;
+        for (int i = 0; i < n; ++i)
+            s += std::string(i ? " " : "") + w[rng() % 10];
+        return s;
+    };
+    auto run = [db](const char* sql, int n, auto&& bind) {
+        sqlite3_stmt* st = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        for (int i = 1; i <= n; ++i) {
+            bind(st, i);
+            sqlite3_step(st);
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+    };
+    std::string t;
+    run("insert into confs values (?, ?, ?)", 3000, [&](sqlite3_stmt* st, int i) {
+        t = words(2);
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_bind_int(st, 2, i <= 50 ? 0 : int(rng() % (i - 1)) + 1);
+        sqlite3_bind_text(st, 3, t.c_str(), -1, SQLITE_TRANSIENT);
+    });
+    run("insert into conf_details values (?, ?, ?, ?, ?, ?, ?, ?, ?)", 12000,
+        [&](sqlite3_stmt* st, int i) {
+            t = words(2);
+            sqlite3_bind_int(st, 1, i);
+            sqlite3_bind_int(st, 2, int(rng() % 3000) + 1);
+            sqlite3_bind_text(st, 3, t.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 4, "1.6 16V", -1, SQLITE_STATIC);
+            sqlite3_bind_int(st, 5, int(rng() % 300));
+            sqlite3_bind_double(st, 6, (rng() % 3000) / 10.0);
+            sqlite3_bind_text(st, 7, "2004-2010", -1, SQLITE_STATIC);
+            sqlite3_bind_int(st, 8, 1072915200 + i);
+            sqlite3_bind_int(st, 9, 0);
+        });
+    run("insert into products values (?, ?, ?, ?, ?, ?, NULL, ?, NULL)", 25000,
+        [&](sqlite3_stmt* st, int i) {
+            t = words(6);
+            const std::string code = "VX-" + std::to_string(100000 + i);
+            sqlite3_bind_int(st, 1, i);
+            sqlite3_bind_text(st, 2, code.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, 3, "120x45x30", -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 4, "2 шт.", -1, SQLITE_STATIC);
+            sqlite3_bind_text(st, 5, t.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_int(st, 6, int(rng() % 2000) + 1);
+            sqlite3_bind_int(st, 7, int(rng() % 2000) + 1);
+        });
+    run("insert into prod_groups values (?, ?, ?, ?, ?, ?, ?)", 60, [&](sqlite3_stmt* st, int i) {
+        t = "<p>" + words(200) + "</p>";
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_bind_text(st, 2, "Группа", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 3, "Длинное имя группы", -1, SQLITE_STATIC);
+        sqlite3_bind_text(st, 4, t.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 5, t.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 6, t.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int(st, 7, i);
+    });
+    run("insert into prod_conf_group values (?, ?, ?, ?, ?)", 300000, [&](sqlite3_stmt* st, int i) {
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_bind_int(st, 2, int(rng() % 25000) + 1);
+        sqlite3_bind_int(st, 3, int(rng() % 60) + 1);
+        sqlite3_bind_int(st, 4, int(rng() % 12000) + 1);
+        sqlite3_bind_text(st, 5, (rng() % 4) ? "" : "передний", -1, SQLITE_STATIC);
+    });
+    run("insert into cross_brands values (?, ?)", 300, [&](sqlite3_stmt* st, int i) {
+        const std::string b = "Brand " + std::to_string(i);
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_bind_text(st, 2, b.c_str(), -1, SQLITE_TRANSIENT);
+    });
+    run("insert into cross_codes values (?, ?, ?, ?)", 150000, [&](sqlite3_stmt* st, int i) {
+        const std::string c = std::to_string(rng() % 1000) + " " + std::to_string(rng() % 100000);
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_bind_int(st, 2, int(rng() % 300) + 1);
+        sqlite3_bind_int(st, 3, int(rng() % 25000) + 1);
+        sqlite3_bind_text(st, 4, c.c_str(), -1, SQLITE_TRANSIENT);
+    });
+    std::vector<unsigned char> pic(12000);
+    run("insert into images values (?, ?)", 2000, [&](sqlite3_stmt* st, int i) {
+        for (auto& b : pic)
+            b = static_cast<unsigned char>(rng());
+        sqlite3_bind_int(st, 1, i);
+        sqlite3_bind_blob(st, 2, pic.data(), int(pic.size()), SQLITE_TRANSIENT);
+    });
+    conn.commit();
+}
+
+void makeTarget(const QString& path, const QByteArray& password) {
+    db::Conn conn;
+    conn.setDatabase(path);
+    conn.setCreateIfMissing(true);
+    conn.setAutoCommit(true);
+    conn.connect();
+    if (!password.isEmpty())
+        conn.key(password);
+    db::createCatalogueSchema(conn);
+}
+
+class NullHost : public import::ImportHost {
+public:
+    bool cancelled() const override { return false; }
+    int lastProgress() const override { return last_; }
+    void postProgress(int p) override { last_ = p; }
+    void postShowWaiting() override {}
+
+private:
+    int last_ = 0;
+};
+
+// Copies into an unshared buffer of the right size, so the timed code never pays for a detach.
+void refill(QByteArray& buf, const QByteArray& from) {
+    buf.resize(from.size());
+    std::memcpy(buf.data(), from.constData(), size_t(from.size()));
+}
+
+void BM_DecodePackage(benchmark::State& state) {
+    const bool enc = state.range(0) != 0;
+    const QByteArray& pkg = enc ? gFix->packageEncrypted : gFix->packagePlain;
+    QByteArray body, out;
+    // One untimed run first: the reference also starts with its output buffer in place.
+    refill(body, pkg);
+    update::DecodePackage(body, enc, out, kDist.packageKey, kDist.packageIV);
+    for (auto _ : state) {
+        refill(body, pkg);
+        out.resize(0);
+        const auto t0 = Clock::now();
+        update::DecodePackage(body, enc, out, kDist.packageKey, kDist.packageIV);
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(s);
+        record(enc ? "decode/encrypted" : "decode/plain", s);
+    }
+    state.SetBytesProcessed(state.iterations() * gFix->catalogueXml.size());
+}
+
+// OpenSSL CBC over the whole blocks, one inflate call into a ready buffer, CRC-32.
+void BM_DecodeReference(benchmark::State& state) {
+    const bool enc = state.range(0) != 0;
+    const QByteArray& pkg = enc ? gFix->packageEncrypted : gFix->packagePlain;
+    QByteArray body;
+    std::vector<unsigned char> out(size_t(gFix->catalogueXml.size()) + 64);
+    BF_KEY ks;
+    BF_set_key(&ks, int(kDist.packageKey.size()),
+               reinterpret_cast<const unsigned char*>(kDist.packageKey.constData()));
+    for (auto _ : state) {
+        refill(body, pkg);
+        const auto t0 = Clock::now();
+        auto* p = reinterpret_cast<unsigned char*>(body.data());
+        if (enc) {
+            unsigned char iv[8];
+            std::memcpy(iv, kDist.packageIV.constData(), 8);
+            BF_cbc_encrypt(p, p, long(body.size() & ~qsizetype(7)), &ks, iv, BF_DECRYPT);
+            const qsizetype full = body.size() & ~qsizetype(7);
+            BF_ecb_encrypt(iv, iv, &ks, BF_ENCRYPT);
+            for (qsizetype i = full; i < body.size(); ++i)
+                p[i] ^= iv[i - full];
+        }
+        z_stream zs{};
+        inflateInit2(&zs, -15);
+        zs.next_in = p + 10;  // the publisher writes a bare 10-byte header
+        zs.avail_in = uInt(body.size() - 10);
+        zs.next_out = out.data();
+        zs.avail_out = uInt(out.size());
+        if (inflate(&zs, Z_FINISH) != Z_STREAM_END)
+            state.SkipWithError("inflate");
+        const uLong crc = crc32(0, out.data(), uInt(zs.total_out));
+        benchmark::DoNotOptimize(crc);
+        inflateEnd(&zs);
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(s);
+        record(enc ? "decode-ref/encrypted" : "decode-ref/plain", s);
+    }
+    state.SetBytesProcessed(state.iterations() * gFix->catalogueXml.size());
+}
+
+void openTarget(db::Conn& conn, bool encryptedFile) {
+    admin::openCatalogueFile(conn, encryptedFile ? gFix->targetEncrypted : gFix->targetPlain,
+                             kDist.databasePassword, false);
+}
+
+void BM_ImportCatalogue(benchmark::State& state) {
+    const bool encFile = state.range(0) != 0;
+    db::Conn conn;
+    openTarget(conn, encFile);
+    db::Query query(conn);
+    NullHost host;
+    QByteArray xml;
+    for (auto _ : state) {
+        refill(xml, gFix->catalogueXml);
+        const auto t0 = Clock::now();
+        const int rows = import::ImportCatalogue(query, xml, host);
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (rows != gFix->catalogueRows)
+            state.SkipWithError("row count");
+        state.SetIterationTime(s);
+        record(encFile ? "import/encrypted-file" : "import/plain-file", s);
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(gFix->catalogueRows),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The same rows, already typed in memory, through one prepared statement per table.
+struct BareTable {
+    std::string deleteSql, insertSql;
+    int columns = 0;
+    std::vector<std::variant<std::monostate, qint64, double, std::string>> values;
+};
+std::vector<BareTable> gBare;
+
+void loadBareRows() {
+    db::Conn conn;
+    admin::openCatalogueFile(conn, gFix->source, kDist.databasePassword, true);
+    const char* tables[][2] = {
+        {"confs", "id, parent_id, name"},
+        {"conf_details",
+         "id, conf_id, engine_model, engine_modif, engine_power_hp, engine_power_kw, prod_date, "
+         "prod_date_from, prod_date_to"},
+        {"products",
+         "id, name, size, contents, description, image1_id, image2_id, image3_id, image4_id"},
+        {"prod_conf_group", "id, product_id, prod_group_id, conf_detail_id, description"},
+        {"prod_groups", "id, name, name_long, description, description_long, purpose, image_id"},
+        {"cross_brands", "id, name"},
+        {"cross_codes", "id, brand_id, product_id, code"},
+    };
+    for (const auto& t : tables) {
+        BareTable b;
+        b.deleteSql = std::string("delete from ") + t[0];
+        std::string marks;
+        sqlite3_stmt* st = nullptr;
+        const std::string sel = std::string("select ") + t[1] + " from " + t[0] + " order by id";
+        sqlite3_prepare_v2(conn.handle(), sel.c_str(), -1, &st, nullptr);
+        b.columns = sqlite3_column_count(st);
+        for (int c = 0; c < b.columns; ++c)
+            marks += c ? ", ?" : "?";
+        b.insertSql = std::string("insert into ") + t[0] + " (" + t[1] + ") values (" + marks + ")";
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < b.columns; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                    case SQLITE_NULL:
+                        b.values.emplace_back(std::monostate{});
+                        break;
+                    case SQLITE_INTEGER:
+                        b.values.emplace_back(qint64(sqlite3_column_int64(st, c)));
+                        break;
+                    case SQLITE_FLOAT:
+                        b.values.emplace_back(sqlite3_column_double(st, c));
+                        break;
+                    default:
+                        b.values.emplace_back(
+                            std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                        size_t(sqlite3_column_bytes(st, c))));
+                }
+            }
+        }
+        sqlite3_finalize(st);
+        gBare.push_back(std::move(b));
+    }
+}
+
+void BM_BareInsert(benchmark::State& state) {
+    const bool encFile = state.range(0) != 0;
+    db::Conn conn;
+    openTarget(conn, encFile);
+    sqlite3* db = conn.handle();
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (const BareTable& b : gBare) {
+            exec(db, b.deleteSql.c_str());
+            sqlite3_stmt* st = nullptr;
+            sqlite3_prepare_v2(db, b.insertSql.c_str(), -1, &st, nullptr);
+            for (size_t i = 0; i < b.values.size(); i += size_t(b.columns)) {
+                for (int c = 0; c < b.columns; ++c) {
+                    const auto& v = b.values[i + size_t(c)];
+                    if (auto* n = std::get_if<qint64>(&v))
+                        sqlite3_bind_int64(st, c + 1, *n);
+                    else if (auto* d = std::get_if<double>(&v))
+                        sqlite3_bind_double(st, c + 1, *d);
+                    else if (auto* s = std::get_if<std::string>(&v))
+                        sqlite3_bind_text(st, c + 1, s->data(), int(s->size()), SQLITE_STATIC);
+                    else
+                        sqlite3_bind_null(st, c + 1);
+                }
+                if (sqlite3_step(st) != SQLITE_DONE)
+                    state.SkipWithError("insert");
+                sqlite3_reset(st);
+            }
+            sqlite3_finalize(st);
+        }
+        conn.commit();
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(s);
+        record(encFile ? "bare/encrypted-file" : "bare/plain-file", s);
+    }
+    state.counters["rows/s"] = benchmark::Counter(double(gFix->catalogueRows),
+                                                  benchmark::Counter::kIsIterationInvariantRate);
+}
+
+BENCHMARK(BM_DecodePackage)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeReference)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportCatalogue)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
+BENCHMARK(BM_BareInsert)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
+
+// Peak memory: pugixml's own allocations are counted, SQLite reports its own high-water mark.
+std::atomic<qint64> gDomNow{0}, gDomPeak{0};
+void* countingAlloc(size_t n) {
+    auto* p = static_cast<size_t*>(std::malloc(n + 16));
+    if (!p)
+        return nullptr;
+    *p = n;
+    const qint64 now = gDomNow += qint64(n);
+    qint64 peak = gDomPeak;
+    while (now > peak && !gDomPeak.compare_exchange_weak(peak, now)) {
+    }
+    return reinterpret_cast<char*>(p) + 16;
+}
+void countingFree(void* q) {
+    if (!q)
+        return;
+    auto* p = reinterpret_cast<size_t*>(static_cast<char*>(q) - 16);
+    gDomNow -= qint64(*p);
+    std::free(p);
+}
+
+void reportMemory() {
+    pugi::set_memory_management_functions(countingAlloc, countingFree);
+    const double doc = double(gFix->catalogueXml.size());
+    for (const bool encFile : {false, true}) {
+        db::Conn conn;
+        openTarget(conn, encFile);
+        db::Query query(conn);
+        NullHost host;
+        QByteArray xml;
+        refill(xml, gFix->catalogueXml);
+        gDomPeak = 0;
+        sqlite3_int64 cur = 0, hi = 0;
+        sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &cur, &hi, 1);
+        import::ImportCatalogue(query, xml, host);
+        sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &cur, &hi, 0);
+        // An upper bound: the three peaks added as if they fell together.
+        const double total = doc + double(gDomPeak) + double(hi);
+        std::printf(
+            "import memory (%s file): document %.1f MB + DOM peak %.1f MB (%.2fx) + "
+            "SQLite high-water %.1f MB = %.1f MB, %.2fx the document (target < 3)\n",
+            encFile ? "encrypted" : "plain", doc / 1e6, double(gDomPeak) / 1e6,
+            double(gDomPeak) / doc, double(hi) / 1e6, total / 1e6, total / doc);
+    }
+    pugi::set_memory_management_functions(std::malloc, std::free);
+}
+
+void printRatio(const char* what, const char* ours, const char* ref, double target) {
+    if (!gBest.count(ours) || !gBest.count(ref))
+        return;
+    const double r = gBest[ref] / gBest[ours];
+    std::printf("%-34s %.3f of the reference (target >= %.1f) %s\n", what, r, target,
+                r >= target ? "ok" : "BELOW TARGET");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QString dbPath = QString::fromLocal8Bit(qgetenv("VEXO_BENCH_DB"));
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--db=", 5) == 0)
+            dbPath = QString::fromLocal8Bit(argv[i] + 5);
+        else
+            rest.push_back(argv[i]);
+    }
+    int restArgc = int(rest.size());
+    benchmark::Initialize(&restArgc, rest.data());
+
+    Fixture fix;
+    gFix = &fix;
+    if (dbPath.isEmpty()) {
+        fix.source = fix.dir.filePath(QStringLiteral("synthetic.db"));
+        makeSynthetic(fix.source);
+        std::printf("source: synthetic catalogue\n");
+    } else {
+        fix.source = dbPath;
+        std::printf("source: %s\n", qPrintable(dbPath));
+    }
+    {
+        db::Conn conn;
+        admin::openCatalogueFile(conn, fix.source, kDist.databasePassword, true);
+        fix.catalogueXml = admin::exportCatalogueXml(conn);
+    }
+    fix.packagePlain =
+        admin::makePackage(fix.catalogueXml, false, kDist.packageKey, kDist.packageIV);
+    fix.packageEncrypted =
+        admin::makePackage(fix.catalogueXml, true, kDist.packageKey, kDist.packageIV);
+    fix.targetPlain = fix.dir.filePath(QStringLiteral("plain.db"));
+    fix.targetEncrypted = fix.dir.filePath(QStringLiteral("encrypted.db"));
+    makeTarget(fix.targetPlain, {});
+    makeTarget(fix.targetEncrypted, kDist.databasePassword);
+    loadBareRows();
+    for (const BareTable& b : gBare)
+        fix.catalogueRows += qint64(b.values.size()) / b.columns;
+    // Both targets start full, as a catalogue in use does.
+    for (const bool enc : {false, true}) {
+        db::Conn conn;
+        openTarget(conn, enc);
+        db::Query q(conn);
+        NullHost host;
+        QByteArray xml = fix.catalogueXml;
+        import::ImportCatalogue(q, xml, host);
+    }
+    std::printf("catalogue document %.1f MB, %lld rows; package %.1f MB\n",
+                fix.catalogueXml.size() / 1e6, fix.catalogueRows, fix.packagePlain.size() / 1e6);
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    printRatio("decode, plain package:", "decode/plain", "decode-ref/plain", 0.9);
+    printRatio("decode, encrypted package:", "decode/encrypted", "decode-ref/encrypted", 0.9);
+    printRatio("import, plain file:", "import/plain-file", "bare/plain-file", 0.6);
+    printRatio("import, encrypted file:", "import/encrypted-file", "bare/encrypted-file", 0.6);
+    reportMemory();
+    return 0;
+}

@@ -1,0 +1,218 @@
+#include <cstring>
+#include <initializer_list>
+
+#include "db/Conn.h"
+#include "db/Query.h"
+#include "db/Schema.h"
+#include "import/ImportHost.h"
+#include "import/PackageScan.h"
+#include "import/XmlRead.h"
+
+namespace vexo::import {
+
+namespace {
+
+enum class Form {
+    IntAttribute,
+    ElementText,
+    FirstChildText,
+    OwnText,
+    IntText,
+    DecimalText,
+    Picture
+};
+
+struct Field {
+    Form form;
+    const char* name;
+};
+
+struct Table {
+    const char* name;
+    std::initializer_list<const char*> deletes;
+    const char* insert;
+    std::initializer_list<Field> fields;  // in parameter order
+};
+
+// The statements keep the whitespace they were written with.
+const Table kTables[] = {
+    {"confs",
+     {"delete from confs"},
+     "insert into confs (id, parent_id, name) values (:id, :parent_id, :name)",
+     {{Form::IntAttribute, "id"}, {Form::IntAttribute, "parent_id"}, {Form::OwnText, "name"}}},
+    {"conf_details",
+     {"delete from conf_details"},
+     "insert into conf_details \t\t\t\t\t(id, conf_id, engine_model, engine_modif, "
+     "engine_power_hp, engine_power_kw, prod_date, prod_date_from, prod_date_to) "
+     "\t\t\t\t\tvalues (:f1, :f2, :f3, :f4, :f5, :f6, :f7, :f8, :f9)",
+     {{Form::IntAttribute, "id"},
+      {Form::IntAttribute, "conf_id"},
+      {Form::ElementText, "engine_model"},
+      {Form::ElementText, "engine_modif"},
+      {Form::IntText, "engine_power_hp"},
+      {Form::DecimalText, "engine_power_kw"},
+      {Form::FirstChildText, "prod_date"},
+      {Form::IntText, "prod_date_from"},
+      {Form::IntText, "prod_date_to"}}},
+    {"products",
+     {"delete from _m_products", "insert into _m_products (id, name) select id, name from products",
+      "delete from products"},
+     "insert into products \t\t\t\t\t(id, name, size, contents, description, image1_id, "
+     "image2_id, image3_id, image4_id) \t\t\t\t\tvalues (:a, :b, :c, :d, :e, :f, :g, :h, :j)",
+     {{Form::IntAttribute, "id"},
+      {Form::ElementText, "name"},
+      {Form::ElementText, "size"},
+      {Form::ElementText, "teaser"},
+      {Form::ElementText, "description"},
+      {Form::Picture, "image1"},
+      {Form::Picture, "image2"},
+      {Form::Picture, "image3"},
+      {Form::Picture, "image4"}}},
+    {"prod_conf_group",
+     {"delete from prod_conf_group"},
+     "insert into prod_conf_group \t\t\t\t\t(id, product_id, prod_group_id, conf_detail_id, "
+     "description) \t\t\t\t\tvalues (:a, :b, :c, :d, :e) ",
+     {{Form::IntAttribute, "id"},
+      {Form::IntAttribute, "product_id"},
+      {Form::IntAttribute, "prod_group_id"},
+      {Form::IntAttribute, "conf_detail_id"},
+      {Form::ElementText, "description"}}},
+    {"prod_groups",
+     {"delete from prod_groups"},
+     "insert into prod_groups \t\t\t\t\t(id, name, name_long, description, description_long, "
+     "purpose, image_id) \t\t\t\t\tvalues (:a, :b, :c, :d, :e, :f, :g) ",
+     {{Form::IntAttribute, "id"},
+      {Form::ElementText, "name"},
+      {Form::FirstChildText, "name_long"},
+      {Form::FirstChildText, "description"},
+      {Form::FirstChildText, "description_long"},
+      {Form::FirstChildText, "purpose"},
+      {Form::Picture, "image"}}},
+    {"cross_brands",
+     {"delete from cross_brands"},
+     "insert into cross_brands \t\t\t\t\t(id, name) values (:a, :b) ",
+     {{Form::IntAttribute, "id"}, {Form::ElementText, "name"}}},
+    {"cross_codes",
+     {"delete from cross_codes"},
+     "insert into cross_codes \t\t\t\t\t(id, brand_id, product_id, code) values (:a, :b, :c, :d) ",
+     {{Form::IntAttribute, "id"},
+      {Form::IntAttribute, "brand_id"},
+      {Form::IntAttribute, "product_id"},
+      {Form::ElementText, "code"}}},
+};
+
+const Table* findTable(QByteArrayView name) {
+    for (const Table& t : kTables)
+        if (name == QByteArrayView(t.name))
+            return &t;
+    return nullptr;
+}
+
+void bindText(db::Query& q, int index, const Text& t) {
+    q.bindText(index, t.data, t.size);
+}
+
+// Text values are bound in place: they live in the parsed buffer until after exec().
+void bindRow(db::Query& q, const Table& table, pugi::xml_node row) {
+    int index = 0;
+    for (const Field& f : table.fields) {
+        switch (f.form) {
+            case Form::IntAttribute:
+                q.bindInt(index, intAttribute(row, f.name));
+                break;
+            case Form::ElementText:
+                bindText(q, index, elementText(row, f.name));
+                break;
+            case Form::FirstChildText:
+                bindText(q, index, firstChildText(row.child(f.name), f.name));
+                break;
+            case Form::OwnText:
+                bindText(q, index, firstChildText(row, f.name));
+                break;
+            case Form::IntText:
+                q.bindInt(index, intText(row, f.name));
+                break;
+            case Form::DecimalText:
+                q.bindDouble(index, decimalText(row, f.name));
+                break;
+            case Form::Picture: {
+                int id;
+                if (pictureReference(row, f.name, id))
+                    q.bindInt(index, id);
+                else
+                    q.bindNull(index);
+                break;
+            }
+        }
+        ++index;
+    }
+}
+
+void execSql(db::Query& q, const char* sql) {
+    q.setSql(QString::fromUtf8(sql));
+    q.exec();
+}
+
+}  // namespace
+
+int ImportCatalogue(db::Query& query, QByteArray& xml, ImportHost& host) {
+    db::Conn& conn = query.connection();
+    try {
+        // Only the outline of the whole document is kept; rows are parsed a chunk at a time.
+        const QByteArrayView doc(xml);
+        const Outline outline = outlinePackage(doc);
+        QByteArray scratch;
+        for (const Part& part : outline.parts)
+            checkChunks(doc, part.chunks, scratch);
+
+        int total = 0;
+        for (const Part& part : outline.parts)
+            total += part.children;
+        const int base = host.lastProgress();
+        int count = 0;
+
+        CacheBoost boost(conn);
+        execSql(query, db::kCreateSnapshotSql);
+        pugi::xml_document fragment;
+        for (const Part& part : outline.parts) {
+            const Table* table = findTable(part.name);
+            if (!table)
+                continue;
+            for (const char* sql : table->deletes)
+                execSql(query, sql);
+            query.setSql(QString::fromUtf8(table->insert));
+            int rowNo = 0;
+            for (const Chunk& chunk : part.chunks) {
+                parseChunk(doc, chunk, scratch, fragment);
+                for (pugi::xml_node row = fragment.first_child(); row; row = row.next_sibling()) {
+                    if (row.type() != pugi::node_element)
+                        continue;
+                    ++rowNo;
+                    if (host.cancelled()) {
+                        conn.rollback();
+                        return -1;
+                    }
+                    try {
+                        bindRow(query, *table, row);
+                    } catch (const XmlError& e) {
+                        throw XmlError(QStringLiteral("Таблица «%1», строка %2. %3")
+                                           .arg(QString::fromUtf8(table->name))
+                                           .arg(rowNo)
+                                           .arg(e.message()));
+                    }
+                    query.exec();
+                    ++count;
+                    host.postProgress(catalogueProgress(base, count, total));
+                }
+            }
+        }
+        host.postShowWaiting();
+        conn.commit();
+        return count;
+    } catch (...) {
+        rollbackQuietly(conn);
+        throw;
+    }
+}
+
+}  // namespace vexo::import

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+
+#include "db/Error.h"
+
+namespace vexo::update {
+
+// The one failure of package decoding: the body is not a (correctly enciphered) gzip file.
+class DataError : public vexo::Error {
+public:
+    using Error::Error;
+};
+
+// Turns a downloaded package into its XML document: deciphers `body` in place when `encrypted`
+// (Blowfish-CBC with the package variant for a 1..7 byte tail), then gunzips the first gzip
+// member and appends the document to `out`. Raises DataError for every malformed input; what
+// was appended before the failure stays in `out`.
+void DecodePackage(QByteArray& body, bool encrypted, QByteArray& out, const QByteArray& key,
+                   const QByteArray& iv);
+
+// The maker's side of the cipher: enciphers `body` in place with the same key, IV and variant.
+void EncipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv);
+
+// Deciphers in place only (the first step of DecodePackage).
+void DecipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv);
+
+// Gunzips the first member of `gz` and appends it to `out` (the second step of DecodePackage).
+void GunzipMember(const QByteArray& gz, QByteArray& out);
+
+}  // namespace vexo::update

@@ -1,0 +1,366 @@
+#include "Commands.h"
+
+#include <unistd.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+#include <csignal>
+
+#include "Publisher.h"
+#include "db/Conn.h"
+#include "db/Error.h"
+#include "db/Query.h"
+#include "db/SqlError.h"
+#include "import/ImportHost.h"
+#include "settings/Distribution.h"
+#include "update/DecodePackage.h"
+#include "update/InstallerSignature.h"
+
+namespace vexo::admin {
+
+namespace {
+
+struct Usage {
+    QString error;
+};
+
+struct Command {
+    const char* name;
+    QStringList positional;  // names shown in the usage line
+    QStringList flags;       // options without a value
+    QStringList valued;      // options with a value
+    const char* help;
+};
+
+const QList<Command>& commands() {
+    static const QList<Command> list = {
+        {"decode",
+         {QStringLiteral("PACKAGE")},
+         {QStringLiteral("--encrypted")},
+         {QStringLiteral("-o"), QStringLiteral("--distribution")},
+         "Deciphers (with --encrypted) and gunzips a package into its XML document.\n"
+         "  -o FILE             where the document goes (required)\n"
+         "  --encrypted         the package is enciphered (its check said Data-state: encrypted)\n"
+         "  --distribution DIR  folder of the distribution.ini with PackageKey/PackageIV\n"
+         "                      (default: the package's folder; built-in defaults without one)\n"},
+        {"import-media",
+         {QStringLiteral("DB"), QStringLiteral("PACKAGE")},
+         {QStringLiteral("--encrypted")},
+         {QStringLiteral("--distribution")},
+         "Decodes a media package and replaces the pictures of the catalogue file DB with it,\n"
+         "in one transaction, exactly as an update run does. Ctrl+C rolls it back.\n"
+         "  --encrypted         the package is enciphered\n"
+         "  --distribution DIR  folder of the distribution.ini with the package key and the\n"
+         "                      database password (default: the folder of DB)\n"},
+        {"import-catalogue",
+         {QStringLiteral("DB"), QStringLiteral("PACKAGE")},
+         {QStringLiteral("--encrypted")},
+         {QStringLiteral("--distribution")},
+         "Decodes a catalogue package and replaces the tables it carries in the catalogue file\n"
+         "DB, keeping the snapshot of the previous products, in one transaction, exactly as an\n"
+         "update run does. Ctrl+C rolls it back.\n"
+         "  --encrypted         the package is enciphered\n"
+         "  --distribution DIR  as for import-media\n"},
+        {"publish",
+         {QStringLiteral("DB"), QStringLiteral("OUTDIR")},
+         {QStringLiteral("--encrypt")},
+         {QStringLiteral("--installer"), QStringLiteral("--version"),
+          QStringLiteral("--signing-key"), QStringLiteral("--time"), QStringLiteral("--location"),
+          QStringLiteral("--distribution")},
+         "Writes the update server's folder from the catalogue file DB:\n"
+         "  vexodb_v2.gzc, vexodb_media_v2.gzc          the packages (gzip, enciphered with\n"
+         "                                              --encrypt)\n"
+         "  vexodb_check_v2.php, vexodb_media_check_v2.php\n"
+         "                                              \"SHA256HEX TIME SIZE\"\n"
+         "  vexoapp_check.php, vexosetup_nodb.exe       with --installer only:\n"
+         "                                              \"ED25519SIGHEX TIME SIZE VERSION\"\n"
+         "  nginx-vexo.conf                             location blocks serving the folder, the\n"
+         "                                              checks as text/plain with Data-state\n"
+         "Text the format cannot carry as NULL is written as \"\", NULL numbers as 0.\n"
+         "  --encrypt              encipher both packages with PackageKey/PackageIV\n"
+         "  --installer FILE       the installer to offer; needs --version and --signing-key\n"
+         "  --version X.Y.Z.W      the installer's program version\n"
+         "  --signing-key FILE     the PEM private key from keygen\n"
+         "  --time SECONDS         version time in Unix seconds (default: now)\n"
+         "  --location PATH        URL path of the folder in nginx-vexo.conf (default /ctlg/)\n"
+         "  --distribution DIR     folder of the distribution.ini (default: the folder of DB)\n"},
+        {"keygen",
+         {QStringLiteral("PRIVATE_KEY_FILE"), QStringLiteral("PUBLIC_KEY_FILE")},
+         {},
+         {},
+         "Makes an Ed25519 key pair for signing installers. The private key is written as a\n"
+         "PKCS#8 PEM file with mode 0600; the public key file holds 64 hex digits, the value of\n"
+         "InstallerPublicKey in distribution.ini. Existing files are never overwritten.\n"},
+    };
+    return list;
+}
+
+QString usageLine(const Command& c) {
+    QString s = QStringLiteral("vexo-admin ") + QString::fromLatin1(c.name);
+    for (const QString& p : c.positional)
+        s += u' ' + p;
+    for (const QString& f : c.flags)
+        s += QStringLiteral(" [") + f + u']';
+    for (const QString& v : c.valued)
+        s += QStringLiteral(" [") + v + QStringLiteral(" VALUE]");
+    return s;
+}
+
+struct Args {
+    QStringList positional;
+    QSet<QString> flags;
+    QHash<QString, QString> values;
+    QString value(const QString& name) const { return values.value(name); }
+};
+
+Args parseArgs(const Command& c, const QStringList& args) {
+    Args a;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& s = args[i];
+        if (c.flags.contains(s)) {
+            a.flags.insert(s);
+        } else if (c.valued.contains(s)) {
+            if (i + 1 >= args.size())
+                throw Usage{s + QStringLiteral(" needs a value")};
+            a.values.insert(s, args[++i]);
+        } else if (s.startsWith(u'-') && s.size() > 1) {
+            throw Usage{QStringLiteral("unknown option ") + s};
+        } else {
+            a.positional.append(s);
+        }
+    }
+    if (a.positional.size() != c.positional.size())
+        throw Usage{QStringLiteral("expected %1").arg(c.positional.join(u' '))};
+    return a;
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        throw vexo::Error(QStringLiteral("Cannot read %1: %2").arg(path, f.errorString()));
+    return f.readAll();
+}
+
+settings::Distribution distributionFor(const Args& a, const QString& beside) {
+    const QString dir = a.values.contains(QStringLiteral("--distribution"))
+                            ? a.value(QStringLiteral("--distribution"))
+                            : QFileInfo(beside).absolutePath();
+    return settings::Distribution::load(dir);
+}
+
+QByteArray decodeFile(const QString& path, bool encrypted, const settings::Distribution& d) {
+    QByteArray body = readFile(path);
+    QByteArray xml;
+    update::DecodePackage(body, encrypted, xml, d.packageKey, d.packageIV);
+    return xml;
+}
+
+volatile std::sig_atomic_t gInterrupted = 0;
+extern "C" void onInterrupt(int) {
+    gInterrupted = 1;
+}
+
+// Progress on a 0..50 scale, drawn as a bar when stderr is a terminal; Ctrl+C cancels.
+class ConsoleHost : public import::ImportHost {
+public:
+    explicit ConsoleHost(QTextStream& err) : err_(err), tty_(isatty(STDERR_FILENO)) {
+        gInterrupted = 0;
+        previous_ = std::signal(SIGINT, onInterrupt);
+    }
+    ~ConsoleHost() override {
+        std::signal(SIGINT, previous_);
+        if (tty_ && drawn_) {
+            err_ << '\n';
+            err_.flush();
+        }
+    }
+    bool cancelled() const override { return gInterrupted != 0; }
+    int lastProgress() const override { return last_; }
+    void postProgress(int position) override {
+        last_ = position;
+        if (!tty_ || position == drawnAt_)
+            return;
+        constexpr int kWidth = 50;
+        const int filled = qBound(0, position, kWidth);
+        err_ << "\r[" << QString(filled, u'#') << QString(kWidth - filled, u'.') << "] "
+             << position * 2 << '%';
+        err_.flush();
+        drawn_ = true;
+        drawnAt_ = position;
+    }
+    void postShowWaiting() override {
+        if (!tty_)
+            return;
+        err_ << (drawn_ ? "\n" : "") << "committing...";
+        err_.flush();
+        drawn_ = true;
+    }
+
+private:
+    QTextStream& err_;
+    bool tty_;
+    bool drawn_ = false;
+    int drawnAt_ = -1;
+    int last_ = 0;
+    void (*previous_)(int) = nullptr;
+};
+
+int runDecode(const Args& a, QTextStream& out) {
+    const QString target = a.value(QStringLiteral("-o"));
+    if (target.isEmpty())
+        throw Usage{QStringLiteral("-o OUT.xml is required")};
+    const QString package = a.positional[0];
+    const QByteArray xml = decodeFile(package, a.flags.contains(QStringLiteral("--encrypted")),
+                                      distributionFor(a, package));
+    QFile f(target);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(xml) != xml.size())
+        throw vexo::Error(QStringLiteral("Cannot write %1: %2").arg(target, f.errorString()));
+    out << "decoded " << xml.size() << " bytes into " << target << '\n';
+    return kOk;
+}
+
+int runImport(const Args& a, bool media, QTextStream& out, QTextStream& err) {
+    const QString dbPath = a.positional[0];
+    const settings::Distribution d = distributionFor(a, dbPath);
+    QByteArray xml =
+        decodeFile(a.positional[1], a.flags.contains(QStringLiteral("--encrypted")), d);
+    db::Conn conn;
+    openCatalogueFile(conn, dbPath, d.databasePassword, false);
+    db::Query query(conn);
+    int result;
+    {
+        ConsoleHost host(err);
+        result = media ? import::ImportMedia(query, xml, host)
+                       : import::ImportCatalogue(query, xml, host);
+    }
+    if (result < 0) {
+        err << "vexo-admin: interrupted; the import was rolled back\n";
+        return kFailure;
+    }
+    if (media)
+        out << "pictures imported\n";
+    else
+        out << result << " rows imported\n";
+    return kOk;
+}
+
+int runPublish(const Args& a, QTextStream& out) {
+    PublishOptions o;
+    o.database = a.positional[0];
+    o.outDir = a.positional[1];
+    const settings::Distribution d = distributionFor(a, o.database);
+    o.encrypt = a.flags.contains(QStringLiteral("--encrypt"));
+    o.key = d.packageKey;
+    o.iv = d.packageIV;
+    o.password = d.databasePassword;
+    o.installer = a.value(QStringLiteral("--installer"));
+    o.version = a.value(QStringLiteral("--version"));
+    const QString keyFile = a.value(QStringLiteral("--signing-key"));
+    if (o.installer.isEmpty() && (!o.version.isEmpty() || !keyFile.isEmpty()))
+        throw Usage{QStringLiteral("--version and --signing-key go with --installer")};
+    if (!o.installer.isEmpty() && (o.version.isEmpty() || keyFile.isEmpty()))
+        throw Usage{QStringLiteral("--installer needs --version and --signing-key")};
+    if (!keyFile.isEmpty())
+        o.signingKeyPem = readFile(keyFile);
+    o.versionTime = QDateTime::currentSecsSinceEpoch();
+    if (a.values.contains(QStringLiteral("--time"))) {
+        bool ok = false;
+        o.versionTime = a.value(QStringLiteral("--time")).toLongLong(&ok);
+        if (!ok || o.versionTime < 0)
+            throw Usage{QStringLiteral("--time takes Unix seconds")};
+    }
+    if (a.values.contains(QStringLiteral("--location")))
+        o.location = a.value(QStringLiteral("--location"));
+    publish(o);
+    out << "published into " << o.outDir << '\n';
+    return kOk;
+}
+
+void writeNew(const QString& path, const QByteArray& bytes, QFileDevice::Permissions perms) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, perms) || f.write(bytes) != bytes.size())
+        throw vexo::Error(QStringLiteral("Cannot create %1: %2").arg(path, f.errorString()));
+}
+
+int runKeygen(const Args& a, QTextStream& out) {
+    const QString priv = a.positional[0], pub = a.positional[1];
+    for (const QString& p : {priv, pub})
+        if (QFileInfo::exists(p))
+            throw vexo::Error(QStringLiteral("%1 exists; not overwritten").arg(p));
+    const update::InstallerKeyPair pair = update::generateInstallerKeyPair();
+    writeNew(priv, pair.privatePem, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    writeNew(pub, pair.publicHex.toLatin1() + '\n',
+             QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                 QFileDevice::ReadOther);
+    out << "InstallerPublicKey=" << pair.publicHex << '\n';
+    return kOk;
+}
+
+void printOverview(QTextStream& s) {
+    s << "Usage: vexo-admin COMMAND [ARGS] (vexo-admin COMMAND --help for details)\n";
+    for (const Command& c : commands())
+        s << "  " << usageLine(c) << '\n';
+    s << "Exit codes: 0 success, 1 failure, 2 usage error.\n";
+}
+
+}  // namespace
+
+int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err) {
+    if (args.isEmpty()) {
+        printOverview(err);
+        return kUsage;
+    }
+    if (args[0] == QLatin1String("--help") || args[0] == QLatin1String("help") ||
+        args[0] == QLatin1String("-h")) {
+        printOverview(out);
+        return kOk;
+    }
+    const Command* cmd = nullptr;
+    for (const Command& c : commands())
+        if (args[0] == QLatin1String(c.name))
+            cmd = &c;
+    if (!cmd) {
+        err << "vexo-admin: unknown command " << args[0] << '\n';
+        printOverview(err);
+        return kUsage;
+    }
+    const QStringList rest = args.mid(1);
+    if (rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"))) {
+        out << "Usage: " << usageLine(*cmd) << "\n" << cmd->help;
+        return kOk;
+    }
+    const QString name = QString::fromLatin1(cmd->name);
+    try {
+        const Args a = parseArgs(*cmd, rest);
+        if (name == QLatin1String("decode"))
+            return runDecode(a, out);
+        if (name == QLatin1String("import-media"))
+            return runImport(a, true, out, err);
+        if (name == QLatin1String("import-catalogue"))
+            return runImport(a, false, out, err);
+        if (name == QLatin1String("publish"))
+            return runPublish(a, out);
+        return runKeygen(a, out);
+    } catch (const Usage& u) {
+        err << "vexo-admin " << name << ": " << u.error << "\nUsage: " << usageLine(*cmd) << '\n';
+        return kUsage;
+    } catch (const update::DataError& e) {
+        err << "vexo-admin " << name << ": the package does not decode (" << e.message()
+            << "); wrong key, IV or --encrypted?\n";
+    } catch (const import::XmlError& e) {
+        err << "vexo-admin " << name << ": package data error: " << e.message() << '\n';
+    } catch (const db::SqlError& e) {
+        err << "vexo-admin " << name << ": SQL error: " << e.message() << '\n';
+    } catch (const vexo::Error& e) {
+        err << "vexo-admin " << name << ": " << e.message() << '\n';
+    } catch (const std::exception& e) {
+        err << "vexo-admin " << name << ": " << e.what() << '\n';
+    }
+    return kFailure;
+}
+
+}  // namespace vexo::admin

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace vexo::db {
+class Conn;
+}
+
+namespace vexo::admin {
+
+// The two package documents of a catalogue file. Values the package format cannot carry are
+// written as the importer would read them back: NULL text as "", NULL numbers as 0; text that is
+// not valid UTF-8 or holds characters XML 1.0 forbids is refused (vexo::Error).
+QByteArray exportCatalogueXml(db::Conn& conn);
+QByteArray exportMediaXml(db::Conn& conn);
+
+// One gzip member (deflate, best compression) holding `data`.
+QByteArray gzipBytes(const QByteArray& data);
+// gzip, then, when asked, the package cipher.
+QByteArray makePackage(const QByteArray& xml, bool encrypt, const QByteArray& key,
+                       const QByteArray& iv);
+
+// Opens a catalogue file for a tool: plain first, with the password when it turns out to be
+// encrypted. Throws vexo::Error with a readable text.
+void openCatalogueFile(db::Conn& conn, const QString& path, const QByteArray& password,
+                       bool readOnly);
+
+struct PublishOptions {
+    QString database;
+    QString outDir;
+    bool encrypt = false;
+    QByteArray key, iv, password;
+    QString installer;  // empty: no application check is written
+    QString version;    // X.Y.Z.W
+    QByteArray signingKeyPem;
+    qint64 versionTime = 0;                       // Unix seconds written into the check responses
+    QString location = QStringLiteral("/ctlg/");  // URL path of the folder in nginx-vexo.conf
+};
+
+// Writes the update server's folder. Throws vexo::Error.
+void publish(const PublishOptions& o);
+
+// The nginx snippet that serves outDir under location.
+QString nginxConfig(const QString& absOutDir, const QString& location, bool catalogueEncrypted,
+                    bool mediaEncrypted, bool withInstaller);
+
+}  // namespace vexo::admin
