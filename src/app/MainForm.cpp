@@ -1,4 +1,5 @@
 #include "app/MainForm.h"
+#include "app/VexoApplication.h"
 
 #include <QDir>
 #include <QFile>
@@ -160,11 +161,11 @@ void TMainForm::buildUi() {
     MenuGroup->addButton(MenuButtonSearch);
     MenuGroup->addButton(MenuButtonProd);
     MenuButtonSearch->setChecked(true);
-    connect(MenuButtonSearch, &QPushButton::clicked, this, &TMainForm::MenuButtonSearchClick);
-    connect(MenuButtonProd, &QPushButton::clicked, this, &TMainForm::MenuButtonProdClick);
-    connect(MenuButtonUpdate, &QPushButton::clicked, this, &TMainForm::MenuButtonUpdateClick);
-    connect(MenuButtonFeedback, &QPushButton::clicked, this, &TMainForm::MenuButtonFeedbackClick);
-    connect(MenuButtonWeb, &QPushButton::clicked, this, &TMainForm::MenuButtonWebClick);
+    connect(MenuButtonSearch, &QPushButton::clicked, this, app::guarded(this, &TMainForm::MenuButtonSearchClick));
+    connect(MenuButtonProd, &QPushButton::clicked, this, app::guarded(this, &TMainForm::MenuButtonProdClick));
+    connect(MenuButtonUpdate, &QPushButton::clicked, this, app::guarded(this, &TMainForm::MenuButtonUpdateClick));
+    connect(MenuButtonFeedback, &QPushButton::clicked, this, app::guarded(this, &TMainForm::MenuButtonFeedbackClick));
+    connect(MenuButtonWeb, &QPushButton::clicked, this, app::guarded(this, &TMainForm::MenuButtonWebClick));
 
     MainPageControl = new QStackedWidget(central);
     MainPageControl->setObjectName(QStringLiteral("MainPageControl"));
@@ -216,10 +217,10 @@ void TMainForm::buildUi() {
     productPage = new pages::ProductPage(*this, PageProduct);
     productLines = new pages::ProductLinesPage(*this, PageAboutProd);
     updateResults = new pages::UpdateResultsPage(*this, PageUpdateResult);
-    connect(productPage, &pages::ProductPage::imageWindowRequested, this, &TMainForm::openImageWindow);
-    connect(productLines, &pages::ProductLinesPage::imageWindowRequested, this, &TMainForm::openImageWindow);
+    connect(productPage, &pages::ProductPage::imageWindowRequested, this, app::guarded(this, &TMainForm::openImageWindow));
+    connect(productLines, &pages::ProductLinesPage::imageWindowRequested, this, app::guarded(this, &TMainForm::openImageWindow));
     connect(updateResults, &pages::UpdateResultsPage::proxySettingsRequested, this,
-            [this] { settings::runProxySettingsDialog(this, ProgramDir, ProgramDirWritable); });
+            app::guarded([this] { settings::runProxySettingsDialog(this, ProgramDir, ProgramDirWritable); }));
 
     copyMenu = new pages::CopyMenu(this);
     for (const char* name : {"ResultGrid1", "ResultGrid3", "ResultGrid4", "ResultGrid5", "ProdDetailsGrid",
@@ -231,7 +232,7 @@ void TMainForm::buildUi() {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, &TMainForm::Timer1Timer);
+    connect(Timer1, &QTimer::timeout, this, app::guarded(this, &TMainForm::Timer1Timer));
 
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
@@ -372,11 +373,11 @@ void TMainForm::BringToFront() {
 
 bool TMainForm::event(QEvent* e) {
     if (e->type() == WM_CLOSE_FOR_INSTALLER) {
-        CloseForInstaller();
+        guarded(this, &TMainForm::CloseForInstaller)();
         return true;
     }
     if (e->type() == WM_SHOW_UPDATE_RESULTS) {
-        ShowUpdateResults();
+        guarded(this, &TMainForm::ShowUpdateResults)();
         return true;
     }
     return QMainWindow::event(e);

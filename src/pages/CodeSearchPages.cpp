@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include "app/MainForm.h"
+#include "app/VexoApplication.h"
 #include "pages/ProductPage.h"
 #include "pages/Sql.h"
 
@@ -136,7 +137,7 @@ CodeSearchPage::CodeSearchPage(app::TMainForm& main, QWidget* sheet)
     AdvGlassButton2 = new QPushButton(QStringLiteral("Искать"), box);
     AdvGlassButton2->setObjectName(QStringLiteral("AdvGlassButton2"));
     AdvGlassButton2->setGeometry(80, 158, 130, 25);
-    connect(AdvGlassButton2, &QPushButton::clicked, this, &CodeSearchPage::AdvGlassButton2Click);
+    connect(AdvGlassButton2, &QPushButton::clicked, this, app::guarded(this, &CodeSearchPage::AdvGlassButton2Click));
     greyCaption(QStringLiteral("Результаты поиска"), box, 230, 28, 200);
     CodeListBox = new QListView(box);
     CodeListBox->setObjectName(QStringLiteral("CodeListBox"));
@@ -148,9 +149,9 @@ CodeSearchPage::CodeSearchPage(app::TMainForm& main, QWidget* sheet)
     CodeListBox->setStyleSheet(QStringLiteral("QListView::item { height: 18px; }"));
     codeList = new TagListModel({QString()}, CodeListBox);
     CodeListBox->setModel(codeList);
-    connect(CodeListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (CodeListBox->selectionModel()->hasSelection()) CodeListBoxSelect();
-    });
+    connect(CodeListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this, app::guarded([this] {
+                if (CodeListBox->selectionModel()->hasSelection()) CodeListBoxSelect();
+            }));
     SearchResultLabel = new QLabel(box);
     SearchResultLabel->setObjectName(QStringLiteral("SearchResultLabel"));
     SearchResultLabel->setGeometry(20, 86, 200, 22);
@@ -160,12 +161,14 @@ CodeSearchPage::CodeSearchPage(app::TMainForm& main, QWidget* sheet)
     card.build(sheet, CardQuery, ApplQuery, QStringLiteral("SearchCodeImage"), QStringLiteral("DBText1"),
                QStringLiteral("DBText2"), QStringLiteral("LMDSimpleLabel1"), QStringLiteral("JvLinkLabel1"),
                QStringLiteral("Label9"), QStringLiteral("ResultGrid3"), 200, 170, 224, 250, 321);
-    connect(card.detailsLink, &LinkLabel::linkClicked, this, &CodeSearchPage::JvLinkLabel1LinkClick);
+    connect(card.detailsLink, &LinkLabel::linkClicked, this, app::guarded(this, &CodeSearchPage::JvLinkLabel1LinkClick));
 }
 
 bool CodeSearchPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Edit1 && event->type() == QEvent::KeyRelease)
-        Edit1KeyUp(static_cast<QKeyEvent*>(event)->key());
+    if (watched == Edit1 && event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        app::guarded([this, key] { Edit1KeyUp(key); })();
+    }
     return QObject::eventFilter(watched, event);
 }
 
@@ -239,7 +242,7 @@ CrossSearchPage::CrossSearchPage(app::TMainForm& main, QWidget* sheet)
     LMDButton1 = new QPushButton(QStringLiteral("Искать"), box);
     LMDButton1->setObjectName(QStringLiteral("LMDButton1"));
     LMDButton1->setGeometry(290, 60, 130, 25);
-    connect(LMDButton1, &QPushButton::clicked, this, &CrossSearchPage::LMDButton1Click);
+    connect(LMDButton1, &QPushButton::clicked, this, app::guarded(this, &CrossSearchPage::LMDButton1Click));
     greyCaption(QStringLiteral("Результаты поиска"), box, 20, 95, 200);
     SearchTPResultLabel = new QLabel(box);
     SearchTPResultLabel->setObjectName(QStringLiteral("SearchTPResultLabel"));
@@ -265,19 +268,21 @@ CrossSearchPage::CrossSearchPage(app::TMainForm& main, QWidget* sheet)
     TPCodeListBox->setFont(arial(15));
     TPCodeListBox->setCursor(Qt::PointingHandCursor);
     TPCodeListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(TPCodeListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (TPCodeListBox->selectionModel()->hasSelection()) TPCodeListBoxSelect();
-    });
+    connect(TPCodeListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this, app::guarded([this] {
+                if (TPCodeListBox->selectionModel()->hasSelection()) TPCodeListBoxSelect();
+            }));
 
     card.build(sheet, CardQuery, ApplQuery, QStringLiteral("SearchTPCodeImage"), QStringLiteral("DBText5"),
                QStringLiteral("DBText6"), QStringLiteral("LMDSimpleLabel2"), QStringLiteral("JvLinkLabel5"),
                QStringLiteral("Label20"), QStringLiteral("ResultGrid5"), 210, 180, 234, 259, 311);
-    connect(card.detailsLink, &LinkLabel::linkClicked, this, &CrossSearchPage::JvLinkLabel5LinkClick);
+    connect(card.detailsLink, &LinkLabel::linkClicked, this, app::guarded(this, &CrossSearchPage::JvLinkLabel5LinkClick));
 }
 
 bool CrossSearchPage::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Edit2 && event->type() == QEvent::KeyRelease)
-        Edit2KeyUp(static_cast<QKeyEvent*>(event)->key());
+    if (watched == Edit2 && event->type() == QEvent::KeyRelease) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        app::guarded([this, key] { Edit2KeyUp(key); })();
+    }
     return QObject::eventFilter(watched, event);
 }
 

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "app/MainForm.h"
+#include "app/VexoApplication.h"
 
 namespace vexo::pages {
 
@@ -55,12 +56,12 @@ ProductLinesPage::ProductLinesPage(app::TMainForm& main, QWidget* page)
     ProdAboutDetails->setObjectName(QStringLiteral("ProdAboutDetails"));
     ProdAboutPageControl->addWidget(ProdAboutList);
     ProdAboutPageControl->addWidget(ProdAboutDetails);
-    connect(ProdAboutPageControl, &QStackedWidget::currentChanged, this, [this] {
-        if (ProdAboutPageControl->currentWidget() == ProdAboutList)
-            ProdAboutListShow();
-        else
-            ProdAboutDetailsShow();
-    });
+    connect(ProdAboutPageControl, &QStackedWidget::currentChanged, this, app::guarded([this] {
+                if (ProdAboutPageControl->currentWidget() == ProdAboutList)
+                    ProdAboutListShow();
+                else
+                    ProdAboutDetailsShow();
+            }));
 
     JvHTLabel1 = new QLabel(QStringLiteral("Наша продукция"), ProdAboutList);
     JvHTLabel1->setObjectName(QStringLiteral("JvHTLabel1"));
@@ -88,7 +89,7 @@ ProductLinesPage::ProductLinesPage(app::TMainForm& main, QWidget* page)
     ProdListGrid->setStyleSheet(QStringLiteral(
         "QTableWidget { border: none; background: white; font: 13px \"Arial\"; outline: 0; }"
         "QTableWidget::item:focus { border: none; }"));
-    connect(ProdListGrid, &HtmlTableGrid::anchorClicked, this, &ProductLinesPage::ProdListGridAnchorClick);
+    connect(ProdListGrid, &HtmlTableGrid::anchorClicked, this, app::guarded(this, &ProductLinesPage::ProdListGridAnchorClick));
 
     auto* title = new QWidget(ProdAboutDetails);
     title->setObjectName(QStringLiteral("ProdAboutTitlePanel"));
@@ -103,7 +104,7 @@ ProductLinesPage::ProductLinesPage(app::TMainForm& main, QWidget* page)
                                  QStringLiteral("к списку продукции"), title);
     JvLinkLabel3->setGeometry(720, 0, 240, 40);
     JvLinkLabel3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(JvLinkLabel3, &LinkLabel::linkClicked, this, &ProductLinesPage::JvLinkLabel3LinkClick);
+    connect(JvLinkLabel3, &LinkLabel::linkClicked, this, app::guarded(this, &ProductLinesPage::JvLinkLabel3LinkClick));
 
     caption(QStringLiteral("Наименование"), ProdAboutDetails, 10, 60);
     ProdAboutDetail1 = new QLabel(ProdAboutDetails);
@@ -132,7 +133,7 @@ ProductLinesPage::ProductLinesPage(app::TMainForm& main, QWidget* page)
     ProdAboutImage->setGeometry(670, 60, 310, 140);
     ProdAboutImage->setBackground(Qt::white);
     ProdAboutImage->bind(&LineQuery, QStringLiteral("image"));
-    connect(ProdAboutImage, &DBImage::clicked, this, &ProductLinesPage::ProdAboutImageClick);
+    connect(ProdAboutImage, &DBImage::clicked, this, app::guarded(this, &ProductLinesPage::ProdAboutImageClick));
 }
 
 void ProductLinesPage::showList() { ProdAboutPageControl->setCurrentWidget(ProdAboutList); }

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 
 #include "app/MainForm.h"
+#include "app/VexoApplication.h"
 #include "app/MessageBox.h"
 #include "app/Messages.h"
 #include "db/SqlError.h"
@@ -54,8 +55,8 @@ UpdateResultsPage::UpdateResultsPage(app::TMainForm& main, QWidget* page)
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(15);
     UpdateResultGrid->setFont(f);
-    connect(UpdateResultGrid, &HtmlTableGrid::anchorClicked, this, &UpdateResultsPage::UpdateResultGridAnchorClick);
-    connect(main.UpdateInfoLabel, &QLabel::linkActivated, this, &UpdateResultsPage::UpdateInfoLabelHyperLinkClick);
+    connect(UpdateResultGrid, &HtmlTableGrid::anchorClicked, this, app::guarded(this, &UpdateResultsPage::UpdateResultGridAnchorClick));
+    connect(main.UpdateInfoLabel, &QLabel::linkActivated, this, app::guarded(this, &UpdateResultsPage::UpdateInfoLabelHyperLinkClick));
 }
 
 void UpdateResultsPage::RefreshStatusLine() {

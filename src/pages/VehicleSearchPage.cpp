@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 
 #include "app/MainForm.h"
+#include "app/VexoApplication.h"
 #include "pages/Sql.h"
 
 namespace vexo::pages {
@@ -62,9 +63,9 @@ VehicleSearchPage::VehicleSearchPage(app::TMainForm& main, QWidget* sheet)
     JvComboBox2 = combo("JvComboBox2", box, 64);
     JvComboBox3 = combo("JvComboBox3", box, 104);
     for (QComboBox* c : {JvComboBox1, JvComboBox2, JvComboBox3}) c->installEventFilter(this);
-    connect(JvComboBox1, &QComboBox::activated, this, &VehicleSearchPage::JvComboBox1Select);
-    connect(JvComboBox2, &QComboBox::activated, this, &VehicleSearchPage::JvComboBox2Select);
-    connect(JvComboBox3, &QComboBox::activated, this, &VehicleSearchPage::JvComboBox3Select);
+    connect(JvComboBox1, &QComboBox::activated, this, app::guarded(this, &VehicleSearchPage::JvComboBox1Select));
+    connect(JvComboBox2, &QComboBox::activated, this, app::guarded(this, &VehicleSearchPage::JvComboBox2Select));
+    connect(JvComboBox3, &QComboBox::activated, this, app::guarded(this, &VehicleSearchPage::JvComboBox3Select));
 
     auto* info = new QWidget(sheet);
     info->setObjectName(QStringLiteral("SearchInfoPanel1"));
@@ -81,7 +82,7 @@ VehicleSearchPage::VehicleSearchPage(app::TMainForm& main, QWidget* sheet)
     SearchBackLink->setGeometry(760, 0, 220, 40);
     SearchBackLink->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SearchBackLink->hide();
-    connect(SearchBackLink, &LinkLabel::linkClicked, this, &VehicleSearchPage::SearchBackLinkLinkClick);
+    connect(SearchBackLink, &LinkLabel::linkClicked, this, app::guarded(this, &VehicleSearchPage::SearchBackLinkLinkClick));
 
     SearchResultPageControl = new QStackedWidget(sheet);
     SearchResultPageControl->setObjectName(QStringLiteral("SearchResultPageControl"));
@@ -111,8 +112,9 @@ VehicleSearchPage::VehicleSearchPage(app::TMainForm& main, QWidget* sheet)
     ResultGrid1->setSelectionColour(QStringLiteral("#D9DDED"));
     ResultGrid1->setCursor(Qt::PointingHandCursor);
     ResultGrid1->installEventFilter(this);
-    connect(ResultGrid1, &QTableView::doubleClicked, this,
-            [this](const QModelIndex& i) { ResultGrid1DblClickCell(i.row() + 1); });
+    connect(ResultGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
+        app::guarded([this, row = i.row() + 1] { ResultGrid1DblClickCell(row); })();
+    });
 
     ResultGrid2 = new DBGrid(QStringLiteral("ResultGrid2"), ConfQuery, configurationColumns(), 40, 27,
                              SearchResultSheet3);
@@ -126,24 +128,26 @@ VehicleSearchPage::VehicleSearchPage(app::TMainForm& main, QWidget* sheet)
     pf.setPixelSize(15);
     ProdResultGrid->setFont(pf);
     connect(ProdResultGrid, &HtmlTreeGrid::anchorClicked, this,
-            &VehicleSearchPage::ProdResultGridAnchorClick);
+            app::guarded(this, &VehicleSearchPage::ProdResultGridAnchorClick));
 }
 
 bool VehicleSearchPage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyRelease) {
-        const int key = static_cast<QKeyEvent*>(event)->key();
-        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (watched == ResultGrid1) {
-            ResultGrid1KeyUp(key);
-        } else if (enter && watched == JvComboBox1) {
-            JvComboBox1Select();
-        } else if (enter && watched == JvComboBox2) {
-            JvComboBox2Select();
-        } else if (enter && watched == JvComboBox3) {
-            ShowConfigurations();
-        }
-    }
+    if (event->type() == QEvent::KeyRelease) app::guarded([this, watched, event] { keyReleased(watched, event); })();
     return QObject::eventFilter(watched, event);
+}
+
+void VehicleSearchPage::keyReleased(QObject* watched, QEvent* event) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+    if (watched == ResultGrid1) {
+        ResultGrid1KeyUp(key);
+    } else if (enter && watched == JvComboBox1) {
+        JvComboBox1Select();
+    } else if (enter && watched == JvComboBox2) {
+        JvComboBox2Select();
+    } else if (enter && watched == JvComboBox3) {
+        ShowConfigurations();
+    }
 }
 
 void VehicleSearchPage::fillList(QComboBox* box, int parentId) {

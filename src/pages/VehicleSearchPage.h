@@ -60,6 +60,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void keyReleased(QObject* watched, QEvent* event);
     void fillList(QComboBox* box, int parentId);
     app::TMainForm& main_;
 };

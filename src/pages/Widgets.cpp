@@ -1,4 +1,5 @@
 #include "pages/Widgets.h"
+#include "app/VexoApplication.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <climits>
@@ -292,7 +293,7 @@ void DBImage::bind(db::Query* query, const QString& field) {
     if (query_) disconnect(query_, nullptr, this, nullptr);
     query_ = query;
     field_ = field;
-    if (query_) connect(query_, &db::Query::changed, this, &DBImage::reload);
+    if (query_) connect(query_, &db::Query::changed, this, app::guarded(this, &DBImage::reload));
     reload();
 }
 
@@ -345,7 +346,7 @@ void DBText::bind(db::Query* query, const QString& field) {
     if (query_) disconnect(query_, nullptr, this, nullptr);
     query_ = query;
     field_ = field;
-    if (query_) connect(query_, &db::Query::changed, this, &DBText::reload);
+    if (query_) connect(query_, &db::Query::changed, this, app::guarded(this, &DBText::reload));
     reload();
 }
 
