@@ -31,11 +31,11 @@ namespace {
 
 struct Fixture {
     std::unique_ptr<TMainForm> form;
-    int makeIndex = 1;        // the make with the most configurations
+    int makeIndex = 1;  // the make with the most configurations
     int makeId = 0;
-    int confDetailId = 0;     // the configuration with the most products
-    int productId = 0;        // the product with the most applicability rows
-    QString crossCode;        // a competitor code as a customer types it
+    int confDetailId = 0;  // the configuration with the most products
+    int productId = 0;     // the product with the most applicability rows
+    QString crossCode;     // a competitor code as a customer types it
 };
 
 std::unique_ptr<QTemporaryDir> g_tmp;
@@ -63,7 +63,8 @@ void prepare(bool encrypted) {
         o.output = file;
         o.size = vexo::demogen::Size::Full;
         o.latestChecked = true;
-        if (encrypted) o.password = vexo::settings::Distribution::defaults().databasePassword;
+        if (encrypted)
+            o.password = vexo::settings::Distribution::defaults().databasePassword;
         std::fprintf(stderr, "generating %s ...\n", qPrintable(file));
         vexo::demogen::generate(o);
     }
@@ -75,27 +76,32 @@ void prepare(bool encrypted) {
     fx.form->show();
     QCoreApplication::processEvents();
     auto& conn = fx.form->Conn;
-    fx.makeId = scalar(conn,
-                       "select c1.id from confs c1 join confs c2 on c2.parent_id = c1.id join confs c3 on "
-                       "c3.parent_id = c2.id join conf_details cd on cd.conf_id = c3.id where c1.parent_id = 0 "
-                       "group by c1.id order by count(*) desc limit 1");
+    fx.makeId = scalar(
+        conn,
+        "select c1.id from confs c1 join confs c2 on c2.parent_id = c1.id join confs c3 on "
+        "c3.parent_id = c2.id join conf_details cd on cd.conf_id = c3.id where c1.parent_id = 0 "
+        "group by c1.id order by count(*) desc limit 1");
     auto* makes = fx.form->vehicleSearch->JvComboBox1;
     fx.makeIndex = qMax(1, makes->findData(fx.makeId));
     fx.confDetailId = scalar(conn,
                              "select conf_detail_id from prod_conf_group group by conf_detail_id "
                              "order by count(*) desc limit 1");
     fx.productId = scalar(conn,
-                          "select product_id from prod_conf_group group by product_id order by count(*) desc limit 1");
+                          "select product_id from prod_conf_group group by product_id order by "
+                          "count(*) desc limit 1");
     vexo::db::Query q(conn);
-    q.setSql(QStringLiteral("select code from cross_codes where id = (select max(id) / 2 from cross_codes)"));
+    q.setSql(QStringLiteral(
+        "select code from cross_codes where id = (select max(id) / 2 from cross_codes)"));
     q.open();
-    fx.crossCode = q.eof() ? QStringLiteral("0986494195") : q.asString(QStringLiteral("code")).toLower();
+    fx.crossCode =
+        q.eof() ? QStringLiteral("0986494195") : q.asString(QStringLiteral("code")).toLower();
 }
 
 // The bare SQL of a step: prepare, bind, step through all rows reading every column.
 int bareSql(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& bind) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK) return -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        return -1;
     bind(st);
     int rows = 0;
     while (sqlite3_step(st) == SQLITE_ROW) {
@@ -111,12 +117,15 @@ int bareSql(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*
     return rows;
 }
 
-Fixture& fx(const benchmark::State& s) { return g_fx[s.range(0)]; }
+Fixture& fx(const benchmark::State& s) {
+    return g_fx[s.range(0)];
+}
 
 // ---- the user's steps through the real pages --------------------------------------------------
 
 void MakeList(benchmark::State& s) {
-    for (auto _ : s) fx(s).form->vehicleSearch->fillMakes();
+    for (auto _ : s)
+        fx(s).form->vehicleSearch->fillMakes();
 }
 
 void ConfigurationsOfAMake(benchmark::State& s) {
@@ -130,7 +139,8 @@ void ConfigurationsOfAMake(benchmark::State& s) {
 
 void ProductsOfAConfiguration(benchmark::State& s) {
     auto* v = fx(s).form->vehicleSearch;
-    for (auto _ : s) v->ShowConfigurationProducts(fx(s).confDetailId);
+    for (auto _ : s)
+        v->ShowConfigurationProducts(fx(s).confDetailId);
 }
 
 void CodeSearchOneCharacter(benchmark::State& s) {
@@ -151,24 +161,30 @@ void CrossSearch(benchmark::State& s) {
 }
 
 void ShowProduct(benchmark::State& s) {
-    for (auto _ : s) fx(s).form->ShowProduct(fx(s).productId, false);
+    for (auto _ : s)
+        fx(s).form->ShowProduct(fx(s).productId, false);
     s.counters["rows"] = fx(s).form->productPage->ApplicabilityQuery.recordCount();
 }
 
 // ---- the bare SQL of the same steps -----------------------------------------------------------
 
-sqlite3* handle(const benchmark::State& s) { return fx(s).form->Conn.handle(); }
+sqlite3* handle(const benchmark::State& s) {
+    return fx(s).form->Conn.handle();
+}
 
 void MakeListSql(benchmark::State& s) {
     for (auto _ : s)
-        bareSql(handle(s), vexo::pages::sql::kConfsByParent, [](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, 0); });
+        bareSql(handle(s), vexo::pages::sql::kConfsByParent,
+                [](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, 0); });
 }
 
 void ConfigurationsOfAMakeSql(benchmark::State& s) {
     const QByteArray sql = QByteArray(vexo::pages::sql::kConfigurationsBase) +
                            "c.parent_id in (select id from confs where parent_id = :parent_id)";
     const int id = fx(s).makeId;
-    for (auto _ : s) bareSql(handle(s), sql.constData(), [id](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, id); });
+    for (auto _ : s)
+        bareSql(handle(s), sql.constData(),
+                [id](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, id); });
 }
 
 void ProductsOfAConfigurationSql(benchmark::State& s) {
@@ -187,21 +203,29 @@ void CodeSearchOneCharacterSql(benchmark::State& s) {
 void CrossSearchSql(benchmark::State& s) {
     const QByteArray code = vexo::pages::normaliseCrossInput(fx(s).crossCode).toUtf8();
     for (auto _ : s)
-        bareSql(handle(s), vexo::pages::sql::kCrossSearch,
-                [&](sqlite3_stmt* st) { sqlite3_bind_text(st, 1, code.constData(), -1, SQLITE_STATIC); });
+        bareSql(handle(s), vexo::pages::sql::kCrossSearch, [&](sqlite3_stmt* st) {
+            sqlite3_bind_text(st, 1, code.constData(), -1, SQLITE_STATIC);
+        });
 }
 
 void ShowProductSql(benchmark::State& s) {
     const int id = fx(s).productId;
     for (auto _ : s) {
-        bareSql(handle(s), vexo::pages::sql::kProduct, [id](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, id); });
-        bareSql(handle(s), vexo::pages::sql::kApplicability, [id](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, id); });
+        bareSql(handle(s), vexo::pages::sql::kProduct,
+                [id](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, id); });
+        bareSql(handle(s), vexo::pages::sql::kApplicability,
+                [id](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, id); });
     }
 }
 
 void steps(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"encrypted"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)
-        ->ReportAggregatesOnly(true)->MinTime(0.2);
+    b->ArgNames({"encrypted"})
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(5)
+        ->ReportAggregatesOnly(true)
+        ->MinTime(0.2);
 }
 
 BENCHMARK(MakeList)->Apply(steps);
@@ -223,7 +247,8 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Каталог VEXO"));
-    vexo::ui::MessageBox::setHook([](const vexo::ui::MessageBox::Request&) { return QMessageBox::No; });
+    vexo::ui::MessageBox::setHook(
+        [](const vexo::ui::MessageBox::Request&) { return QMessageBox::No; });
     benchmark::Initialize(&argc, argv);
     g_tmp = std::make_unique<QTemporaryDir>();
     prepare(false);

@@ -11,10 +11,12 @@
 namespace vexo::app {
 
 bool IsDirectoryWritable(const QString& dir) {
-    if (dir.isEmpty() || !QFileInfo(dir).isDir()) return false;
+    if (dir.isEmpty() || !QFileInfo(dir).isDir())
+        return false;
     QTemporaryFile probe(QDir(dir).filePath(QStringLiteral("_XXXXXX.tmp")));
     probe.setAutoRemove(false);
-    if (!probe.open()) return false;
+    if (!probe.open())
+        return false;
     const QString name = probe.fileName();
     probe.close();
     return QFile::remove(name);
@@ -22,15 +24,18 @@ bool IsDirectoryWritable(const QString& dir) {
 
 QString ResolveDownloadDir(const QString& programDir) {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty()) return programDir;
+    if (base.isEmpty())
+        return programDir;
     const QString dir = QDir(base).filePath(QStringLiteral("VexoCatalog"));
-    if (!QDir().mkpath(dir)) return programDir;
+    if (!QDir().mkpath(dir))
+        return programDir;
     return dir + QDir::separator();
 }
 
 QString ExecutableDir() {
     QString dir = QCoreApplication::applicationDirPath();
-    if (!dir.endsWith(QLatin1Char('/'))) dir += QLatin1Char('/');
+    if (!dir.endsWith(QLatin1Char('/')))
+        dir += QLatin1Char('/');
     return dir;
 }
 
@@ -38,10 +43,13 @@ namespace {
 std::atomic<const QString*> g_versionOverride{nullptr};
 }
 
-void setFileVersionOverride(const QString* version) { g_versionOverride.store(version); }
+void setFileVersionOverride(const QString* version) {
+    g_versionOverride.store(version);
+}
 
 QString GetFileVersionString() {
-    if (const QString* v = g_versionOverride.load()) return *v;
+    if (const QString* v = g_versionOverride.load())
+        return *v;
 #ifdef VEXO_VERSION
     return QStringLiteral(VEXO_VERSION);
 #else

@@ -16,7 +16,8 @@ namespace {
 QString decodeLine(const QByteArray& bytes) {
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     QString s = utf8(bytes);
-    if (!utf8.hasError()) return s;
+    if (!utf8.hasError())
+        return s;
     QStringDecoder cp1251("windows-1251");
     return cp1251.isValid() ? cp1251(bytes) : QString::fromLatin1(bytes);
 }
@@ -34,17 +35,21 @@ void DebugLog::bind(const QString& fileName) {
     QMutexLocker lock(&mutex_);
     fileName_ = fileName;
     QFile f(fileName);
-    if (!f.exists() || !f.open(QIODevice::ReadOnly)) return;
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        return;
     entries_.clear();
     const QList<QByteArray> lines = f.readAll().split('\n');
     for (QByteArray line : lines) {
-        if (line.endsWith('\r')) line.chop(1);
-        if (auto e = parseLine(decodeLine(line))) entries_.append(*e);
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (auto e = parseLine(decodeLine(line)))
+            entries_.append(*e);
     }
 }
 
 void DebugLog::Add(const QString& title, const QString& description) {
-    if (!active_) return;
+    if (!active_)
+        return;
     Entry e{now(), title, description};
     qCInfo(lcVexoLog).noquote() << title << description;
     QMutexLocker lock(&mutex_);
@@ -69,16 +74,19 @@ QString DebugLog::formatLine(const Entry& e) {
 
 std::optional<DebugLog::Entry> DebugLog::parseLine(const QString& line) {
     const int open = line.indexOf(QLatin1Char('['));
-    if (open < 0) return std::nullopt;
+    if (open < 0)
+        return std::nullopt;
     const QString rest = line.mid(open + 1);
     const int close = rest.indexOf(QLatin1Char(']'));
-    if (close < 0) return std::nullopt;
+    if (close < 0)
+        return std::nullopt;
     Entry e;
     e.time = rest.left(close);
     const QString after = rest.mid(close + 1);
     int end = -1;
     for (int i = 0; i < after.size(); ++i) {
-        if (after[i] != QLatin1Char('>')) continue;
+        if (after[i] != QLatin1Char('>'))
+            continue;
         if (i + 1 < after.size() && after[i + 1] == QLatin1Char('>')) {
             ++i;  // a doubled ">" belongs to the title
             continue;

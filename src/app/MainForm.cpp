@@ -18,8 +18,8 @@
 #include "pages/CopyMenu.h"
 #include "pages/ImageForm.h"
 #include "pages/ProductLinesPage.h"
-#include "pages/UpdateResultsPage.h"
 #include "pages/ProductPage.h"
+#include "pages/UpdateResultsPage.h"
 #include "pages/VehicleSearchPage.h"
 #include "settings/ui/ProxyDialogs.h"
 #include "update/AutoUpdateForm.h"
@@ -34,7 +34,9 @@ QPointer<QWidget>& splash() {
 const QString kFontFamily = QStringLiteral("VexoCatalog");
 }  // namespace
 
-void setSplash(QWidget* s) { splash() = s; }
+void setSplash(QWidget* s) {
+    splash() = s;
+}
 
 const QStringList& systemFontFamilies() {
     static const QStringList families = QFontDatabase::families();
@@ -43,7 +45,8 @@ const QStringList& systemFontFamilies() {
 
 QString TMainForm::styleSheet() {
     return QStringLiteral(
-        "QMainWindow, #PageSearch, #PageProduct, #PageAboutProd, #PageUpdateResult { background: white; }\n"
+        "QMainWindow, #PageSearch, #PageProduct, #PageAboutProd, #PageUpdateResult { background: "
+        "white; }\n"
         "#TopPanel { background: #FCB239; }\n"
         "#MainMenuPanel { background: transparent; }\n"
         "#MainMenuPanel QPushButton { background: #FCB239; color: #323232; border: none;"
@@ -53,7 +56,8 @@ QString TMainForm::styleSheet() {
         "#SearchPageControl::pane { border: 1px solid #DADADA; top: -1px; }\n"
         "#SearchPageControl QTabBar::tab { height: 25px; padding: 0 14px; background: #F0F0F0;"
         "  border: 1px solid #DADADA; color: #323232; font: 13px \"Arial\"; }\n"
-        "#SearchPageControl QTabBar::tab:selected { background: white; border-bottom-color: white; }\n"
+        "#SearchPageControl QTabBar::tab:selected { background: white; border-bottom-color: white; "
+        "}\n"
         "#UpdateInfoLabel { color: white; background: transparent; font: 13px \"Arial\"; }\n");
 }
 
@@ -61,7 +65,8 @@ TMainForm::TMainForm(const Options& options, QWidget* parent) : QMainWindow(pare
     setObjectName(QStringLiteral("MainForm"));
     // 1-4: folders, writability and the current directory.
     ProgramDir = options.programDir.isEmpty() ? ExecutableDir() : options.programDir;
-    if (!ProgramDir.endsWith(QLatin1Char('/'))) ProgramDir += QLatin1Char('/');
+    if (!ProgramDir.endsWith(QLatin1Char('/')))
+        ProgramDir += QLatin1Char('/');
     DownloadDir = ResolveDownloadDir(ProgramDir);
     ProgramDirWritable = options.programDirWritable.value_or(IsDirectoryWritable(ProgramDir));
     QDir::setCurrent(ProgramDir);
@@ -94,15 +99,18 @@ void TMainForm::OpenCatalogDatabase() {
 }
 
 void TMainForm::InstallCatalogFont() {
-    if (systemFontFamilies().contains(kFontFamily)) return;
+    if (systemFontFamilies().contains(kFontFamily))
+        return;
     const QString file = ProgramDir + QStringLiteral("VexoCatalog.ttf");
-    if (!QFile::exists(file)) return;
+    if (!QFile::exists(file))
+        return;
     fontId_ = QFontDatabase::addApplicationFont(file);
     fontRegistered_ = fontId_ >= 0;
 }
 
 void TMainForm::RemoveCatalogFont() {
-    if (!fontRegistered_) return;
+    if (!fontRegistered_)
+        return;
     QFontDatabase::removeApplicationFont(fontId_);
     fontRegistered_ = false;
     fontId_ = -1;
@@ -161,11 +169,16 @@ void TMainForm::buildUi() {
     MenuGroup->addButton(MenuButtonSearch);
     MenuGroup->addButton(MenuButtonProd);
     MenuButtonSearch->setChecked(true);
-    connect(MenuButtonSearch, &QPushButton::clicked, this, app::guarded(this, &TMainForm::MenuButtonSearchClick));
-    connect(MenuButtonProd, &QPushButton::clicked, this, app::guarded(this, &TMainForm::MenuButtonProdClick));
-    connect(MenuButtonUpdate, &QPushButton::clicked, this, app::guarded(this, &TMainForm::MenuButtonUpdateClick));
-    connect(MenuButtonFeedback, &QPushButton::clicked, this, app::guarded(this, &TMainForm::MenuButtonFeedbackClick));
-    connect(MenuButtonWeb, &QPushButton::clicked, this, app::guarded(this, &TMainForm::MenuButtonWebClick));
+    connect(MenuButtonSearch, &QPushButton::clicked, this,
+            app::guarded(this, &TMainForm::MenuButtonSearchClick));
+    connect(MenuButtonProd, &QPushButton::clicked, this,
+            app::guarded(this, &TMainForm::MenuButtonProdClick));
+    connect(MenuButtonUpdate, &QPushButton::clicked, this,
+            app::guarded(this, &TMainForm::MenuButtonUpdateClick));
+    connect(MenuButtonFeedback, &QPushButton::clicked, this,
+            app::guarded(this, &TMainForm::MenuButtonFeedbackClick));
+    connect(MenuButtonWeb, &QPushButton::clicked, this,
+            app::guarded(this, &TMainForm::MenuButtonWebClick));
 
     MainPageControl = new QStackedWidget(central);
     MainPageControl->setObjectName(QStringLiteral("MainPageControl"));
@@ -217,16 +230,22 @@ void TMainForm::buildUi() {
     productPage = new pages::ProductPage(*this, PageProduct);
     productLines = new pages::ProductLinesPage(*this, PageAboutProd);
     updateResults = new pages::UpdateResultsPage(*this, PageUpdateResult);
-    connect(productPage, &pages::ProductPage::imageWindowRequested, this, app::guarded(this, &TMainForm::openImageWindow));
-    connect(productLines, &pages::ProductLinesPage::imageWindowRequested, this, app::guarded(this, &TMainForm::openImageWindow));
+    connect(productPage, &pages::ProductPage::imageWindowRequested, this,
+            app::guarded(this, &TMainForm::openImageWindow));
+    connect(productLines, &pages::ProductLinesPage::imageWindowRequested, this,
+            app::guarded(this, &TMainForm::openImageWindow));
     connect(updateResults, &pages::UpdateResultsPage::proxySettingsRequested, this,
-            app::guarded([this] { settings::runProxySettingsDialog(this, ProgramDir, ProgramDirWritable); }));
+            app::guarded([this] {
+                settings::runProxySettingsDialog(this, ProgramDir, ProgramDirWritable);
+            }));
 
     copyMenu = new pages::CopyMenu(this);
-    for (const char* name : {"ResultGrid1", "ResultGrid3", "ResultGrid4", "ResultGrid5", "ProdDetailsGrid",
-                             "ProdImageBig", "ProdImage1", "LMDSimpleLabel1", "LMDSimpleLabel2", "ProdHTML",
-                             "DBText1", "DBText2", "DBText3", "DBText4", "DBText5", "DBText6"}) {
-        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name))) copyMenu->attach(w);
+    for (const char* name :
+         {"ResultGrid1", "ResultGrid3", "ResultGrid4", "ResultGrid5", "ProdDetailsGrid",
+          "ProdImageBig", "ProdImage1", "LMDSimpleLabel1", "LMDSimpleLabel2", "ProdHTML", "DBText1",
+          "DBText2", "DBText3", "DBText4", "DBText5", "DBText6"}) {
+        if (auto* w = findChild<QWidget*>(QString::fromLatin1(name)))
+            copyMenu->attach(w);
     }
 
     Timer1 = new QTimer(this);
@@ -240,9 +259,11 @@ void TMainForm::buildUi() {
 
 void TMainForm::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
-    if (e->spontaneous()) return;
+    if (e->spontaneous())
+        return;
     // FormShow
-    if (QWidget* s = splash()) s->close();
+    if (QWidget* s = splash())
+        s->close();
     LayoutMenuButtons();
     ResetPages();
     Timer1->start();
@@ -253,14 +274,16 @@ void TMainForm::LayoutMenuButtons() {
     QList<QWidget*> shown;
     for (QObject* o : children) {
         auto* w = qobject_cast<QWidget*>(o);
-        if (!w) continue;
+        if (!w)
+            continue;
         if (!ProgramDirWritable && w->objectName() == QLatin1String("MenuButtonUpdate")) {
             w->hide();
             continue;
         }
         shown.append(w);
     }
-    if (shown.isEmpty()) return;
+    if (shown.isEmpty())
+        return;
     const int width = MainMenuPanel->width() / static_cast<int>(shown.size());
     for (int k = 0; k < shown.size(); ++k) {
         shown[k]->setGeometry(width * k, shown[k]->y(), width, shown[k]->height());
@@ -288,7 +311,9 @@ void TMainForm::ResetPages() {
     vehicleSearch->clearProducts();
 }
 
-void TMainForm::ShowProduct(int id, bool fromUpdates) { productPage->ShowProduct(id, fromUpdates); }
+void TMainForm::ShowProduct(int id, bool fromUpdates) {
+    productPage->ShowProduct(id, fromUpdates);
+}
 
 void TMainForm::MenuButtonSearchClick() {
     MenuButtonSearch->setChecked(true);
@@ -301,7 +326,9 @@ void TMainForm::MenuButtonProdClick() {
     productLines->showList();
 }
 
-void TMainForm::RefreshStatusLine() { updateResults->RefreshStatusLine(); }
+void TMainForm::RefreshStatusLine() {
+    updateResults->RefreshStatusLine();
+}
 
 void TMainForm::openImageWindow(db::Query* query, const QString& field, const QString& caption) {
     auto* form = new pages::TImageForm(this, copyMenu);
@@ -335,7 +362,8 @@ void TMainForm::MenuButtonUpdateClick() {
     env.openCatalogDatabase = [this] { OpenCatalogDatabase(); };
     env.localVersion = [] { return GetFileVersionString(); };
     env.startInstaller = [](const QString& path) { return ShellOpen(path); };
-    if (environmentHook()) environmentHook()(env);
+    if (environmentHook())
+        environmentHook()(env);
     QPointer<update::TAutoUpdateForm> form = new update::TAutoUpdateForm(
         this, env, [this] { ResetPages(); }, [this](bool open) { UpdateWindowOpen = open; });
     setUpdateWindow(form);
@@ -349,15 +377,22 @@ void TMainForm::MenuButtonFeedbackClick() {
               QStringLiteral("Каталог VEXO"));
 }
 
-void TMainForm::MenuButtonWebClick() { ShellOpen(Dist.webSite); }
-
-void TMainForm::Timer1Timer() { updateResults->Timer1Timer(); }
-
-void TMainForm::closeUpdateWindow() {
-    if (UpdateWindowOpen && updateWindow_) updateWindow_->close();
+void TMainForm::MenuButtonWebClick() {
+    ShellOpen(Dist.webSite);
 }
 
-void TMainForm::ShowUpdateResults() { updateResults->ShowUpdateResults(); }
+void TMainForm::Timer1Timer() {
+    updateResults->Timer1Timer();
+}
+
+void TMainForm::closeUpdateWindow() {
+    if (UpdateWindowOpen && updateWindow_)
+        updateWindow_->close();
+}
+
+void TMainForm::ShowUpdateResults() {
+    updateResults->ShowUpdateResults();
+}
 
 void TMainForm::CloseForInstaller() {
     closeUpdateWindow();
@@ -365,7 +400,8 @@ void TMainForm::CloseForInstaller() {
 }
 
 void TMainForm::BringToFront() {
-    if (isMinimized()) setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
     show();
     raise();
     activateWindow();

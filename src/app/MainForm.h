@@ -44,7 +44,7 @@ public:
     // Where the program runs from; tests give a temporary program folder and may force the
     // folder's writability (a root test runner can write everywhere).
     struct Options {
-        QString programDir;                     // empty: the executable's folder
+        QString programDir;                      // empty: the executable's folder
         std::optional<bool> programDirWritable;  // empty: IsDirectoryWritable(programDir)
     };
 

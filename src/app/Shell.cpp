@@ -13,10 +13,13 @@ std::function<bool(const QString&)>& hook() {
 }
 }  // namespace
 
-void setShellOpenHook(std::function<bool(const QString&)> h) { hook() = std::move(h); }
+void setShellOpenHook(std::function<bool(const QString&)> h) {
+    hook() = std::move(h);
+}
 
 bool ShellOpen(const QString& target) {
-    if (hook()) return hook()(target);
+    if (hook())
+        return hook()(target);
     const QUrl url = QFileInfo(target).isAbsolute() && QFileInfo::exists(target)
                          ? QUrl::fromLocalFile(target)
                          : QUrl(target, QUrl::TolerantMode);

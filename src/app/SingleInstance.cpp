@@ -22,19 +22,23 @@ SingleInstance::SingleInstance(const QString& key, QObject* parent) : QObject(pa
         while (QLocalSocket* s = server_.nextPendingConnection()) {
             connect(s, &QLocalSocket::disconnected, s, &QObject::deleteLater);
             connect(s, &QLocalSocket::readyRead, this, [this, s] {
-                if (s->readAll().contains(kActivate.trimmed())) emit activationRequested();
+                if (s->readAll().contains(kActivate.trimmed()))
+                    emit activationRequested();
                 s->disconnectFromServer();
             });
         }
     });
 }
 
-SingleInstance::~SingleInstance() { server_.close(); }
+SingleInstance::~SingleInstance() {
+    server_.close();
+}
 
 bool SingleInstance::handOverToRunning() {
     QLocalSocket socket;
     socket.connectToServer(key_);
-    if (!socket.waitForConnected(1000)) return false;
+    if (!socket.waitForConnected(1000))
+        return false;
     socket.write(kActivate);
     socket.waitForBytesWritten(1000);
     socket.waitForDisconnected(1000);
@@ -42,7 +46,8 @@ bool SingleInstance::handOverToRunning() {
 }
 
 bool SingleInstance::listen() {
-    if (server_.listen(key_)) return true;
+    if (server_.listen(key_))
+        return true;
     // A socket left by a crashed instance: nobody answers it, so it can be taken over.
     if (server_.serverError() == QAbstractSocket::AddressInUseError) {
         QLocalServer::removeServer(key_);

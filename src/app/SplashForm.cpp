@@ -24,14 +24,16 @@ TSplashForm::TSplashForm(QWidget* parent)
     VersionLabel->setGeometry(10, 360, 63, 13);
     VersionLabel->setAttribute(Qt::WA_TranslucentBackground);
     VersionLabel->setStyleSheet(QStringLiteral("color: #323232; font: 11px \"Arial\";"));
-    if (QScreen* s = QGuiApplication::primaryScreen()) move(s->availableGeometry().center() - rect().center());
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
 }
 
 void TSplashForm::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     // Without version information the label keeps its empty design-time text.
     const QString v = GetFileVersionString();
-    if (!v.isEmpty()) VersionLabel->setText(v);
+    if (!v.isEmpty())
+        VersionLabel->setText(v);
 }
 
 }  // namespace vexo::app

@@ -17,8 +17,9 @@ std::unique_ptr<TMainForm> CreateMainForm(const QString& programDir) {
         options.programDir = programDir;
         return std::make_unique<TMainForm>(options);
     } catch (const db::SqlError&) {
-        ui::MessageBox::show(nullptr, QMessageBox::Critical, QStringLiteral("Ошибка"),
-                             QStringLiteral("Ошибка базы данных. Пожалуйста переустановите программу."));
+        ui::MessageBox::show(
+            nullptr, QMessageBox::Critical, QStringLiteral("Ошибка"),
+            QStringLiteral("Ошибка базы данных. Пожалуйста переустановите программу."));
     } catch (...) {
         ShowCurrentException();
     }
@@ -53,7 +54,8 @@ int RunProgram(int argc, char** argv) {
         delete splash;
         return 0;
     }
-    QObject::connect(&guard, &SingleInstance::activationRequested, form.get(), &TMainForm::BringToFront);
+    QObject::connect(&guard, &SingleInstance::activationRequested, form.get(),
+                     &TMainForm::BringToFront);
     form->show();
     const int rc = app.exec();
     form.reset();

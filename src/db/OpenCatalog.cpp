@@ -25,7 +25,8 @@ bool probe(Query& q) {
 void openCatalogDatabase(Conn& conn, Query& probeQuery, const QString& programDir,
                          bool programDirWritable, bool& encrypted, const QByteArray& password) {
     const QString path = QDir(programDir).filePath(QString::fromLatin1(kCatalogueFileName));
-    if (!QFileInfo::exists(path)) throw Error(QStringLiteral("Ошибка инициализации базы данных"));
+    if (!QFileInfo::exists(path))
+        throw Error(QStringLiteral("Ошибка инициализации базы данных"));
 
     conn.setDatabase(path);
     conn.setReadOnly(!programDirWritable);
@@ -36,7 +37,8 @@ void openCatalogDatabase(Conn& conn, Query& probeQuery, const QString& programDi
         try {
             ok = probe(probeQuery);
         } catch (const SqlError& e) {
-            if (e.code() == SQLITE_NOTADB) encrypted = true;
+            if (e.code() == SQLITE_NOTADB)
+                encrypted = true;
         }
     }
     if (encrypted && !ok) {
@@ -50,7 +52,8 @@ void openCatalogDatabase(Conn& conn, Query& probeQuery, const QString& programDi
         }
     }
     probeQuery.close();
-    if (!ok) throw Error(QStringLiteral("Ошибка базы данных"));
+    if (!ok)
+        throw Error(QStringLiteral("Ошибка базы данных"));
     conn.setCacheSizeKiB(kCatalogueCacheKiB);
 }
 

@@ -12,7 +12,9 @@ namespace vexo::db {
 
 Query::Query(Conn& conn, QObject* parent) : QObject(parent), conn_(conn) {}
 
-Query::~Query() { finalize(); }
+Query::~Query() {
+    finalize();
+}
 
 void Query::finalize() {
     if (stmt_) {
@@ -28,16 +30,21 @@ void Query::setSql(const QString& sql) {
 }
 
 void Query::prepare() {
-    if (stmt_ && generation_ != conn_.generation()) finalize();
-    if (stmt_) return;
-    if (!conn_.connected()) throw SqlError(SQLITE_MISUSE, QStringLiteral("Database is not connected"));
-    const int rc = sqlite3_prepare16_v2(conn_.handle(), sql_.utf16(),
-                                        static_cast<int>(sql_.size() * sizeof(char16_t)), &stmt_, nullptr);
+    if (stmt_ && generation_ != conn_.generation())
+        finalize();
+    if (stmt_)
+        return;
+    if (!conn_.connected())
+        throw SqlError(SQLITE_MISUSE, QStringLiteral("Database is not connected"));
+    const int rc =
+        sqlite3_prepare16_v2(conn_.handle(), sql_.utf16(),
+                             static_cast<int>(sql_.size() * sizeof(char16_t)), &stmt_, nullptr);
     if (rc != SQLITE_OK) {
         finalize();
         conn_.raise(rc);
     }
-    if (!stmt_) throw SqlError(SQLITE_MISUSE, QStringLiteral("Empty statement"));
+    if (!stmt_)
+        throw SqlError(SQLITE_MISUSE, QStringLiteral("Empty statement"));
     generation_ = conn_.generation();
 }
 
@@ -52,14 +59,17 @@ void Query::checkIndex(int index) {
         throw SqlError(SQLITE_RANGE, QStringLiteral("Parameter index %1 out of range").arg(index));
 }
 
-#define VEXO_BIND(call)                            \
-    do {                                           \
-        checkIndex(index);                         \
-        const int rc = (call);                     \
-        if (rc != SQLITE_OK) conn_.raise(rc);      \
+#define VEXO_BIND(call)        \
+    do {                       \
+        checkIndex(index);     \
+        const int rc = (call); \
+        if (rc != SQLITE_OK)   \
+            conn_.raise(rc);   \
     } while (0)
 
-void Query::bindInt(int index, int value) { VEXO_BIND(sqlite3_bind_int(stmt_, index + 1, value)); }
+void Query::bindInt(int index, int value) {
+    VEXO_BIND(sqlite3_bind_int(stmt_, index + 1, value));
+}
 void Query::bindInt64(int index, qint64 value) {
     VEXO_BIND(sqlite3_bind_int64(stmt_, index + 1, value));
 }
@@ -67,8 +77,10 @@ void Query::bindDouble(int index, double value) {
     VEXO_BIND(sqlite3_bind_double(stmt_, index + 1, value));
 }
 void Query::bindText(int index, const QString& value) {
-    VEXO_BIND(sqlite3_bind_text16(stmt_, index + 1, value.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(value.utf16()),
-                                  static_cast<int>(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT));
+    VEXO_BIND(sqlite3_bind_text16(
+        stmt_, index + 1,
+        value.isNull() ? static_cast<const void*>(u"") : static_cast<const void*>(value.utf16()),
+        static_cast<int>(value.size() * sizeof(char16_t)), SQLITE_TRANSIENT));
 }
 void Query::bindText(int index, const char* utf8, int bytes) {
     VEXO_BIND(sqlite3_bind_text(stmt_, index + 1, utf8 ? utf8 : "", bytes, SQLITE_STATIC));
@@ -80,12 +92,15 @@ void Query::bindBlob(int index, const QByteArray& value) {
 void Query::bindBlob(int index, const void* data, int bytes) {
     VEXO_BIND(sqlite3_bind_blob(stmt_, index + 1, data ? data : "", bytes, SQLITE_STATIC));
 }
-void Query::bindNull(int index) { VEXO_BIND(sqlite3_bind_null(stmt_, index + 1)); }
+void Query::bindNull(int index) {
+    VEXO_BIND(sqlite3_bind_null(stmt_, index + 1));
+}
 
 #undef VEXO_BIND
 
 void Query::resetStatement() {
-    if (stmt_) sqlite3_reset(stmt_);
+    if (stmt_)
+        sqlite3_reset(stmt_);
 }
 
 void Query::open() {
@@ -96,17 +111,20 @@ void Query::open() {
     QHash<QString, int> seen;
     names.reserve(n);
     for (int i = 0; i < n; ++i) {
-        QString name = QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(stmt_, i)));
+        QString name =
+            QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(stmt_, i)));
         const QString key = name.toLower();
         const int count = seen.value(key, 0);
         seen.insert(key, count + 1);
-        if (count > 0) name += QLatin1Char('_') + QString::number(count);
+        if (count > 0)
+            name += QLatin1Char('_') + QString::number(count);
         names.append(name);
     }
     std::vector<std::vector<QVariant>> rows;
     for (;;) {
         const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_DONE) break;
+        if (rc == SQLITE_DONE)
+            break;
         if (rc != SQLITE_ROW) {
             sqlite3_reset(stmt_);
             conn_.raise(rc);
@@ -156,7 +174,8 @@ void Query::exec() {
         rc = sqlite3_step(stmt_);
     } while (rc == SQLITE_ROW);
     sqlite3_reset(stmt_);
-    if (rc != SQLITE_DONE) conn_.raise(rc);
+    if (rc != SQLITE_DONE)
+        conn_.raise(rc);
 }
 
 void Query::close() {
@@ -168,58 +187,72 @@ void Query::close() {
     columns_.clear();
     pos_ = 0;
     resetStatement();
-    if (wasOpen) emit changed();
+    if (wasOpen)
+        emit changed();
 }
 
-int Query::row(int record) const { return filtered_ ? visible_.at(record) : record; }
+int Query::row(int record) const {
+    return filtered_ ? visible_.at(record) : record;
+}
 
 int Query::recordCount() const {
-    if (!open_) return 0;
+    if (!open_)
+        return 0;
     return filtered_ ? static_cast<int>(visible_.size()) : static_cast<int>(rows_.size());
 }
 
 void Query::setFilter(const QString& filter) {
     filter_ = filter;
     applyFilter();
-    if (open_) emit changed();
+    if (open_)
+        emit changed();
 }
 
 void Query::setFiltered(bool on) {
-    if (filtered_ == on) return;
+    if (filtered_ == on)
+        return;
     filtered_ = on;
     applyFilter();
-    if (open_) emit changed();
+    if (open_)
+        emit changed();
 }
 
 void Query::applyFilter() {
     visible_.clear();
     pos_ = 0;
-    if (!filtered_ || !open_) return;
+    if (!filtered_ || !open_)
+        return;
     // Only the "column = value" form is needed by the pages.
     const int eq = filter_.indexOf(QLatin1Char('='));
     const QString column = filter_.left(eq).trimmed();
     const QString wanted = filter_.mid(eq + 1).trimmed();
     const int c = eq < 0 ? -1 : columnIndex(column);
-    if (c < 0) return;
+    if (c < 0)
+        return;
     for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
-        if (toDisplayString(rows_[r][c]) == wanted) visible_.push_back(r);
+        if (toDisplayString(rows_[r][c]) == wanted)
+            visible_.push_back(r);
 }
 
 int Query::columnIndex(const QString& name) const {
     for (int i = 0; i < columns_.size(); ++i)
-        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0) return i;
+        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
     return -1;
 }
 
 QVariant Query::valueAt(int record, int column) const {
-    if (record < 0 || record >= recordCount() || column < 0 || column >= columns_.size()) return {};
+    if (record < 0 || record >= recordCount() || column < 0 || column >= columns_.size())
+        return {};
     return rows_[row(record)][column];
 }
 
 QVariant Query::value(const QString& name) const {
     const int c = columnIndex(name);
-    if (c < 0) throw SqlError(SQLITE_ERROR, QStringLiteral("Field %1 not found").arg(name));
-    if (eof()) return {};
+    if (c < 0)
+        throw SqlError(SQLITE_ERROR, QStringLiteral("Field %1 not found").arg(name));
+    if (eof())
+        return {};
     return rows_[row(pos_)][c];
 }
 
@@ -234,22 +267,30 @@ QString Query::toDisplayString(const QVariant& v) {
     }
 }
 
-QString Query::asString(const QString& name) const { return toDisplayString(value(name)); }
+QString Query::asString(const QString& name) const {
+    return toDisplayString(value(name));
+}
 
 qint64 Query::asInt64(const QString& name) const {
     const QVariant v = value(name);
-    if (v.typeId() == QMetaType::QString) return v.toString().trimmed().toLongLong();
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().trimmed().toLongLong();
     return v.toLongLong();
 }
 
-double Query::asDouble(const QString& name) const { return value(name).toDouble(); }
+double Query::asDouble(const QString& name) const {
+    return value(name).toDouble();
+}
 
 QByteArray Query::asBytes(const QString& name) const {
     const QVariant v = value(name);
-    if (v.typeId() == QMetaType::QString) return v.toString().toUtf8();
+    if (v.typeId() == QMetaType::QString)
+        return v.toString().toUtf8();
     return v.toByteArray();
 }
 
-bool Query::isNull(const QString& name) const { return value(name).isNull(); }
+bool Query::isNull(const QString& name) const {
+    return value(name).isNull();
+}
 
 }  // namespace vexo::db

@@ -40,6 +40,8 @@ QString catalogueSchemaSql() {
         .arg(normalisedCrossCodeSql(QStringLiteral("code")));
 }
 
-void createCatalogueSchema(Conn& conn) { conn.execute(catalogueSchemaSql()); }
+void createCatalogueSchema(Conn& conn) {
+    conn.execute(catalogueSchemaSql());
+}
 
 }  // namespace vexo::db

@@ -21,12 +21,15 @@ QChar decimalSeparator() {
     return QChar(c);
 }
 
-void setDecimalSeparator(QChar c) { g_separator.store(c.unicode()); }
+void setDecimalSeparator(QChar c) {
+    g_separator.store(c.unicode());
+}
 
 QString formatFloat(double v) {
     QString s = QString::number(v, 'g', 15);
     const QChar sep = decimalSeparator();
-    if (sep != QLatin1Char('.')) s.replace(QLatin1Char('.'), sep);
+    if (sep != QLatin1Char('.'))
+        s.replace(QLatin1Char('.'), sep);
     return s;
 }
 

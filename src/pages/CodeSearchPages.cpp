@@ -26,28 +26,34 @@ QFont arial(int px) {
     return f;
 }
 
-bool isBlankOrControl(QChar c) { return c.unicode() <= 0x20; }
+bool isBlankOrControl(QChar c) {
+    return c.unicode() <= 0x20;
+}
 
 }  // namespace
 
 QString trimInput(const QString& s) {
     int b = 0;
     int e = static_cast<int>(s.size());
-    while (b < e && isBlankOrControl(s[b])) ++b;
-    while (e > b && isBlankOrControl(s[e - 1])) --e;
+    while (b < e && isBlankOrControl(s[b]))
+        ++b;
+    while (e > b && isBlankOrControl(s[e - 1]))
+        --e;
     return s.mid(b, e - b);
 }
 
 QString normaliseCrossInput(const QString& s) {
     QString t = s;
-    for (const char* c : {":", ",", "-", ".", " "}) t.remove(QLatin1String(c));
+    for (const char* c : {":", ",", "-", ".", " "})
+        t.remove(QLatin1String(c));
     return trimInput(t);
 }
 
-void ProductCard::build(QWidget* sheet, db::Query& cardQuery, db::Query& appl, const QString& imageName,
-                        const QString& codeName, const QString& groupName, const QString& descriptionName,
-                        const QString& linkName, const QString& headingName, const QString& gridName,
-                        int boxHeight, int linkY, int headingY, int gridY, int gridHeight) {
+void ProductCard::build(QWidget* sheet, db::Query& cardQuery, db::Query& appl,
+                        const QString& imageName, const QString& codeName, const QString& groupName,
+                        const QString& descriptionName, const QString& linkName,
+                        const QString& headingName, const QString& gridName, int boxHeight,
+                        int linkY, int headingY, int gridY, int gridHeight) {
     query = &cardQuery;
     applQuery = &appl;
     auto* box = new QGroupBox(sheet);
@@ -74,7 +80,8 @@ void ProductCard::build(QWidget* sheet, db::Query& cardQuery, db::Query& appl, c
     description->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     description->setTextFormat(Qt::PlainText);
     description->setFont(arial(13));
-    detailsLink = new LinkLabel(linkName, QString(), QStringLiteral("полная информация о детали"), box);
+    detailsLink =
+        new LinkLabel(linkName, QString(), QStringLiteral("полная информация о детали"), box);
     detailsLink->setGeometry(290, linkY, 220, 20);
     heading = new QLabel(QStringLiteral("Применимость"), sheet);
     heading->setObjectName(headingName);
@@ -110,7 +117,8 @@ void ProductCard::show(int productId) {
     setDataSource(true);
     description->setText(query->eof() ? QString() : query->asString(QStringLiteral("description")));
     applQuery->close();
-    if (applQuery->sql().isEmpty()) applQuery->setSql(QString::fromUtf8(sql::kApplicability));
+    if (applQuery->sql().isEmpty())
+        applQuery->setSql(QString::fromUtf8(sql::kApplicability));
     applQuery->bindInt(0, productId);
     applQuery->open();
     grid->show();
@@ -137,7 +145,8 @@ CodeSearchPage::CodeSearchPage(app::TMainForm& main, QWidget* sheet)
     AdvGlassButton2 = new QPushButton(QStringLiteral("Искать"), box);
     AdvGlassButton2->setObjectName(QStringLiteral("AdvGlassButton2"));
     AdvGlassButton2->setGeometry(80, 158, 130, 25);
-    connect(AdvGlassButton2, &QPushButton::clicked, this, app::guarded(this, &CodeSearchPage::AdvGlassButton2Click));
+    connect(AdvGlassButton2, &QPushButton::clicked, this,
+            app::guarded(this, &CodeSearchPage::AdvGlassButton2Click));
     greyCaption(QStringLiteral("Результаты поиска"), box, 230, 28, 200);
     CodeListBox = new QListView(box);
     CodeListBox->setObjectName(QStringLiteral("CodeListBox"));
@@ -149,8 +158,10 @@ CodeSearchPage::CodeSearchPage(app::TMainForm& main, QWidget* sheet)
     CodeListBox->setStyleSheet(QStringLiteral("QListView::item { height: 18px; }"));
     codeList = new TagListModel({QString()}, CodeListBox);
     CodeListBox->setModel(codeList);
-    connect(CodeListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this, app::guarded([this] {
-                if (CodeListBox->selectionModel()->hasSelection()) CodeListBoxSelect();
+    connect(CodeListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            app::guarded([this] {
+                if (CodeListBox->selectionModel()->hasSelection())
+                    CodeListBoxSelect();
             }));
     SearchResultLabel = new QLabel(box);
     SearchResultLabel->setObjectName(QStringLiteral("SearchResultLabel"));
@@ -158,10 +169,12 @@ CodeSearchPage::CodeSearchPage(app::TMainForm& main, QWidget* sheet)
     SearchResultLabel->setStyleSheet(QStringLiteral("color: #999999; font: 15px \"Arial\";"));
     SearchResultLabel->hide();
 
-    card.build(sheet, CardQuery, ApplQuery, QStringLiteral("SearchCodeImage"), QStringLiteral("DBText1"),
-               QStringLiteral("DBText2"), QStringLiteral("LMDSimpleLabel1"), QStringLiteral("JvLinkLabel1"),
+    card.build(sheet, CardQuery, ApplQuery, QStringLiteral("SearchCodeImage"),
+               QStringLiteral("DBText1"), QStringLiteral("DBText2"),
+               QStringLiteral("LMDSimpleLabel1"), QStringLiteral("JvLinkLabel1"),
                QStringLiteral("Label9"), QStringLiteral("ResultGrid3"), 200, 170, 224, 250, 321);
-    connect(card.detailsLink, &LinkLabel::linkClicked, this, app::guarded(this, &CodeSearchPage::JvLinkLabel1LinkClick));
+    connect(card.detailsLink, &LinkLabel::linkClicked, this,
+            app::guarded(this, &CodeSearchPage::JvLinkLabel1LinkClick));
 }
 
 bool CodeSearchPage::eventFilter(QObject* watched, QEvent* event) {
@@ -206,22 +219,26 @@ void CodeSearchPage::AdvGlassButton2Click() {
         tags.push_back(CardQuery.valueAt(r, id).toInt());
     }
     codeList->reset(std::move(texts), std::move(tags));
-    SearchResultLabel->setText(QStringLiteral("Найдено продуктов: ") + QString::number(CardQuery.recordCount()));
+    SearchResultLabel->setText(QStringLiteral("Найдено продуктов: ") +
+                               QString::number(CardQuery.recordCount()));
     SearchResultLabel->show();
 }
 
 void CodeSearchPage::Edit1KeyUp(int key) {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) AdvGlassButton2Click();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        AdvGlassButton2Click();
 }
 
 void CodeSearchPage::CodeListBoxSelect() {
     const QModelIndex current = CodeListBox->currentIndex();
-    if (!current.isValid()) return;
+    if (!current.isValid())
+        return;
     card.show(codeList->tag(current.row()));
 }
 
 void CodeSearchPage::JvLinkLabel1LinkClick() {
-    if (!CardQuery.isOpen() || CardQuery.eof()) return;
+    if (!CardQuery.isOpen() || CardQuery.eof())
+        return;
     main_.ShowProduct(CardQuery.asInt(QStringLiteral("id")), false);
 }
 
@@ -242,7 +259,8 @@ CrossSearchPage::CrossSearchPage(app::TMainForm& main, QWidget* sheet)
     LMDButton1 = new QPushButton(QStringLiteral("Искать"), box);
     LMDButton1->setObjectName(QStringLiteral("LMDButton1"));
     LMDButton1->setGeometry(290, 60, 130, 25);
-    connect(LMDButton1, &QPushButton::clicked, this, app::guarded(this, &CrossSearchPage::LMDButton1Click));
+    connect(LMDButton1, &QPushButton::clicked, this,
+            app::guarded(this, &CrossSearchPage::LMDButton1Click));
     greyCaption(QStringLiteral("Результаты поиска"), box, 20, 95, 200);
     SearchTPResultLabel = new QLabel(box);
     SearchTPResultLabel->setObjectName(QStringLiteral("SearchTPResultLabel"));
@@ -253,8 +271,9 @@ CrossSearchPage::CrossSearchPage(app::TMainForm& main, QWidget* sheet)
     TPCodeListBox = new QTreeView(box);
     TPCodeListBox->setObjectName(QStringLiteral("TPCodeListBox"));
     TPCodeListBox->setGeometry(26, 130, 400, 76);
-    crossList = new TagListModel({QStringLiteral("Артикул"), QStringLiteral("Производитель"), QStringLiteral("VEXO")},
-                                 TPCodeListBox);
+    crossList = new TagListModel(
+        {QStringLiteral("Артикул"), QStringLiteral("Производитель"), QStringLiteral("VEXO")},
+        TPCodeListBox);
     TPCodeListBox->setModel(crossList);
     TPCodeListBox->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TPCodeListBox->header()->setSectionsClickable(false);
@@ -268,14 +287,18 @@ CrossSearchPage::CrossSearchPage(app::TMainForm& main, QWidget* sheet)
     TPCodeListBox->setFont(arial(15));
     TPCodeListBox->setCursor(Qt::PointingHandCursor);
     TPCodeListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    connect(TPCodeListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this, app::guarded([this] {
-                if (TPCodeListBox->selectionModel()->hasSelection()) TPCodeListBoxSelect();
+    connect(TPCodeListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            app::guarded([this] {
+                if (TPCodeListBox->selectionModel()->hasSelection())
+                    TPCodeListBoxSelect();
             }));
 
-    card.build(sheet, CardQuery, ApplQuery, QStringLiteral("SearchTPCodeImage"), QStringLiteral("DBText5"),
-               QStringLiteral("DBText6"), QStringLiteral("LMDSimpleLabel2"), QStringLiteral("JvLinkLabel5"),
+    card.build(sheet, CardQuery, ApplQuery, QStringLiteral("SearchTPCodeImage"),
+               QStringLiteral("DBText5"), QStringLiteral("DBText6"),
+               QStringLiteral("LMDSimpleLabel2"), QStringLiteral("JvLinkLabel5"),
                QStringLiteral("Label20"), QStringLiteral("ResultGrid5"), 210, 180, 234, 259, 311);
-    connect(card.detailsLink, &LinkLabel::linkClicked, this, app::guarded(this, &CrossSearchPage::JvLinkLabel5LinkClick));
+    connect(card.detailsLink, &LinkLabel::linkClicked, this,
+            app::guarded(this, &CrossSearchPage::JvLinkLabel5LinkClick));
 }
 
 bool CrossSearchPage::eventFilter(QObject* watched, QEvent* event) {
@@ -336,17 +359,20 @@ void CrossSearchPage::LMDButton1Click() {
 }
 
 void CrossSearchPage::Edit2KeyUp(int key) {
-    if (key == Qt::Key_Return || key == Qt::Key_Enter) LMDButton1Click();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        LMDButton1Click();
 }
 
 void CrossSearchPage::TPCodeListBoxSelect() {
     const QModelIndex current = TPCodeListBox->currentIndex();
-    if (!current.isValid()) return;
+    if (!current.isValid())
+        return;
     card.show(crossList->tag(current.row()));
 }
 
 void CrossSearchPage::JvLinkLabel5LinkClick() {
-    if (!CardQuery.isOpen() || CardQuery.eof()) return;
+    if (!CardQuery.isOpen() || CardQuery.eof())
+        return;
     main_.ShowProduct(CardQuery.asInt(QStringLiteral("id")), false);
 }
 

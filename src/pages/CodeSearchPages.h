@@ -25,7 +25,7 @@ struct ProductCard {
     LinkLabel* detailsLink = nullptr;
     QLabel* heading = nullptr;
     DBGrid* grid = nullptr;
-    db::Query* query = nullptr;     // the search-and-card query
+    db::Query* query = nullptr;  // the search-and-card query
     db::Query* applQuery = nullptr;
 
     void build(QWidget* sheet, db::Query& cardQuery, db::Query& appl, const QString& imageName,

@@ -20,15 +20,17 @@ CopyMenu::CopyMenu(QWidget* owner) : QObject(owner) {
 
 void CopyMenu::attach(QWidget* control) {
     control->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(control, &QWidget::customContextMenuRequested, this, [this, control](const QPoint& pos) {
-        popup_ = control;
-        menu_->exec(control->mapToGlobal(pos));
-    });
+    connect(control, &QWidget::customContextMenuRequested, this,
+            [this, control](const QPoint& pos) {
+                popup_ = control;
+                menu_->exec(control->mapToGlobal(pos));
+            });
 }
 
 void CopyMenu::N1Click() {
     QWidget* c = popup_;
-    if (!c) return;
+    if (!c)
+        return;
     QClipboard* clip = QApplication::clipboard();
     if (auto* image = qobject_cast<DBImage*>(c)) {
         // The picture as shown, and nothing else.
@@ -39,7 +41,8 @@ void CopyMenu::N1Click() {
         html->copy();
     } else if (auto* text = qobject_cast<DBText*>(c)) {
         // Without a field (the card's data source is off) there is nothing to copy.
-        if (text->dataSourceEnabled()) clip->setText(text->fieldText());
+        if (text->dataSourceEnabled())
+            clip->setText(text->fieldText());
     } else if (auto* grid = qobject_cast<DBGrid*>(c)) {
         clip->setText(grid->copyAllText());
     } else if (auto* table = qobject_cast<HtmlTableGrid*>(c)) {

@@ -10,7 +10,8 @@ namespace vexo::pages {
 TImageForm::TImageForm(QWidget* owner, CopyMenu* copyMenu) : QDialog(owner) {
     setObjectName(QStringLiteral("ImageForm"));
     setWindowTitle(QStringLiteral("Изображение"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint);
     setMinimumSize(300, 300);
     resize(800, 600);
     setStyleSheet(QStringLiteral("#ImageForm { background: white; }"));
@@ -19,12 +20,16 @@ TImageForm::TImageForm(QWidget* owner, CopyMenu* copyMenu) : QDialog(owner) {
     DBImage1->setMode(DBImage::Mode::ShrinkOnly);
     DBImage1->setBackground(Qt::white);
     DBImage1->setGeometry(rect());
-    if (copyMenu) copyMenu->attach(DBImage1);
+    if (copyMenu)
+        copyMenu->attach(DBImage1);
     connect(DBImage1, &DBImage::clicked, this, app::guarded(this, &TImageForm::DBImageClick));
-    if (owner) move(owner->geometry().center() - rect().center());
+    if (owner)
+        move(owner->geometry().center() - rect().center());
 }
 
-void TImageForm::bind(db::Query* query, const QString& field) { DBImage1->bind(query, field); }
+void TImageForm::bind(db::Query* query, const QString& field) {
+    DBImage1->bind(query, field);
+}
 
 void TImageForm::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
@@ -37,9 +42,12 @@ void TImageForm::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void TImageForm::FormKeyUp(int key) {
-    if (key == Qt::Key_Escape) close();
+    if (key == Qt::Key_Escape)
+        close();
 }
 
-void TImageForm::DBImageClick() { close(); }
+void TImageForm::DBImageClick() {
+    close();
+}
 
 }  // namespace vexo::pages

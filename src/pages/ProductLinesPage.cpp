@@ -16,7 +16,8 @@ const char* kLinesList =
     "select pg.*, i.image from prod_groups pg left join images i on i.id = pg.image_id "
     "where pg.name_long != '' order by name";
 const char* kLine =
-    "select pg.*, i.image from prod_groups pg left join images i on i.id = pg.image_id where pg.id = :id";
+    "select pg.*, i.image from prod_groups pg left join images i on i.id = pg.image_id where pg.id "
+    "= :id";
 
 QLabel* caption(const QString& text, QWidget* parent, int x, int y) {
     auto* l = new QLabel(text, parent);
@@ -39,7 +40,8 @@ CatalogueHtmlView::CatalogueHtmlView(const QString& name, const QString& baseDir
 QVariant CatalogueHtmlView::loadResource(int type, const QUrl& name) {
     // Relative references resolve against the program folder; nothing is fetched from the
     // network.
-    if (!name.scheme().isEmpty() && name.scheme() != QLatin1String("file")) return {};
+    if (!name.scheme().isEmpty() && name.scheme() != QLatin1String("file"))
+        return {};
     const QString path = name.isLocalFile() ? name.toLocalFile() : name.path();
     const QString full = QFileInfo(QDir(baseDir_), path).absoluteFilePath();
     return QTextBrowser::loadResource(type, QUrl::fromLocalFile(full));
@@ -78,18 +80,20 @@ ProductLinesPage::ProductLinesPage(app::TMainForm& main, QWidget* page)
         "которые в состоянии обеспечивать постоянный контроль качества по всей технологической<br>"
         "цепочке: от закупок сырья до выпуска готовой продукции.<br>"
         "Вся продукция VEXO сертифицирована, все ступени производства, а также субпоставщики <br>"
-        "заводов-производителей являются обладателями сертификатов системы управления качеством <br>"
+        "заводов-производителей являются обладателями сертификатов системы управления качеством "
+        "<br>"
         "в соответствии со стандартом ISO 9001. "));
 
-    ProdListGrid = new HtmlTableGrid(QStringLiteral("ProdListGrid"), 2, 149, QStringLiteral("#333399"),
-                                     ProdAboutList);
+    ProdListGrid = new HtmlTableGrid(QStringLiteral("ProdListGrid"), 2, 149,
+                                     QStringLiteral("#333399"), ProdAboutList);
     ProdListGrid->setGeometry(40, 180, 940, 421);
     ProdListGrid->setWordWrap(true);
     ProdListGrid->setFocusPolicy(Qt::StrongFocus);
     ProdListGrid->setStyleSheet(QStringLiteral(
         "QTableWidget { border: none; background: white; font: 13px \"Arial\"; outline: 0; }"
         "QTableWidget::item:focus { border: none; }"));
-    connect(ProdListGrid, &HtmlTableGrid::anchorClicked, this, app::guarded(this, &ProductLinesPage::ProdListGridAnchorClick));
+    connect(ProdListGrid, &HtmlTableGrid::anchorClicked, this,
+            app::guarded(this, &ProductLinesPage::ProdListGridAnchorClick));
 
     auto* title = new QWidget(ProdAboutDetails);
     title->setObjectName(QStringLiteral("ProdAboutTitlePanel"));
@@ -104,7 +108,8 @@ ProductLinesPage::ProductLinesPage(app::TMainForm& main, QWidget* page)
                                  QStringLiteral("к списку продукции"), title);
     JvLinkLabel3->setGeometry(720, 0, 240, 40);
     JvLinkLabel3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(JvLinkLabel3, &LinkLabel::linkClicked, this, app::guarded(this, &ProductLinesPage::JvLinkLabel3LinkClick));
+    connect(JvLinkLabel3, &LinkLabel::linkClicked, this,
+            app::guarded(this, &ProductLinesPage::JvLinkLabel3LinkClick));
 
     caption(QStringLiteral("Наименование"), ProdAboutDetails, 10, 60);
     ProdAboutDetail1 = new QLabel(ProdAboutDetails);
@@ -133,10 +138,13 @@ ProductLinesPage::ProductLinesPage(app::TMainForm& main, QWidget* page)
     ProdAboutImage->setGeometry(670, 60, 310, 140);
     ProdAboutImage->setBackground(Qt::white);
     ProdAboutImage->bind(&LineQuery, QStringLiteral("image"));
-    connect(ProdAboutImage, &DBImage::clicked, this, app::guarded(this, &ProductLinesPage::ProdAboutImageClick));
+    connect(ProdAboutImage, &DBImage::clicked, this,
+            app::guarded(this, &ProductLinesPage::ProdAboutImageClick));
 }
 
-void ProductLinesPage::showList() { ProdAboutPageControl->setCurrentWidget(ProdAboutList); }
+void ProductLinesPage::showList() {
+    ProdAboutPageControl->setCurrentWidget(ProdAboutList);
+}
 
 void ProductLinesPage::fillList() {
     LineQuery.setSql(QString::fromUtf8(kLinesList));
@@ -155,15 +163,16 @@ void ProductLinesPage::fillList() {
         if (!bytes.isEmpty()) {
             // A picture that does not decode is left out without a message.
             const QImage img = decodePicture(bytes);
-            if (!img.isNull()) picture->setData(HtmlTableGrid::kPictureRole, img);
+            if (!img.isNull())
+                picture->setData(HtmlTableGrid::kPictureRole, img);
         }
         ProdListGrid->setItem(row, 0, picture);
-        ProdListGrid->setHtml(row, 1,
-                              QStringLiteral("<a href=\"") + LineQuery.asString(QStringLiteral("id")) +
-                                  QStringLiteral("\"><font size=\"14\">") +
-                                  LineQuery.asString(QStringLiteral("name")) +
-                                  QStringLiteral("</font></a><br><br>") +
-                                  LineQuery.asString(QStringLiteral("description")));
+        ProdListGrid->setHtml(
+            row, 1,
+            QStringLiteral("<a href=\"") + LineQuery.asString(QStringLiteral("id")) +
+                QStringLiteral("\"><font size=\"14\">") +
+                LineQuery.asString(QStringLiteral("name")) + QStringLiteral("</font></a><br><br>") +
+                LineQuery.asString(QStringLiteral("description")));
         ProdListGrid->item(row, 1)->setData(HtmlDelegate::kWrapRole, true);
         ProdListGrid->setRowCount(ProdListGrid->rowCount() + 1);
         ++row;
@@ -186,11 +195,17 @@ void ProductLinesPage::ProdListGridAnchorClick(const QString& anchor) {
     ProdHTML->setFocus();
 }
 
-void ProductLinesPage::JvLinkLabel3LinkClick() { ProdAboutPageControl->setCurrentWidget(ProdAboutList); }
+void ProductLinesPage::JvLinkLabel3LinkClick() {
+    ProdAboutPageControl->setCurrentWidget(ProdAboutList);
+}
 
-void ProductLinesPage::ProdAboutListShow() { ProdListGrid->setFocus(); }
+void ProductLinesPage::ProdAboutListShow() {
+    ProdListGrid->setFocus();
+}
 
-void ProductLinesPage::ProdAboutDetailsShow() { ProdHTML->setFocus(); }
+void ProductLinesPage::ProdAboutDetailsShow() {
+    ProdHTML->setFocus();
+}
 
 void ProductLinesPage::ProdAboutImageClick() {
     emit imageWindowRequested(&LineQuery, QStringLiteral("image"),

@@ -5,8 +5,8 @@
 #include <QTextDocument>
 
 #include "app/MainForm.h"
-#include "app/VexoApplication.h"
 #include "app/Messages.h"
+#include "app/VexoApplication.h"
 #include "pages/Sql.h"
 
 namespace vexo::pages {
@@ -19,8 +19,10 @@ std::vector<ColumnDef> applicabilityColumns(bool productPage) {
             {QStringLiteral("name_2"), QStringLiteral("Объем дв., л"), 111, 0, Qt::AlignLeft},
             {QStringLiteral("engine_modif"), QStringLiteral("Модификация"), 100, 0, Qt::AlignLeft},
             {QStringLiteral("engine_model"), QStringLiteral("Двигатель"), 114, 0, Qt::AlignLeft},
-            {QStringLiteral("engine_power_hp"), QStringLiteral("Мощность, л.с."), 79, 0, Qt::AlignHCenter},
-            {QStringLiteral("engine_power_kw"), QStringLiteral("Мощность, кВт"), 86, 0, Qt::AlignHCenter},
+            {QStringLiteral("engine_power_hp"), QStringLiteral("Мощность, л.с."), 79, 0,
+             Qt::AlignHCenter},
+            {QStringLiteral("engine_power_kw"), QStringLiteral("Мощность, кВт"), 86, 0,
+             Qt::AlignHCenter},
             {QStringLiteral("prod_date_text"), QStringLiteral("Год"), 109, 0, Qt::AlignLeft},
             {QStringLiteral("description"), QStringLiteral("Название"), 190, 0, Qt::AlignLeft},
         };
@@ -31,8 +33,10 @@ std::vector<ColumnDef> applicabilityColumns(bool productPage) {
         {QStringLiteral("name_2"), QStringLiteral("Объем дв., л."), 108, 0, Qt::AlignLeft},
         {QStringLiteral("engine_modif"), QStringLiteral("Модификация"), 110, 0, Qt::AlignLeft},
         {QStringLiteral("engine_model"), QStringLiteral("Двигатель"), 105, 0, Qt::AlignLeft},
-        {QStringLiteral("engine_power_hp"), QStringLiteral("Мощность, л.с."), 89, 0, Qt::AlignHCenter},
-        {QStringLiteral("engine_power_kw"), QStringLiteral("Мощность, кВ."), 86, 0, Qt::AlignHCenter},
+        {QStringLiteral("engine_power_hp"), QStringLiteral("Мощность, л.с."), 89, 0,
+         Qt::AlignHCenter},
+        {QStringLiteral("engine_power_kw"), QStringLiteral("Мощность, кВ."), 86, 0,
+         Qt::AlignHCenter},
         {QStringLiteral("prod_date_text"), QStringLiteral("Дата"), 100, 0, Qt::AlignLeft},
         {QStringLiteral("description"), QStringLiteral("Название"), 151, 0, Qt::AlignLeft},
     };
@@ -58,8 +62,10 @@ ProductPage::ProductPage(app::TMainForm& main, QWidget* page)
     JvLinkLabel4->setGeometry(640, 0, 340, 42);
     JvLinkLabel4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     JvLinkLabel4->hide();
-    connect(JvLinkLabel2, &LinkLabel::linkClicked, this, app::guarded(this, &ProductPage::JvLinkLabel2LinkClick));
-    connect(JvLinkLabel4, &LinkLabel::linkClicked, this, app::guarded(this, &ProductPage::JvLinkLabel4LinkClick));
+    connect(JvLinkLabel2, &LinkLabel::linkClicked, this,
+            app::guarded(this, &ProductPage::JvLinkLabel2LinkClick));
+    connect(JvLinkLabel4, &LinkLabel::linkClicked, this,
+            app::guarded(this, &ProductPage::JvLinkLabel4LinkClick));
 
     ProdImageBig = new DBImage(QStringLiteral("ProdImageBig"), page);
     ProdImageBig->setGeometry(10, 70, 230, 140);
@@ -94,8 +100,8 @@ ProductPage::ProductPage(app::TMainForm& main, QWidget* page)
     StaticText1->setGeometry(10, 300, 990, 22);
     StaticText1->setStyleSheet(QStringLiteral("font: bold 16px \"Arial\"; color: #999999;"));
 
-    ResultGrid4 = new DBGrid(QStringLiteral("ResultGrid4"), ApplicabilityQuery, applicabilityColumns(true),
-                             40, 37, page);
+    ResultGrid4 = new DBGrid(QStringLiteral("ResultGrid4"), ApplicabilityQuery,
+                             applicabilityColumns(true), 40, 37, page);
     ResultGrid4->setGeometry(11, 330, 990, 270);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(12);
@@ -113,11 +119,14 @@ void ProductPage::fitDetailsRows() {
         int h = 0;
         for (int c = 0; c < 2; ++c) {
             const QTableWidgetItem* item = ProdDetailsGrid->item(r, c);
-            if (!item) continue;
+            if (!item)
+                continue;
             QFont font = item->font();
             const QFontMetrics fm(font);
             const int w = ProdDetailsGrid->columnWidth(c) - 8;
-            h = qMax(h, fm.boundingRect(QRect(0, 0, w, 100000), Qt::TextWordWrap, item->text()).height());
+            h = qMax(
+                h,
+                fm.boundingRect(QRect(0, 0, w, 100000), Qt::TextWordWrap, item->text()).height());
         }
         ProdDetailsGrid->setRowHeight(r, qMax(27, h + 2 * 4 + 2 * 2));
     }
@@ -125,7 +134,8 @@ void ProductPage::fitDetailsRows() {
 
 void ProductPage::ShowProduct(int id, bool fromUpdates) {
     ProductQuery.close();
-    if (ProductQuery.sql().isEmpty()) ProductQuery.setSql(QString::fromUtf8(sql::kProduct));
+    if (ProductQuery.sql().isEmpty())
+        ProductQuery.setSql(QString::fromUtf8(sql::kProduct));
     ProductQuery.bindInt(0, id);
     ProductQuery.open();
     ProductQuery.first();
@@ -155,16 +165,19 @@ void ProductPage::ShowProduct(int id, bool fromUpdates) {
     };
     const bool found = !ProductQuery.eof();
     ProdDetailsGrid->setItem(0, 0, fixed(QStringLiteral(" Габариты")));
-    ProdDetailsGrid->setItem(0, 1, value(found ? ProductQuery.asString(QStringLiteral("size")) : QString()));
+    ProdDetailsGrid->setItem(
+        0, 1, value(found ? ProductQuery.asString(QStringLiteral("size")) : QString()));
     ProdDetailsGrid->setItem(1, 0, fixed(QStringLiteral(" Комплектация")));
-    ProdDetailsGrid->setItem(1, 1, value(found ? ProductQuery.asString(QStringLiteral("contents")) : QString()));
+    ProdDetailsGrid->setItem(
+        1, 1, value(found ? ProductQuery.asString(QStringLiteral("contents")) : QString()));
     fitDetailsRows();
 
     StaticText1->setText(QStringLiteral("Применимость детали ") +
                          (found ? ProductQuery.asString(QStringLiteral("name")) : QString()));
 
     ApplicabilityQuery.close();
-    if (ApplicabilityQuery.sql().isEmpty()) ApplicabilityQuery.setSql(QString::fromUtf8(sql::kApplicability));
+    if (ApplicabilityQuery.sql().isEmpty())
+        ApplicabilityQuery.setSql(QString::fromUtf8(sql::kApplicability));
     ApplicabilityQuery.bindInt(0, id);
     ApplicabilityQuery.open();
     ResultGrid4->fitRows();

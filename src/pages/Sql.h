@@ -9,34 +9,43 @@ inline constexpr const char* kConfsByParent =
     "select * from confs where parent_id = :parent_id order by name";
 
 inline constexpr const char* kConfigurationsBase =
-    "select cd.id as id, c3.name as name2, c2.name as name1, c.name, cd.engine_model, cd.engine_modif,\n"
+    "select cd.id as id, c3.name as name2, c2.name as name1, c.name, cd.engine_model, "
+    "cd.engine_modif,\n"
     "cd.engine_power_hp, cd.engine_power_kw, cd.prod_date_from, cd.prod_date_to,\n"
-    "(CASE WHEN cd.prod_date_to > 0 then strftime(\" c %m/%Y\", datetime(cd.prod_date_from, \"unixepoch\", \"localtime\"))\n"
+    "(CASE WHEN cd.prod_date_to > 0 then strftime(\" c %m/%Y\", datetime(cd.prod_date_from, "
+    "\"unixepoch\", \"localtime\"))\n"
     "|| strftime(\" по %m/%Y\", datetime(cd.prod_date_to, \"unixepoch\", \"localtime\"))\n"
-    "ELSE strftime(\" c %m/%Y\", datetime(cd.prod_date_from, \"unixepoch\", \"localtime\")) END) as prod_date_text\n"
-    "from confs c, conf_details cd left join confs c2 on c2.id = c.parent_id left join confs c3 on c3.id = c2.parent_id\n"
+    "ELSE strftime(\" c %m/%Y\", datetime(cd.prod_date_from, \"unixepoch\", \"localtime\")) END) "
+    "as prod_date_text\n"
+    "from confs c, conf_details cd left join confs c2 on c2.id = c.parent_id left join confs c3 on "
+    "c3.id = c2.parent_id\n"
     "where c.id = cd.conf_id and ";
 
 inline constexpr const char* kConfigurationProducts =
     "select pg.name as grp_name, pg.id as grp_id, p.id, p.name as prod_num, p.description as name, "
-    "pcg.description from prod_conf_group pcg, products p, prod_groups pg where p.id = pcg.product_id "
+    "pcg.description from prod_conf_group pcg, products p, prod_groups pg where p.id = "
+    "pcg.product_id "
     "and pg.id = pcg.prod_group_id and pcg.conf_detail_id = :conf_detail_id order by grp_name";
 
 inline constexpr const char* kCodeSearch =
     "select name, id from products where name like :param escape \"\\\" order by name";
 
 inline constexpr const char* kCard =
-    "select p.*, pg.name as grp_name, i1.image as image1, i2.image as image2, i3.image as image3, i4.image as image4\n"
+    "select p.*, pg.name as grp_name, i1.image as image1, i2.image as image2, i3.image as image3, "
+    "i4.image as image4\n"
     "from products p, prod_conf_group pcg, prod_groups pg\n"
     "left join images i1 on i1.id = p.image1_id left join images i2 on i2.id = p.image2_id\n"
     "left join images i3 on i3.id = p.image3_id left join images i4 on i4.id = p.image4_id\n"
     "where pg.id = pcg.prod_group_id and pcg.product_id = p.id and p.id = :id";
 
 inline constexpr const char* kApplicability =
-    "select c1.name, c2.name, c.name, cd.id, cd.engine_model, cd.engine_modif, cd.engine_power_hp, cd.engine_power_kw,\n"
-    "(CASE WHEN prod_date_to > 0 then strftime(\" c %m/%Y\", datetime(prod_date_from, 'unixepoch', 'localtime'))\n"
+    "select c1.name, c2.name, c.name, cd.id, cd.engine_model, cd.engine_modif, cd.engine_power_hp, "
+    "cd.engine_power_kw,\n"
+    "(CASE WHEN prod_date_to > 0 then strftime(\" c %m/%Y\", datetime(prod_date_from, 'unixepoch', "
+    "'localtime'))\n"
     "|| strftime(\" по %m/%Y\", datetime(prod_date_to, 'unixepoch', 'localtime'))\n"
-    "ELSE strftime(\" c %m/%Y\", datetime(prod_date_from, 'unixepoch', 'localtime')) END) as prod_date_text,\n"
+    "ELSE strftime(\" c %m/%Y\", datetime(prod_date_from, 'unixepoch', 'localtime')) END) as "
+    "prod_date_text,\n"
     "pcg.description\n"
     "from prod_conf_group pcg, conf_details cd, confs c\n"
     "left join confs c1 on c1.id = c.parent_id left join confs c2 on c2.id = c1.parent_id\n"
@@ -46,14 +55,16 @@ inline constexpr const char* kCrossSearch =
     "select p.name, p.id, p.description, c.id as cross_id, c.code, b.name as brand\n"
     "from products p, cross_codes c, cross_brands b\n"
     "where c.product_id = p.id and c.brand_id = b.id and\n"
-    "upper(replace(replace(replace(replace(replace(c.code, ':', ''), ' ', ''), '-', ''), '.', ''), ',', '')) = upper(:param1)\n"
+    "upper(replace(replace(replace(replace(replace(c.code, ':', ''), ' ', ''), '-', ''), '.', ''), "
+    "',', '')) = upper(:param1)\n"
     "order by p.name, c.code";
 
 inline constexpr const char* kOwnCodeFallback =
     "select name, id, description from products where name like :param escape \"\\\" order by name";
 
 inline constexpr const char* kProduct =
-    "select p.name || \" \" || p.description as name_1, p.name, p.size, p.contents, p.description,\n"
+    "select p.name || \" \" || p.description as name_1, p.name, p.size, p.contents, "
+    "p.description,\n"
     "i1.image as image1, i2.image as image2, i3.image as image3, i4.image as image4\n"
     "from products p\n"
     "left join images i1 on i1.id = p.image1_id left join images i2 on i2.id = p.image2_id\n"

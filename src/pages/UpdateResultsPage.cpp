@@ -4,9 +4,9 @@
 #include <QHeaderView>
 
 #include "app/MainForm.h"
-#include "app/VexoApplication.h"
 #include "app/MessageBox.h"
 #include "app/Messages.h"
+#include "app/VexoApplication.h"
 #include "db/SqlError.h"
 
 namespace vexo::pages {
@@ -24,8 +24,10 @@ const char* kLatestCatalogueDate =
     "where type_id = :type_id order by entry_date desc limit 1";
 const char* kNewProducts =
     "select distinct p.id as id, p.name as name, pcg.description as description, pg.id as grp_id, "
-    "pg.name as grp_name \t\t\tfrom products p, prod_conf_group pcg, prod_groups pg \t\t\tleft join "
-    "_m_products mp on mp.id = p.id \t\t\twhere pcg.product_id = p.id and pg.id = pcg.prod_group_id "
+    "pg.name as grp_name \t\t\tfrom products p, prod_conf_group pcg, prod_groups pg \t\t\tleft "
+    "join "
+    "_m_products mp on mp.id = p.id \t\t\twhere pcg.product_id = p.id and pg.id = "
+    "pcg.prod_group_id "
     "and mp.id is null \t\t\torder by pg.id, p.name";
 const char* kLatestCatalogue =
     "select * from updates where type_id = :type_id order by entry_date desc limit 1";
@@ -50,13 +52,16 @@ UpdateResultsPage::UpdateResultsPage(app::TMainForm& main, QWidget* page)
     Label11->setStyleSheet(QStringLiteral("font: 16px \"Arial\";"));
     Label11->adjustSize();
     Label11->hide();
-    UpdateResultGrid = new HtmlTableGrid(QStringLiteral("UpdateResultGrid"), 2, 27, QStringLiteral("#003399"), page);
+    UpdateResultGrid = new HtmlTableGrid(QStringLiteral("UpdateResultGrid"), 2, 27,
+                                         QStringLiteral("#003399"), page);
     UpdateResultGrid->setGeometry(10, 54, 990, 540);
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(15);
     UpdateResultGrid->setFont(f);
-    connect(UpdateResultGrid, &HtmlTableGrid::anchorClicked, this, app::guarded(this, &UpdateResultsPage::UpdateResultGridAnchorClick));
-    connect(main.UpdateInfoLabel, &QLabel::linkActivated, this, app::guarded(this, &UpdateResultsPage::UpdateInfoLabelHyperLinkClick));
+    connect(UpdateResultGrid, &HtmlTableGrid::anchorClicked, this,
+            app::guarded(this, &UpdateResultsPage::UpdateResultGridAnchorClick));
+    connect(main.UpdateInfoLabel, &QLabel::linkActivated, this,
+            app::guarded(this, &UpdateResultsPage::UpdateInfoLabelHyperLinkClick));
 }
 
 void UpdateResultsPage::RefreshStatusLine() {
@@ -69,8 +74,10 @@ void UpdateResultsPage::RefreshStatusLine() {
         main_.UpdateInfoLabel->setText(kProxyLink);
     } else {
         main_.UpdateInfoLabel->setText(
-            QStringLiteral("Версия базы данных от <a href=\"db_log\"><font color=\"#FFFFFF\"><i><u>") +
-            q.asString(QStringLiteral("upd_date")) + QStringLiteral("</u></i></font></a>  |  ") + kProxyLink);
+            QStringLiteral(
+                "Версия базы данных от <a href=\"db_log\"><font color=\"#FFFFFF\"><i><u>") +
+            q.asString(QStringLiteral("upd_date")) + QStringLiteral("</u></i></font></a>  |  ") +
+            kProxyLink);
     }
     q.close();
     main_.UpdateInfoLabel->adjustSize();
@@ -94,13 +101,16 @@ bool UpdateResultsPage::markChecked(const QString& sql, int value) {
 void UpdateResultsPage::ShowUpdateResults() {
     main_.closeUpdateWindow();
     main_.MainPageControl->setCurrentWidget(main_.PageUpdateResult);
-    if (!markChecked(QString::fromUtf8(kMarkLatestChecked), 1)) return;
+    if (!markChecked(QString::fromUtf8(kMarkLatestChecked), 1))
+        return;
 
     UpdateResultQuery.setSql(QString::fromUtf8(kLatestCatalogueDate));
     UpdateResultQuery.bindInt(0, 1);
     UpdateResultQuery.open();
     Label5->setText(QStringLiteral("Новинки VEXO от ") +
-                    (UpdateResultQuery.eof() ? QString() : UpdateResultQuery.asString(QStringLiteral("upd_date"))));
+                    (UpdateResultQuery.eof()
+                         ? QString()
+                         : UpdateResultQuery.asString(QStringLiteral("upd_date"))));
 
     UpdateResultQuery.setSql(QString::fromUtf8(kNewProducts));
     UpdateResultQuery.open();
@@ -116,15 +126,18 @@ void UpdateResultsPage::ShowUpdateResults() {
         const qint64 group = UpdateResultQuery.asInt64(QStringLiteral("grp_id"));
         if (group != previous) {
             UpdateResultGrid->mergeRow(r);
-            UpdateResultGrid->setHtml(r, 0, QStringLiteral("<font size=12>") +
-                                                UpdateResultQuery.asString(QStringLiteral("grp_name")) +
-                                                QStringLiteral("</font>"));
+            UpdateResultGrid->setHtml(r, 0,
+                                      QStringLiteral("<font size=12>") +
+                                          UpdateResultQuery.asString(QStringLiteral("grp_name")) +
+                                          QStringLiteral("</font>"));
             UpdateResultGrid->setRowCount(UpdateResultGrid->rowCount() + 1);
             ++r;
         }
-        UpdateResultGrid->setHtml(r, 0, QStringLiteral("<a href=\"") + UpdateResultQuery.asString(QStringLiteral("id")) +
-                                            QStringLiteral("\">") + UpdateResultQuery.asString(QStringLiteral("name")) +
-                                            QStringLiteral("</a>"));
+        UpdateResultGrid->setHtml(
+            r, 0,
+            QStringLiteral("<a href=\"") + UpdateResultQuery.asString(QStringLiteral("id")) +
+                QStringLiteral("\">") + UpdateResultQuery.asString(QStringLiteral("name")) +
+                QStringLiteral("</a>"));
         UpdateResultGrid->setPlain(r, 1, UpdateResultQuery.asString(QStringLiteral("description")));
         UpdateResultGrid->item(r, 1)->setBackground(grey);
         UpdateResultGrid->setRowCount(UpdateResultGrid->rowCount() + 1);
@@ -142,11 +155,12 @@ void UpdateResultsPage::Timer1Timer() {
     UpdateResultQuery.setSql(QString::fromUtf8(kLatestCatalogue));
     UpdateResultQuery.bindInt(0, 1);
     UpdateResultQuery.open();
-    if (UpdateResultQuery.eof() || UpdateResultQuery.asInt(QStringLiteral("checked")) == 1) return;
+    if (UpdateResultQuery.eof() || UpdateResultQuery.asInt(QStringLiteral("checked")) == 1)
+        return;
     const int id = UpdateResultQuery.asInt(QStringLiteral("id"));
-    const auto answer = ui::MessageBox::show(&main_, QMessageBox::Question, QStringLiteral("База данных обновлена"),
-                                             QStringLiteral("Показать список новых продуктов?"),
-                                             QMessageBox::Yes | QMessageBox::No);
+    const auto answer = ui::MessageBox::show(
+        &main_, QMessageBox::Question, QStringLiteral("База данных обновлена"),
+        QStringLiteral("Показать список новых продуктов?"), QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes) {
         QCoreApplication::postEvent(&main_, new QEvent(app::WM_SHOW_UPDATE_RESULTS));
     } else if (answer == QMessageBox::No) {
@@ -159,8 +173,10 @@ void UpdateResultsPage::UpdateResultGridAnchorClick(const QString& anchor) {
 }
 
 void UpdateResultsPage::UpdateInfoLabelHyperLinkClick(const QString& target) {
-    if (target == QLatin1String("db_log")) QCoreApplication::postEvent(&main_, new QEvent(app::WM_SHOW_UPDATE_RESULTS));
-    if (target == QLatin1String("proxy_settings")) emit proxySettingsRequested();
+    if (target == QLatin1String("db_log"))
+        QCoreApplication::postEvent(&main_, new QEvent(app::WM_SHOW_UPDATE_RESULTS));
+    if (target == QLatin1String("proxy_settings"))
+        emit proxySettingsRequested();
 }
 
 }  // namespace vexo::pages

@@ -17,8 +17,10 @@ std::vector<ColumnDef> configurationColumns() {
         {QStringLiteral("name"), QStringLiteral("Объем дв., л."), 171, 60, Qt::AlignLeft},
         {QStringLiteral("engine_modif"), QStringLiteral("Модификация"), 110, 100, Qt::AlignLeft},
         {QStringLiteral("engine_model"), QStringLiteral("Двигатель"), 117, 70, Qt::AlignLeft},
-        {QStringLiteral("engine_power_hp"), QStringLiteral("Мощность, л.с."), 101, 0, Qt::AlignHCenter},
-        {QStringLiteral("engine_power_kw"), QStringLiteral("Мощность, кВт"), 101, 0, Qt::AlignHCenter},
+        {QStringLiteral("engine_power_hp"), QStringLiteral("Мощность, л.с."), 101, 0,
+         Qt::AlignHCenter},
+        {QStringLiteral("engine_power_kw"), QStringLiteral("Мощность, кВт"), 101, 0,
+         Qt::AlignHCenter},
         {QStringLiteral("prod_date_text"), QStringLiteral("Год"), 137, 115, Qt::AlignLeft},
     };
 }
@@ -62,10 +64,14 @@ VehicleSearchPage::VehicleSearchPage(app::TMainForm& main, QWidget* sheet)
     JvComboBox1 = combo("JvComboBox1", box, 24);
     JvComboBox2 = combo("JvComboBox2", box, 64);
     JvComboBox3 = combo("JvComboBox3", box, 104);
-    for (QComboBox* c : {JvComboBox1, JvComboBox2, JvComboBox3}) c->installEventFilter(this);
-    connect(JvComboBox1, &QComboBox::activated, this, app::guarded(this, &VehicleSearchPage::JvComboBox1Select));
-    connect(JvComboBox2, &QComboBox::activated, this, app::guarded(this, &VehicleSearchPage::JvComboBox2Select));
-    connect(JvComboBox3, &QComboBox::activated, this, app::guarded(this, &VehicleSearchPage::JvComboBox3Select));
+    for (QComboBox* c : {JvComboBox1, JvComboBox2, JvComboBox3})
+        c->installEventFilter(this);
+    connect(JvComboBox1, &QComboBox::activated, this,
+            app::guarded(this, &VehicleSearchPage::JvComboBox1Select));
+    connect(JvComboBox2, &QComboBox::activated, this,
+            app::guarded(this, &VehicleSearchPage::JvComboBox2Select));
+    connect(JvComboBox3, &QComboBox::activated, this,
+            app::guarded(this, &VehicleSearchPage::JvComboBox3Select));
 
     auto* info = new QWidget(sheet);
     info->setObjectName(QStringLiteral("SearchInfoPanel1"));
@@ -82,7 +88,8 @@ VehicleSearchPage::VehicleSearchPage(app::TMainForm& main, QWidget* sheet)
     SearchBackLink->setGeometry(760, 0, 220, 40);
     SearchBackLink->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SearchBackLink->hide();
-    connect(SearchBackLink, &LinkLabel::linkClicked, this, app::guarded(this, &VehicleSearchPage::SearchBackLinkLinkClick));
+    connect(SearchBackLink, &LinkLabel::linkClicked, this,
+            app::guarded(this, &VehicleSearchPage::SearchBackLinkLinkClick));
 
     SearchResultPageControl = new QStackedWidget(sheet);
     SearchResultPageControl->setObjectName(QStringLiteral("SearchResultPageControl"));
@@ -106,8 +113,8 @@ VehicleSearchPage::VehicleSearchPage(app::TMainForm& main, QWidget* sheet)
         "В таблице результатов выберите нужную конфигурацию автомобиля, \n"
         "кликните на нее и перейдите к списку подходящих для этой конфигурации автозапчастей."));
 
-    ResultGrid1 = new DBGrid(QStringLiteral("ResultGrid1"), ConfQuery, configurationColumns(), 40, 27,
-                             SearchResultSheet2);
+    ResultGrid1 = new DBGrid(QStringLiteral("ResultGrid1"), ConfQuery, configurationColumns(), 40,
+                             27, SearchResultSheet2);
     ResultGrid1->setGeometry(0, 0, 990, 350);
     ResultGrid1->setSelectionColour(QStringLiteral("#D9DDED"));
     ResultGrid1->setCursor(Qt::PointingHandCursor);
@@ -116,8 +123,8 @@ VehicleSearchPage::VehicleSearchPage(app::TMainForm& main, QWidget* sheet)
         app::guarded([this, row = i.row() + 1] { ResultGrid1DblClickCell(row); })();
     });
 
-    ResultGrid2 = new DBGrid(QStringLiteral("ResultGrid2"), ConfQuery, configurationColumns(), 40, 27,
-                             SearchResultSheet3);
+    ResultGrid2 = new DBGrid(QStringLiteral("ResultGrid2"), ConfQuery, configurationColumns(), 40,
+                             27, SearchResultSheet3);
     ResultGrid2->setGeometry(0, 0, 990, 76);
     ResultGrid2->setSelectionColour(QStringLiteral("#F0E8C5"));
     ResultGrid2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -132,7 +139,8 @@ VehicleSearchPage::VehicleSearchPage(app::TMainForm& main, QWidget* sheet)
 }
 
 bool VehicleSearchPage::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyRelease) app::guarded([this, watched, event] { keyReleased(watched, event); })();
+    if (event->type() == QEvent::KeyRelease)
+        app::guarded([this, watched, event] { keyReleased(watched, event); })();
     return QObject::eventFilter(watched, event);
 }
 
@@ -153,7 +161,8 @@ void VehicleSearchPage::keyReleased(QObject* watched, QEvent* event) {
 void VehicleSearchPage::fillList(QComboBox* box, int parentId) {
     db::Query& q = main_.SearhSelQuery1;
     q.close();
-    if (q.sql() != QLatin1String(sql::kConfsByParent)) q.setSql(QString::fromUtf8(sql::kConfsByParent));
+    if (q.sql() != QLatin1String(sql::kConfsByParent))
+        q.setSql(QString::fromUtf8(sql::kConfsByParent));
     q.bindInt(0, parentId);
     q.open();
     box->addItem(QStringLiteral("Выбор"), 0);
@@ -177,11 +186,17 @@ void VehicleSearchPage::fillMakes() {
     SearchInfoLabel->clear();
 }
 
-void VehicleSearchPage::clearProducts() { ProdResultGrid->clear(); }
+void VehicleSearchPage::clearProducts() {
+    ProdResultGrid->clear();
+}
 
-void VehicleSearchPage::closeQueries() { ProdQuery.close(); }
+void VehicleSearchPage::closeQueries() {
+    ProdQuery.close();
+}
 
-void VehicleSearchPage::showInstructions() { SearchResultPageControl->setCurrentWidget(SearchResultSheet1); }
+void VehicleSearchPage::showInstructions() {
+    SearchResultPageControl->setCurrentWidget(SearchResultSheet1);
+}
 
 void VehicleSearchPage::JvComboBox1Select() {
     JvComboBox2->clear();
@@ -208,7 +223,8 @@ void VehicleSearchPage::JvComboBox2Select() {
     if (JvComboBox2->currentIndex() > 0) {
         db::Query& q = main_.SearhSelQuery1;
         q.close();
-        if (q.sql() != QLatin1String(sql::kConfsByParent)) q.setSql(QString::fromUtf8(sql::kConfsByParent));
+        if (q.sql() != QLatin1String(sql::kConfsByParent))
+            q.setSql(QString::fromUtf8(sql::kConfsByParent));
         q.bindInt(0, tagOf(JvComboBox2));
         q.open();
         q.first();
@@ -219,7 +235,8 @@ void VehicleSearchPage::JvComboBox2Select() {
             JvComboBox3->setEnabled(true);
             JvComboBox3->addItem(QStringLiteral("Выбор"), 0);
             for (; !q.eof(); q.next())
-                JvComboBox3->addItem(q.asString(QStringLiteral("name")), q.asInt(QStringLiteral("id")));
+                JvComboBox3->addItem(q.asString(QStringLiteral("name")),
+                                     q.asInt(QStringLiteral("id")));
             JvComboBox3->setCurrentIndex(0);
         }
         q.close();
@@ -244,13 +261,16 @@ void VehicleSearchPage::ShowConfigurations() {
     if (make) {
         SearchInfoLabel->setText(JvComboBox1->currentText());
         if (JvComboBox2->currentIndex() < 1 && JvComboBox3->currentIndex() < 1) {
-            ConfQuery.setSql(base + QStringLiteral("c.parent_id in (select id from confs where parent_id = :parent_id)"));
+            ConfQuery.setSql(
+                base + QStringLiteral(
+                           "c.parent_id in (select id from confs where parent_id = :parent_id)"));
             ConfQuery.bindInt(0, tagOf(JvComboBox1));
             ConfQuery.open();
         }
     }
     if (model) {
-        SearchInfoLabel->setText(SearchInfoLabel->text() + QStringLiteral(" - ") + JvComboBox2->currentText());
+        SearchInfoLabel->setText(SearchInfoLabel->text() + QStringLiteral(" - ") +
+                                 JvComboBox2->currentText());
         if (!volume) {
             ConfQuery.setSql(base + QStringLiteral("c.parent_id = :parent_id"));
             ConfQuery.bindInt(0, tagOf(JvComboBox2));
@@ -259,7 +279,8 @@ void VehicleSearchPage::ShowConfigurations() {
     }
     if (main_.SelectedConfId > 0) {
         if (volume)
-            SearchInfoLabel->setText(SearchInfoLabel->text() + QStringLiteral(" - ") + main_.SelectedVolumeName);
+            SearchInfoLabel->setText(SearchInfoLabel->text() + QStringLiteral(" - ") +
+                                     main_.SelectedVolumeName);
         ConfQuery.close();
         ConfQuery.setSql(base + QStringLiteral("c.id = :id"));
         ConfQuery.bindInt(0, main_.SelectedConfId);
@@ -271,7 +292,8 @@ void VehicleSearchPage::ShowConfigurations() {
 
 void VehicleSearchPage::ResultGrid1DblClickCell(int row) {
     // Grid row R (the header being row 0) is record R - 1.
-    if (row < 1 || row > ConfQuery.recordCount()) return;
+    if (row < 1 || row > ConfQuery.recordCount())
+        return;
     ConfQuery.moveTo(row - 1);
     const int id = ConfQuery.asInt(QStringLiteral("id"));
     SearchResultPageControl->setCurrentWidget(SearchResultSheet3);
@@ -284,11 +306,14 @@ void VehicleSearchPage::ResultGrid1DblClickCell(int row) {
 }
 
 void VehicleSearchPage::ResultGrid1KeyUp(int key) {
-    if (key != Qt::Key_Return && key != Qt::Key_Enter) return;
+    if (key != Qt::Key_Return && key != Qt::Key_Enter)
+        return;
     const int row = ResultGrid1->currentIndex().row();
-    if (row < 0 || !ConfQuery.isOpen()) return;
+    if (row < 0 || !ConfQuery.isOpen())
+        return;
     ConfQuery.moveTo(row);
-    if (ConfQuery.eof() || ConfQuery.asInt(QStringLiteral("id")) <= 0) return;
+    if (ConfQuery.eof() || ConfQuery.asInt(QStringLiteral("id")) <= 0)
+        return;
     ResultGrid1DblClickCell(row + 1);
 }
 
@@ -301,7 +326,8 @@ void VehicleSearchPage::SearchBackLinkLinkClick() {
 
 void VehicleSearchPage::ShowConfigurationProducts(int confDetailId) {
     ProdQuery.close();
-    if (ProdQuery.sql().isEmpty()) ProdQuery.setSql(QString::fromUtf8(sql::kConfigurationProducts));
+    if (ProdQuery.sql().isEmpty())
+        ProdQuery.setSql(QString::fromUtf8(sql::kConfigurationProducts));
     ProdQuery.bindInt(0, confDetailId);
     ProdQuery.open();
     ProdQuery.first();
@@ -320,8 +346,9 @@ void VehicleSearchPage::ShowConfigurationProducts(int confDetailId) {
                                                  ProdQuery.asString(QStringLiteral("grp_name")) +
                                                  QStringLiteral("</font>"));
         }
-        const QString link = QStringLiteral("<a href=\"") + ProdQuery.asString(QStringLiteral("id")) +
-                             QStringLiteral("\">") + ProdQuery.asString(QStringLiteral("prod_num")) +
+        const QString link = QStringLiteral("<a href=\"") +
+                             ProdQuery.asString(QStringLiteral("id")) + QStringLiteral("\">") +
+                             ProdQuery.asString(QStringLiteral("prod_num")) +
                              QStringLiteral("</a>");
         ProdResultGrid->addRow(group, {link, ProdQuery.asString(QStringLiteral("description"))},
                                {true, false});

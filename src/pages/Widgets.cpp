@@ -2,7 +2,6 @@
 #include "app/VexoApplication.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <climits>
 #include <QApplication>
 #include <QBuffer>
 #include <QHash>
@@ -13,6 +12,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextDocument>
+#include <climits>
 
 namespace vexo::pages {
 
@@ -25,7 +25,8 @@ QString toQtHtml(const QString& html) {
 }
 
 QImage decodePicture(const QByteArray& bytes) {
-    if (bytes.isEmpty()) return {};
+    if (bytes.isEmpty())
+        return {};
     QBuffer buf;
     buf.setData(bytes);
     buf.open(QIODevice::ReadOnly);
@@ -46,7 +47,8 @@ void TagListModel::reset(QStringList texts, std::vector<int> tags) {
     parts_.clear();
     if (headers_.size() > 1) {
         parts_.reserve(texts_.size());
-        for (const QString& t : std::as_const(texts_)) parts_.push_back(t.split(QLatin1Char(';')));
+        for (const QString& t : std::as_const(texts_))
+            parts_.push_back(t.split(QLatin1Char(';')));
     }
     endResetModel();
 }
@@ -60,11 +62,14 @@ int TagListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TagListModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || index.row() >= texts_.size()) return {};
+    if (!index.isValid() || index.row() >= texts_.size())
+        return {};
     switch (role) {
         case Qt::DisplayRole:
-            if (parts_.empty()) return texts_[index.row()];
-            return index.column() < parts_[index.row()].size() ? parts_[index.row()][index.column()] : QString();
+            if (parts_.empty())
+                return texts_[index.row()];
+            return index.column() < parts_[index.row()].size() ? parts_[index.row()][index.column()]
+                                                               : QString();
         case kTagRole:
             return tags_[index.row()];
         case kTextRole:
@@ -75,7 +80,8 @@ QVariant TagListModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant TagListModel::headerData(int section, Qt::Orientation o, int role) const {
-    if (o == Qt::Horizontal && role == Qt::DisplayRole && section < headers_.size()) return headers_[section];
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section < headers_.size())
+        return headers_[section];
     return {};
 }
 
@@ -86,7 +92,8 @@ QueryTableModel::QueryTableModel(db::Query& query, std::vector<ColumnDef> column
     connect(&query_, &db::Query::changed, this, [this] {
         beginResetModel();
         fieldIndex_.clear();
-        for (const ColumnDef& c : columns_) fieldIndex_.push_back(query_.columnIndex(c.field));
+        for (const ColumnDef& c : columns_)
+            fieldIndex_.push_back(query_.columnIndex(c.field));
         endResetModel();
     });
 }
@@ -100,27 +107,36 @@ int QueryTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString QueryTableModel::ResultGrid1GetDisplText(int column, const QString& text) {
-    if ((column == 5 || column == 6) && text == QLatin1String("0")) return QStringLiteral("-");
+    if ((column == 5 || column == 6) && text == QLatin1String("0"))
+        return QStringLiteral("-");
     return text;
 }
 
 QVariant QueryTableModel::data(const QModelIndex& index, int role) const {
-    if (!index.isValid()) return {};
+    if (!index.isValid())
+        return {};
     const ColumnDef& c = columns_[index.column()];
     if (role == Qt::DisplayRole) {
-        const int col = index.column() < static_cast<int>(fieldIndex_.size()) ? fieldIndex_[index.column()] : -1;
-        if (col < 0) return QString();
-        return ResultGrid1GetDisplText(index.column(),
-                                       db::Query::toDisplayString(query_.valueAt(index.row(), col)));
+        const int col = index.column() < static_cast<int>(fieldIndex_.size())
+                            ? fieldIndex_[index.column()]
+                            : -1;
+        if (col < 0)
+            return QString();
+        return ResultGrid1GetDisplText(
+            index.column(), db::Query::toDisplayString(query_.valueAt(index.row(), col)));
     }
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(c.align | Qt::AlignVCenter);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(c.align | Qt::AlignVCenter);
     return {};
 }
 
 QVariant QueryTableModel::headerData(int section, Qt::Orientation o, int role) const {
-    if (o != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns_.size())) return {};
-    if (role == Qt::DisplayRole) return columns_[section].header;
-    if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+    if (o != Qt::Horizontal || section < 0 || section >= static_cast<int>(columns_.size()))
+        return {};
+    if (role == Qt::DisplayRole)
+        return columns_[section].header;
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
     return {};
 }
 
@@ -132,7 +148,8 @@ namespace {
 class GridDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyleOptionViewItem opt = option;
         opt.state &= ~QStyle::State_HasFocus;
         opt.rect.adjust(4, 0, -4, 0);
@@ -165,16 +182,18 @@ protected:
         p->drawLine(rect.bottomLeft(), rect.bottomRight());
         p->setPen(QColor(0x99, 0x99, 0x99));
         p->setFont(font());
-        const QString text = model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
-        p->drawText(rect.adjusted(4, 2, -2, -2), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+        const QString text =
+            model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        p->drawText(rect.adjusted(4, 2, -2, -2),
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
         p->restore();
     }
 };
 
 }  // namespace
 
-DBGrid::DBGrid(const QString& name, db::Query& query, std::vector<ColumnDef> columns, int headerHeight,
-               int rowHeight, QWidget* parent)
+DBGrid::DBGrid(const QString& name, db::Query& query, std::vector<ColumnDef> columns,
+               int headerHeight, int rowHeight, QWidget* parent)
     : QTableView(parent), rowHeight_(rowHeight) {
     setObjectName(name);
     model_ = new QueryTableModel(query, std::move(columns), this);
@@ -204,12 +223,15 @@ DBGrid::DBGrid(const QString& name, db::Query& query, std::vector<ColumnDef> col
     h->setFont(hf);
     setStyleSheet(QStringLiteral("QTableView { border: 1px solid #DADADA; background: white; }"));
     const auto& cols = model_->columns();
-    for (int i = 0; i < static_cast<int>(cols.size()); ++i) setColumnWidth(i, cols[i].width);
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i)
+        setColumnWidth(i, cols[i].width);
     connect(h, &QHeaderView::sectionResized, this, &DBGrid::GridColumnSize);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] { GridResize(); });
 }
 
-void DBGrid::setDataFont(const QFont& f) { setFont(f); }
+void DBGrid::setDataFont(const QFont& f) {
+    setFont(f);
+}
 
 void DBGrid::setSelectionColour(const QString& colour) {
     setStyleSheet(styleSheet() + QStringLiteral(" QTableView { selection-background-color: %1;"
@@ -231,22 +253,32 @@ void DBGrid::fitRows() {
         int h = 0;
         for (int c = 0; c < columns; ++c) {
             const QString text = model_->index(r, c).data().toString();
-            if (text.isEmpty()) continue;
+            if (text.isEmpty())
+                continue;
             auto it = widths.find(text);
-            if (it == widths.end()) it = widths.insert(text, text.contains(QLatin1Char('\n')) ? INT_MAX : fm.horizontalAdvance(text));
+            if (it == widths.end())
+                it = widths.insert(
+                    text, text.contains(QLatin1Char('\n')) ? INT_MAX : fm.horizontalAdvance(text));
             const int available = qMax(10, columnWidth(c) - 8);
-            if (*it <= available) continue;
-            h = qMax(h, fm.boundingRect(QRect(0, 0, available, 100000), Qt::TextWordWrap, text).height() + 2 * 2);
+            if (*it <= available)
+                continue;
+            h = qMax(
+                h,
+                fm.boundingRect(QRect(0, 0, available, 100000), Qt::TextWordWrap, text).height() +
+                    2 * 2);
         }
-        if (h > rowHeight_ || rowHeight(r) != rowHeight_) setRowHeight(r, qMax(rowHeight_, h));
+        if (h > rowHeight_ || rowHeight(r) != rowHeight_)
+            setRowHeight(r, qMax(rowHeight_, h));
     }
 }
 
 void DBGrid::GridResize() {
     const int n = model_->columnCount();
-    if (n == 0) return;
+    if (n == 0)
+        return;
     int sum = 0;
-    for (int c = 0; c < n - 1; ++c) sum += columnWidth(c);
+    for (int c = 0; c < n - 1; ++c)
+        sum += columnWidth(c);
     // The viewport already leaves out a visible vertical scroll bar.
     const int last = viewport()->width() - sum;
     const QSignalBlocker block(horizontalHeader());
@@ -259,7 +291,8 @@ void DBGrid::GridColumnSize(int column, int /*oldWidth*/, int newWidth) {
         const QSignalBlocker block(horizontalHeader());
         setColumnWidth(column, cols[column].minWidth);
     }
-    if (column != static_cast<int>(cols.size()) - 1) GridResize();
+    if (column != static_cast<int>(cols.size()) - 1)
+        GridResize();
 }
 
 void DBGrid::resizeEvent(QResizeEvent* e) {
@@ -276,7 +309,8 @@ QString DBGrid::copyAllText() const {
     for (int r = 0; r < model_->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < model_->columnCount(); ++c)
-            cells << model_->index(r, c).data().toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
+            cells << model_->index(r, c).data().toString().replace(QLatin1Char('\n'),
+                                                                   QLatin1Char(' '));
         lines << cells.join(QLatin1Char('\t'));
     }
     return lines.join(QLatin1Char('\n'));
@@ -290,10 +324,12 @@ DBImage::DBImage(const QString& name, QWidget* parent) : QWidget(parent) {
 }
 
 void DBImage::bind(db::Query* query, const QString& field) {
-    if (query_) disconnect(query_, nullptr, this, nullptr);
+    if (query_)
+        disconnect(query_, nullptr, this, nullptr);
     query_ = query;
     field_ = field;
-    if (query_) connect(query_, &db::Query::changed, this, app::guarded(this, &DBImage::reload));
+    if (query_)
+        connect(query_, &db::Query::changed, this, app::guarded(this, &DBImage::reload));
     reload();
 }
 
@@ -308,20 +344,23 @@ void DBImage::setDataSourceEnabled(bool on) {
 }
 
 bool DBImage::fieldEmpty() const {
-    if (!query_ || !query_->isOpen() || query_->eof() || query_->columnIndex(field_) < 0) return true;
+    if (!query_ || !query_->isOpen() || query_->eof() || query_->columnIndex(field_) < 0)
+        return true;
     return query_->asBytes(field_).isEmpty();
 }
 
 void DBImage::reload() {
     image_ = QImage();
-    if (enabled_ && !fieldEmpty()) image_ = decodePicture(query_->asBytes(field_));
+    if (enabled_ && !fieldEmpty())
+        image_ = decodePicture(query_->asBytes(field_));
     update();
 }
 
 void DBImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), background_);
-    if (image_.isNull()) return;
+    if (image_.isNull())
+        return;
     QSize target = image_.size();
     if (mode_ == Mode::FitStretch || target.width() > width() || target.height() > height())
         target.scale(size(), Qt::KeepAspectRatio);
@@ -331,7 +370,8 @@ void DBImage::paintEvent(QPaintEvent*) {
 }
 
 void DBImage::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) emit clicked();
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
+        emit clicked();
     QWidget::mouseReleaseEvent(e);
 }
 
@@ -343,10 +383,12 @@ DBText::DBText(const QString& name, QWidget* parent) : QLabel(parent) {
 }
 
 void DBText::bind(db::Query* query, const QString& field) {
-    if (query_) disconnect(query_, nullptr, this, nullptr);
+    if (query_)
+        disconnect(query_, nullptr, this, nullptr);
     query_ = query;
     field_ = field;
-    if (query_) connect(query_, &db::Query::changed, this, app::guarded(this, &DBText::reload));
+    if (query_)
+        connect(query_, &db::Query::changed, this, app::guarded(this, &DBText::reload));
     reload();
 }
 
@@ -356,17 +398,20 @@ void DBText::setDataSourceEnabled(bool on) {
 }
 
 QString DBText::fieldText() const {
-    if (!enabled_ || !query_ || !query_->isOpen() || query_->eof() || query_->columnIndex(field_) < 0)
+    if (!enabled_ || !query_ || !query_->isOpen() || query_->eof() ||
+        query_->columnIndex(field_) < 0)
         return QString();
     return query_->asString(field_);
 }
 
-void DBText::reload() { setText(fieldText()); }
+void DBText::reload() {
+    setText(fieldText());
+}
 
 // ---------------------------------------------------------------------------------------------
 
-LinkLabel::LinkLabel(const QString& name, const QString& prefix, const QString& link, QWidget* parent,
-                     const QString& colour)
+LinkLabel::LinkLabel(const QString& name, const QString& prefix, const QString& link,
+                     QWidget* parent, const QString& colour)
     : QLabel(parent) {
     setObjectName(name);
     setTextFormat(Qt::RichText);
@@ -394,7 +439,8 @@ void HtmlDelegate::prepare(QTextDocument& doc, const QStyleOptionViewItem& optio
     doc.setTextWidth(-1);
 }
 
-void HtmlDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void HtmlDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
     QStyleOptionViewItem opt = option;
     initStyleOption(&opt, index);
     const QBrush bg = index.data(Qt::BackgroundRole).value<QBrush>();
@@ -409,7 +455,8 @@ void HtmlDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         const QRect area = opt.rect.adjusted(20, 20, -20, -20);
         if (!img.isNull() && area.isValid()) {
             QSize s = img.size();
-            if (s.width() > area.width() || s.height() > area.height()) s.scale(area.size(), Qt::KeepAspectRatio);
+            if (s.width() > area.width() || s.height() > area.height())
+                s.scale(area.size(), Qt::KeepAspectRatio);
             const QRect r(area.left() + (area.width() - s.width()) / 2,
                           area.top() + (area.height() - s.height()) / 2, s.width(), s.height());
             p->save();
@@ -422,16 +469,19 @@ void HtmlDelegate::paint(QPainter* p, const QStyleOptionViewItem& option, const 
         p->save();
         p->setPen(QPen(QColor(0x99, 0x99, 0x99), 1));
         const QRect r = opt.rect.adjusted(0, 0, -1, -1);
-        p->drawPolyline(QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(), r.topLeft()}));
+        p->drawPolyline(
+            QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(), r.topLeft()}));
         p->restore();
     }
-    if (index.data(Qt::DisplayRole).toString().isEmpty()) return;
+    if (index.data(Qt::DisplayRole).toString().isEmpty())
+        return;
     QTextDocument doc;
     prepare(doc, opt, index);
     p->save();
     const QRect inner = opt.rect.adjusted(padding_, 0, -padding_, 0);
     doc.setTextWidth(index.data(kWrapRole).toBool() ? inner.width() : -1);
-    const int y = inner.top() + qMax(0, (inner.height() - static_cast<int>(doc.size().height())) / 2);
+    const int y =
+        inner.top() + qMax(0, (inner.height() - static_cast<int>(doc.size().height())) / 2);
     p->translate(inner.left(), y);
     p->setClipRect(QRect(0, 0, inner.width(), inner.height()));
     QAbstractTextDocumentLayout::PaintContext ctx;
@@ -449,18 +499,21 @@ QSize HtmlDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
 
 QString HtmlDelegate::anchorAt(const QStyleOptionViewItem& option, const QModelIndex& index,
                                QPoint pos) const {
-    if (!index.data(kHtmlRole).toBool()) return QString();
+    if (!index.data(kHtmlRole).toBool())
+        return QString();
     QTextDocument doc;
     prepare(doc, option, index);
     const QRect inner = option.rect.adjusted(padding_, 0, -padding_, 0);
     doc.setTextWidth(index.data(kWrapRole).toBool() ? inner.width() : -1);
-    const int y = inner.top() + qMax(0, (inner.height() - static_cast<int>(doc.size().height())) / 2);
+    const int y =
+        inner.top() + qMax(0, (inner.height() - static_cast<int>(doc.size().height())) / 2);
     return doc.documentLayout()->anchorAt(QPointF(pos.x() - inner.left(), pos.y() - y));
 }
 
 // ---------------------------------------------------------------------------------------------
 
-HtmlTreeGrid::HtmlTreeGrid(const QString& name, int columns, QWidget* parent) : QTreeWidget(parent) {
+HtmlTreeGrid::HtmlTreeGrid(const QString& name, int columns, QWidget* parent)
+    : QTreeWidget(parent) {
     setObjectName(name);
     setColumnCount(columns);
     setHeaderHidden(true);
@@ -499,7 +552,8 @@ QTreeWidgetItem* HtmlTreeGrid::addRow(QTreeWidgetItem* parent, const QStringList
     return item;
 }
 
-void HtmlTreeGrid::drawRow(QPainter* p, const QStyleOptionViewItem& options, const QModelIndex& index) const {
+void HtmlTreeGrid::drawRow(QPainter* p, const QStyleOptionViewItem& options,
+                           const QModelIndex& index) const {
     const QModelIndex sibling2 = index.siblingAtColumn(2);
     const bool merged = !index.parent().isValid() && !sibling2.data(Qt::DisplayRole).isValid();
     if (!merged || columnCount() < 3) {
@@ -509,7 +563,8 @@ void HtmlTreeGrid::drawRow(QPainter* p, const QStyleOptionViewItem& options, con
     // A merged row: white, node in column 0, the heading across columns 1 and 2.
     QStyleOptionViewItem opt = options;
     p->fillRect(opt.rect, Qt::white);
-    const QRect nodeRect(columnViewportPosition(0), opt.rect.top(), columnWidth(0), opt.rect.height());
+    const QRect nodeRect(columnViewportPosition(0), opt.rect.top(), columnWidth(0),
+                         opt.rect.height());
     if (model()->hasChildren(index)) {
         // A flat node: a box with a plus when closed, a minus when open.
         p->save();
@@ -525,7 +580,8 @@ void HtmlTreeGrid::drawRow(QPainter* p, const QStyleOptionViewItem& options, con
     QStyleOptionViewItem cell = opt;
     cell.rect = QRect(columnViewportPosition(1), opt.rect.top(), columnWidth(1) + columnWidth(2),
                       opt.rect.height());
-    if (selectionModel()->isSelected(index)) cell.state |= QStyle::State_Selected;
+    if (selectionModel()->isSelected(index))
+        cell.state |= QStyle::State_Selected;
     delegate_->paint(p, cell, index.siblingAtColumn(1));
 }
 
@@ -533,15 +589,18 @@ void HtmlTreeGrid::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
     const QModelIndex index = indexAt(pos);
     QTreeWidget::mouseReleaseEvent(e);
-    if (!index.isValid() || e->button() != Qt::LeftButton) return;
+    if (!index.isValid() || e->button() != Qt::LeftButton)
+        return;
     const QModelIndex cellIndex = index.column() == 0 ? index.siblingAtColumn(1) : index;
     QStyleOptionViewItem opt;
     initViewItemOption(&opt);
     const QRect rowRect = visualRect(index);
     int width = columnWidth(cellIndex.column());
     const bool merged = !index.parent().isValid() && !index.siblingAtColumn(2).data().isValid();
-    if (merged && columnCount() >= 3) width += columnWidth(2);
-    opt.rect = QRect(columnViewportPosition(cellIndex.column()), rowRect.top(), width, rowRect.height());
+    if (merged && columnCount() >= 3)
+        width += columnWidth(2);
+    opt.rect =
+        QRect(columnViewportPosition(cellIndex.column()), rowRect.top(), width, rowRect.height());
     opt.font = font();
     const QString anchor = delegate_->anchorAt(opt, cellIndex, pos);
     if (!anchor.isEmpty()) {
@@ -567,9 +626,11 @@ QString HtmlTreeGrid::copyAllText() const {
             cells << (item->data(c, HtmlDelegate::kHtmlRole).toBool() ? plain(t) : t);
         }
         lines << cells.join(QLatin1Char('\t'));
-        for (int i = 0; i < item->childCount(); ++i) walk(item->child(i));
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i));
     };
-    for (int i = 0; i < topLevelItemCount(); ++i) walk(topLevelItem(i));
+    for (int i = 0; i < topLevelItemCount(); ++i)
+        walk(topLevelItem(i));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -577,8 +638,8 @@ QString HtmlTreeGrid::copyAllText() const {
 
 namespace vexo::pages {
 
-HtmlTableGrid::HtmlTableGrid(const QString& name, int columns, int rowHeight, const QString& linkColour,
-                             QWidget* parent)
+HtmlTableGrid::HtmlTableGrid(const QString& name, int columns, int rowHeight,
+                             const QString& linkColour, QWidget* parent)
     : QTableWidget(0, columns, parent) {
     setObjectName(name);
     horizontalHeader()->hide();
@@ -618,20 +679,23 @@ void HtmlTableGrid::setPlain(int row, int column, const QString& text) {
 }
 
 void HtmlTableGrid::mergeRow(int row) {
-    if (columnCount() > 1) setSpan(row, 0, 1, columnCount());
+    if (columnCount() > 1)
+        setSpan(row, 0, 1, columnCount());
 }
 
 void HtmlTableGrid::mouseReleaseEvent(QMouseEvent* e) {
     const QPoint pos = e->position().toPoint();
     const QModelIndex index = indexAt(pos);
     QTableWidget::mouseReleaseEvent(e);
-    if (!index.isValid() || e->button() != Qt::LeftButton) return;
+    if (!index.isValid() || e->button() != Qt::LeftButton)
+        return;
     QStyleOptionViewItem opt;
     initViewItemOption(&opt);
     opt.rect = visualRect(index);
     opt.font = font();
     const QString anchor = delegate_->anchorAt(opt, index, pos);
-    if (!anchor.isEmpty()) emit anchorClicked(anchor);
+    if (!anchor.isEmpty())
+        emit anchorClicked(anchor);
 }
 
 QString HtmlTableGrid::copyAllText() const {

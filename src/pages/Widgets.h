@@ -111,8 +111,14 @@ public:
     const QString& field() const { return field_; }
     void setField(const QString& field);
     void setDataSourceEnabled(bool on);
-    void setMode(Mode m) { mode_ = m; update(); }
-    void setBackground(const QColor& c) { background_ = c; update(); }
+    void setMode(Mode m) {
+        mode_ = m;
+        update();
+    }
+    void setBackground(const QColor& c) {
+        background_ = c;
+        update();
+    }
     // Reads the field again (the query was reopened or moved).
     void reload();
     const QImage& image() const { return image_; }
@@ -171,12 +177,15 @@ public:
     static constexpr int kWrapRole = Qt::UserRole + 3;   // wrap HTML to the cell's width
     static constexpr int kFrameRole = Qt::UserRole + 4;  // frame the cell in #999999
     explicit HtmlDelegate(int padding, QString linkColour, QObject* parent = nullptr);
-    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
-    QString anchorAt(const QStyleOptionViewItem& option, const QModelIndex& index, QPoint pos) const;
+    QString anchorAt(const QStyleOptionViewItem& option, const QModelIndex& index,
+                     QPoint pos) const;
 
 private:
-    void prepare(QTextDocument& doc, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+    void prepare(QTextDocument& doc, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const;
     int padding_;
     QString linkColour_;
 };
@@ -190,7 +199,8 @@ public:
     HtmlDelegate* htmlDelegate() const { return delegate_; }
     // A merged row (group heading or notice).
     QTreeWidgetItem* addMergedRow(const QString& html);
-    QTreeWidgetItem* addRow(QTreeWidgetItem* parent, const QStringList& cells, const QList<bool>& html);
+    QTreeWidgetItem* addRow(QTreeWidgetItem* parent, const QStringList& cells,
+                            const QList<bool>& html);
     QString copyAllText() const;
 
 signals:
@@ -198,7 +208,8 @@ signals:
 
 protected:
     void mouseReleaseEvent(QMouseEvent* e) override;
-    void drawRow(QPainter* p, const QStyleOptionViewItem& options, const QModelIndex& index) const override;
+    void drawRow(QPainter* p, const QStyleOptionViewItem& options,
+                 const QModelIndex& index) const override;
 
 private:
     HtmlDelegate* delegate_;

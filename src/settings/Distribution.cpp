@@ -23,7 +23,8 @@ Distribution Distribution::defaults() {
 Distribution Distribution::load(const QString& programDir) {
     Distribution d = defaults();
     QFile f(QDir(programDir).filePath(QStringLiteral("distribution.ini")));
-    if (!f.open(QIODevice::ReadOnly)) return d;
+    if (!f.open(QIODevice::ReadOnly))
+        return d;
     // key=value lines; sections and ";" or "#" comments are ignored. Values are taken verbatim.
     const QList<QByteArray> lines = f.readAll().split('\n');
     for (QByteArray line : lines) {
@@ -31,18 +32,27 @@ Distribution Distribution::load(const QString& programDir) {
         if (line.isEmpty() || line.startsWith(';') || line.startsWith('#') || line.startsWith('['))
             continue;
         const int eq = line.indexOf('=');
-        if (eq <= 0) continue;
+        if (eq <= 0)
+            continue;
         const QString key = QString::fromUtf8(line.left(eq).trimmed()).toLower();
         const QByteArray raw = line.mid(eq + 1).trimmed();
         const QString value = QString::fromUtf8(raw);
-        if (key == QLatin1String("updatebaseurl")) d.updateBaseUrl = value;
-        else if (key == QLatin1String("supportemail")) d.supportEmail = value;
-        else if (key == QLatin1String("feedbackemail")) d.feedbackEmail = value;
-        else if (key == QLatin1String("website")) d.webSite = value;
-        else if (key == QLatin1String("packagekey")) d.packageKey = raw;
-        else if (key == QLatin1String("packageiv")) d.packageIV = raw;
-        else if (key == QLatin1String("databasepassword")) d.databasePassword = raw;
-        else if (key == QLatin1String("installerpublickey")) d.installerPublicKey = value;
+        if (key == QLatin1String("updatebaseurl"))
+            d.updateBaseUrl = value;
+        else if (key == QLatin1String("supportemail"))
+            d.supportEmail = value;
+        else if (key == QLatin1String("feedbackemail"))
+            d.feedbackEmail = value;
+        else if (key == QLatin1String("website"))
+            d.webSite = value;
+        else if (key == QLatin1String("packagekey"))
+            d.packageKey = raw;
+        else if (key == QLatin1String("packageiv"))
+            d.packageIV = raw;
+        else if (key == QLatin1String("databasepassword"))
+            d.databasePassword = raw;
+        else if (key == QLatin1String("installerpublickey"))
+            d.installerPublicKey = value;
     }
     return d;
 }

@@ -21,7 +21,9 @@ QByteArray jpeg(int width, int height, unsigned rgb) {
 }
 
 namespace {
-qint64 ts(int y, int m) { return QDateTime(QDate(y, m, 15), QTime(12, 0)).toSecsSinceEpoch(); }
+qint64 ts(int y, int m) {
+    return QDateTime(QDate(y, m, 15), QTime(12, 0)).toSecsSinceEpoch();
+}
 }  // namespace
 
 void makeFixtureCatalogue(const QString& path, const QByteArray& password) {
@@ -29,13 +31,16 @@ void makeFixtureCatalogue(const QString& path, const QByteArray& password) {
     conn.setDatabase(path);
     conn.setCreateIfMissing(true);
     conn.connect();
-    if (!password.isEmpty()) conn.key(password);
+    if (!password.isEmpty())
+        conn.key(password);
     db::createCatalogueSchema(conn);
     conn.execute(QStringLiteral(
         "insert into confs values (1, 0, 'Lada'), (2, 0, 'Kia'), (3, 0, 'Empty'),"
         " (11, 1, 'Granta'), (12, 1, 'Niva'), (21, 2, 'Rio'),"
-        " (111, 11, '1.6'), (112, 11, '1.8'), (121, 12, '1.7'), (211, 21, '1.4'), (999, 77, 'orphan');"
-        "insert into prod_groups values (10, 'Колодки', 'Тормозные колодки', '<b>d</b>', '<p>x</p>', 'p', 1),"
+        " (111, 11, '1.6'), (112, 11, '1.8'), (121, 12, '1.7'), (211, 21, '1.4'), (999, 77, "
+        "'orphan');"
+        "insert into prod_groups values (10, 'Колодки', 'Тормозные колодки', '<b>d</b>', "
+        "'<p>x</p>', 'p', 1),"
         " (20, 'Фильтры', 'Фильтры', 'd2', '<p>y</p>', 'p2', NULL),"
         " (30, 'Фильтры', '', 'd3', '<p>z</p>', 'p3', NULL);"
         "insert into products values"
@@ -44,9 +49,11 @@ void makeFixtureCatalogue(const QString& path, const QByteArray& password) {
         " (503, 'VX%300', '', '', 'Фильтр масляный', NULL, NULL, NULL, NULL),"
         " (504, 'VX_400', '', '', 'Фильтр воздушный', NULL, NULL, NULL, NULL),"
         " (505, 'VX-500', '', '', 'Без применения', NULL, NULL, NULL, NULL),"
-        " (506, 'VXB-600', 'x', 'строка 1\nстрока 2\nстрока 3\nстрока 4\nстрока 5\nстрока 6\nстрока 7',"
+        " (506, 'VXB-600', 'x', 'строка 1\nстрока 2\nстрока 3\nстрока 4\nстрока 5\nстрока "
+        "6\nстрока 7',"
         "  'Фильтр салона', NULL, NULL, NULL, NULL);"
-        "insert into prod_conf_group values (1, 501, 10, 1001, 'передние'), (2, 502, 10, 1001, 'задние'),"
+        "insert into prod_conf_group values (1, 501, 10, 1001, 'передние'), (2, 502, 10, 1001, "
+        "'задние'),"
         " (3, 503, 20, 1001, ''), (4, 506, 30, 1001, 'салон'), (5, 501, 10, 1003, ''),"
         " (6, 504, 20, 1005, ''), (7, 506, 20, 1002, 'вариант'), (8, 502, 10, 1002, '');"
         "insert into cross_brands values (1, 'BOSCH'), (2, 'TRW'), (3, 'ATE');"

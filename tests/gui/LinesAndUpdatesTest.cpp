@@ -66,7 +66,8 @@ protected:
         QStringList out;
         for (int r = 0; r < g->rowCount(); ++r) {
             QString line = g->item(r, 0) ? g->item(r, 0)->text() : QString();
-            if (g->columnSpan(r, 0) == 1 && g->item(r, 1)) line += QLatin1Char('|') + g->item(r, 1)->text();
+            if (g->columnSpan(r, 0) == 1 && g->item(r, 1))
+                line += QLatin1Char('|') + g->item(r, 1)->text();
             out << line;
         }
         return out;
@@ -89,19 +90,23 @@ TEST_F(LinesAndUpdatesTest, ProductLinesListAndDetails) {
     }();
     QDir(dir.path()).mkpath(QStringLiteral("lines"));
     ASSERT_TRUE(pic.save(dir.file(QStringLiteral("lines/red.png"))));
-    open(QStringLiteral("update prod_groups set description_long = '<p>t</p><img src=\"lines/red.png\">' where id = 20;"
-                        "insert into prod_groups values (40, 'Амортизаторы', 'А', 'd', '', '', 77);"
-                        "insert into images values (77, x'00112233');"));  // does not decode
+    open(
+        QStringLiteral("update prod_groups set description_long = '<p>t</p><img "
+                       "src=\"lines/red.png\">' where id = 20;"
+                       "insert into prod_groups values (40, 'Амортизаторы', 'А', 'd', '', '', 77);"
+                       "insert into images values (77, x'00112233');"));  // does not decode
     auto* page = form->productLines;
     auto* grid = page->ProdListGrid;
     // Listed by name; the group with an empty long name is left out.
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->item(0, 1)->text(),
               QStringLiteral("<a href=\"40\"><font size=\"14\">Амортизаторы</font></a><br><br>d"));
-    EXPECT_EQ(grid->item(1, 1)->text(),
-              QStringLiteral("<a href=\"10\"><font size=\"14\">Колодки</font></a><br><br><b>d</b>"));
+    EXPECT_EQ(
+        grid->item(1, 1)->text(),
+        QStringLiteral("<a href=\"10\"><font size=\"14\">Колодки</font></a><br><br><b>d</b>"));
     EXPECT_EQ(grid->rowHeight(0), 149);
-    EXPECT_FALSE(grid->item(0, 0)->data(pages::HtmlTableGrid::kPictureRole).isValid());  // undecodable
+    EXPECT_FALSE(
+        grid->item(0, 0)->data(pages::HtmlTableGrid::kPictureRole).isValid());  // undecodable
     EXPECT_TRUE(grid->item(1, 0)->data(pages::HtmlTableGrid::kPictureRole).isValid());
 
     page->ProdListGridAnchorClick(QStringLiteral("20"));
@@ -111,10 +116,13 @@ TEST_F(LinesAndUpdatesTest, ProductLinesListAndDetails) {
     EXPECT_FALSE(page->ProdAboutDetail2->isVisibleTo(page->ProdAboutDetails));
     EXPECT_EQ(page->ProdAboutDetail2->text(), QStringLiteral("p2"));
     // The relative reference resolves against the program folder; the network is never asked.
-    const QVariant img = page->ProdHTML->loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("lines/red.png")));
+    const QVariant img = page->ProdHTML->loadResource(QTextDocument::ImageResource,
+                                                      QUrl(QStringLiteral("lines/red.png")));
     EXPECT_TRUE(img.isValid());
-    EXPECT_FALSE(page->ProdHTML->loadResource(QTextDocument::ImageResource,
-                                              QUrl(QStringLiteral("http://127.0.0.1:9/x.png"))).isValid());
+    EXPECT_FALSE(page->ProdHTML
+                     ->loadResource(QTextDocument::ImageResource,
+                                    QUrl(QStringLiteral("http://127.0.0.1:9/x.png")))
+                     .isValid());
     page->ProdListGridAnchorClick(QStringLiteral("10"));
     EXPECT_TRUE(page->ProdAboutImage->isVisibleTo(page->ProdAboutDetails));
     page->JvLinkLabel3LinkClick();
@@ -125,28 +133,35 @@ TEST_F(LinesAndUpdatesTest, StatusLineShowsTheLatestDataDate) {
     const QString proxy = QStringLiteral(
         "<a href=\"proxy_settings\"><font color=\"#FFFFFF\"><u>Настройка proxy</u></font></a>");
     auto date = [](const char* d) {
-        return QStringLiteral("Версия базы данных от <a href=\"db_log\"><font color=\"#FFFFFF\"><i><u>") +
+        return QStringLiteral(
+                   "Версия базы данных от <a href=\"db_log\"><font color=\"#FFFFFF\"><i><u>") +
                QString::fromLatin1(d) + QStringLiteral("</u></i></font></a>  |  ");
     };
     open();
     EXPECT_EQ(form->UpdateInfoLabel->text(), proxy);
-    form->Conn.execute(QStringLiteral(
-        "insert into updates (entry_date, hash, type_id, ver_ts) values ('2026-01-01 10:00:00', 'a', 1, 1700049600);"
-        "insert into updates (entry_date, hash, type_id, ver_ts) values ('2026-01-02 10:00:00', 'b', 3, 1710504000);"
-        "insert into updates (entry_date, hash, type_id, ver_ts) values ('2026-01-03 10:00:00', 'c', 2, 1720000000);"));
+    form->Conn.execute(
+        QStringLiteral("insert into updates (entry_date, hash, type_id, ver_ts) values "
+                       "('2026-01-01 10:00:00', 'a', 1, 1700049600);"
+                       "insert into updates (entry_date, hash, type_id, ver_ts) values "
+                       "('2026-01-02 10:00:00', 'b', 3, 1710504000);"
+                       "insert into updates (entry_date, hash, type_id, ver_ts) values "
+                       "('2026-01-03 10:00:00', 'c', 2, 1720000000);"));
     form->RefreshStatusLine();
     EXPECT_EQ(form->UpdateInfoLabel->text(), date("15.03.2024") + proxy);  // the newer media update
-    form->Conn.execute(QStringLiteral(
-        "insert into updates (entry_date, hash, type_id, ver_ts) values ('2026-01-04 10:00:00', 'd', 1, 1700049600)"));
+    form->Conn.execute(
+        QStringLiteral("insert into updates (entry_date, hash, type_id, ver_ts) values "
+                       "('2026-01-04 10:00:00', 'd', 1, 1700049600)"));
     form->RefreshStatusLine();
     EXPECT_EQ(form->UpdateInfoLabel->text(), date("15.11.2023") + proxy);
 }
 
 TEST_F(LinesAndUpdatesTest, StartupQuestionOnlyForAnUnseenCatalogueUpdateAndNoMarksIt) {
-    open(kSnapshotAll + QStringLiteral(
-        "insert into updates (id, entry_date, hash, type_id, ver_ts, checked) values (1, '2026-01-01', 'a', 1, 1, 1);"
-        "insert into updates (id, entry_date, hash, type_id, ver_ts) values (2, '2026-02-01', 'b', 1, 2);"
-        "insert into updates (id, entry_date, hash, type_id, ver_ts) values (3, '2026-03-01', 'c', 3, 3);"));
+    open(kSnapshotAll + QStringLiteral("insert into updates (id, entry_date, hash, type_id, "
+                                       "ver_ts, checked) values (1, '2026-01-01', 'a', 1, 1, 1);"
+                                       "insert into updates (id, entry_date, hash, type_id, "
+                                       "ver_ts) values (2, '2026-02-01', 'b', 1, 2);"
+                                       "insert into updates (id, entry_date, hash, type_id, "
+                                       "ver_ts) values (3, '2026-03-01', 'c', 3, 3);"));
     answer(QMessageBox::No);
     form->Timer1Timer();
     ASSERT_EQ(boxes.size(), 1u);
@@ -159,9 +174,9 @@ TEST_F(LinesAndUpdatesTest, StartupQuestionOnlyForAnUnseenCatalogueUpdateAndNoMa
 }
 
 TEST_F(LinesAndUpdatesTest, YesShowsTheListWhichMarksTheUpdateSeen) {
-    open(kSnapshotAll + QStringLiteral(
-        "delete from _m_products where id in (501, 506);"
-        "insert into updates (id, entry_date, hash, type_id, ver_ts) values (2, '2026-02-01', 'b', 1, 1700049600);"));
+    open(kSnapshotAll + QStringLiteral("delete from _m_products where id in (501, 506);"
+                                       "insert into updates (id, entry_date, hash, type_id, "
+                                       "ver_ts) values (2, '2026-02-01', 'b', 1, 1700049600);"));
     answer(QMessageBox::Yes);
     form->Timer1Timer();
     QCoreApplication::sendPostedEvents(form.get());
@@ -202,7 +217,9 @@ TEST_F(LinesAndUpdatesTest, EmptyListShowsTheNotice) {
 }
 
 TEST_F(LinesAndUpdatesTest, MissingSnapshotReachesTheStandardBox) {
-    open(QStringLiteral("insert into updates (id, entry_date, hash, type_id, ver_ts) values (2, '2026-02-01', 'b', 1, 1700049600);"));
+    open(
+        QStringLiteral("insert into updates (id, entry_date, hash, type_id, ver_ts) values (2, "
+                       "'2026-02-01', 'b', 1, 1700049600);"));
     answer(QMessageBox::Ok);
     // Through the event loop, as the status line's link does it.
     form->updateResults->UpdateInfoLabelHyperLinkClick(QStringLiteral("db_log"));
@@ -236,7 +253,8 @@ TEST_F(LinesAndUpdatesTest, CopyMenuCopiesWholeGridAndTheShownPicture) {
     menu->setPopupComponent(form->findChild<QWidget*>(QStringLiteral("DBText3")));
     menu->N1->trigger();
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("VX-100 Колодки передние"));
-    EXPECT_EQ(form->findChild<QWidget*>(QStringLiteral("ResultGrid2"))->contextMenuPolicy(), Qt::DefaultContextMenu);
+    EXPECT_EQ(form->findChild<QWidget*>(QStringLiteral("ResultGrid2"))->contextMenuPolicy(),
+              Qt::DefaultContextMenu);
 }
 
 TEST_F(LinesAndUpdatesTest, ImageWindowClosesOnEscapeAndKeepsItsMinimum) {

@@ -12,8 +12,8 @@
 #include "TestSupport.h"
 #include "app/AppPaths.h"
 #include "app/MainForm.h"
-#include "app/Messages.h"
 #include "app/MessageBox.h"
+#include "app/Messages.h"
 #include "app/Shell.h"
 #include "app/SingleInstance.h"
 #include "app/SplashForm.h"
@@ -60,13 +60,15 @@ TEST_F(MainFormTest, MenuButtonsShareThePanelWidth) {
         const int expected = writable ? 180 : 225;
         QList<QPushButton*> visible;
         for (auto* b : form->MainMenuPanel->findChildren<QPushButton*>())
-            if (b->isVisible()) visible.append(b);
+            if (b->isVisible())
+                visible.append(b);
         ASSERT_EQ(visible.size(), writable ? 5 : 4);
         for (int k = 0; k < visible.size(); ++k) {
             EXPECT_EQ(visible[k]->width(), expected);
             EXPECT_EQ(visible[k]->x(), expected * k);
         }
-        EXPECT_EQ(form->findChild<QPushButton*>(QStringLiteral("MenuButtonUpdate"))->isVisible(), writable);
+        EXPECT_EQ(form->findChild<QPushButton*>(QStringLiteral("MenuButtonUpdate"))->isVisible(),
+                  writable);
         EXPECT_EQ(form->Conn.readOnly(), !writable);
     }
 }
@@ -199,7 +201,8 @@ TEST(SingleInstance, SecondStartHandsOverToTheFirst) {
     EXPECT_TRUE(activated.wait(5000));
     second.join();
     EXPECT_TRUE(handedOver);
-    EXPECT_EQ(app::SingleInstance::keyFor(QStringLiteral("/opt/vexo/VexoCatalog")).section(QLatin1Char('-'), 0, 0),
+    EXPECT_EQ(app::SingleInstance::keyFor(QStringLiteral("/opt/vexo/VexoCatalog"))
+                  .section(QLatin1Char('-'), 0, 0),
               QStringLiteral("VEXOCATALOG"));
 }
 

@@ -52,7 +52,8 @@ protected:
     QStringList column(const char* grid, int col) {
         auto* g = find<QTableView>(grid);
         QStringList out;
-        for (int r = 0; r < g->model()->rowCount(); ++r) out << g->model()->index(r, col).data().toString();
+        for (int r = 0; r < g->model()->rowCount(); ++r)
+            out << g->model()->index(r, col).data().toString();
         return out;
     }
     QString currentSheet() {
@@ -155,7 +156,8 @@ TEST_F(PagesTest, ConfigurationProductsGroupByIdAndBackLinkRestoresTheList) {
     EXPECT_EQ(grid->topLevelItem(2)->text(1), QStringLiteral("<font size=12>Фильтры</font>"));
     EXPECT_EQ(grid->topLevelItem(0)->childCount(), 2);
     EXPECT_FALSE(grid->topLevelItem(0)->isExpanded());
-    EXPECT_EQ(grid->topLevelItem(0)->child(0)->text(1), QStringLiteral("<a href=\"501\">VX-100</a>"));
+    EXPECT_EQ(grid->topLevelItem(0)->child(0)->text(1),
+              QStringLiteral("<a href=\"501\">VX-100</a>"));
     EXPECT_EQ(grid->topLevelItem(0)->child(0)->text(2), QStringLiteral("передние"));
 
     // A click on the product link opens its page from the search.
@@ -179,7 +181,8 @@ TEST_F(PagesTest, ConfigurationWithoutProductsShowsTheNotice) {
     form->vehicleSearch->ResultGrid1DblClickCell(1);
     auto* grid = find<QTreeWidget>("ProdResultGrid");
     ASSERT_EQ(grid->topLevelItemCount(), 1);
-    EXPECT_EQ(grid->topLevelItem(0)->text(1), QStringLiteral("Подходящих запасных частей не найдено"));
+    EXPECT_EQ(grid->topLevelItem(0)->text(1),
+              QStringLiteral("Подходящих запасных частей не найдено"));
 }
 
 TEST_F(PagesTest, ProductWithOnlyThirdPictureAndTheTwoBackLinks) {
@@ -208,7 +211,8 @@ TEST_F(PagesTest, ProductWithOnlyThirdPictureAndTheTwoBackLinks) {
     EXPECT_EQ(details->item(0, 0)->text(), QStringLiteral(" Габариты"));
     EXPECT_EQ(details->item(0, 1)->text(), QStringLiteral("250 x 60 мм"));
     EXPECT_EQ(details->item(1, 0)->text(), QStringLiteral(" Комплектация"));
-    EXPECT_EQ(column("ResultGrid4", 0), QStringList({QStringLiteral("Lada"), QStringLiteral("Lada")}));
+    EXPECT_EQ(column("ResultGrid4", 0),
+              QStringList({QStringLiteral("Lada"), QStringLiteral("Lada")}));
 }
 
 TEST_F(PagesTest, LongContentsRowGrows) {
@@ -226,7 +230,8 @@ TEST_F(PagesTest, CodeSearchTrimsAndUsesWildcards) {
     edit->setText(QStringLiteral("  vx-\t"));
     QTest::mouseClick(find<QPushButton>("AdvGlassButton2"), Qt::LeftButton);
     EXPECT_EQ(edit->text(), QStringLiteral("vx-"));
-    EXPECT_EQ(items(), QStringList({QStringLiteral("VX-100"), QStringLiteral("VX-200"), QStringLiteral("VX-500")}));
+    EXPECT_EQ(items(), QStringList({QStringLiteral("VX-100"), QStringLiteral("VX-200"),
+                                    QStringLiteral("VX-500")}));
     EXPECT_EQ(label("SearchResultLabel"), QStringLiteral("Найдено продуктов: 3"));
     EXPECT_EQ(list->index(0, 0).data(pages::TagListModel::kTagRole).toInt(), 501);
     EXPECT_EQ(find<QListView>("CodeListBox")->model()->rowCount(), 3);
@@ -264,8 +269,10 @@ TEST_F(PagesTest, CodeSearchCardAppearsOnlyAfterAClick) {
     EXPECT_FALSE(find<pages::DBImage>("SearchCodeImage")->image().isNull());
     EXPECT_TRUE(find<QWidget>("ResultGrid3")->isVisibleTo(sheet));
     EXPECT_TRUE(find<QWidget>("Label9")->isVisibleTo(sheet));
-    EXPECT_EQ(column("ResultGrid3", 0), QStringList({QStringLiteral("Lada"), QStringLiteral("Lada")}));
-    EXPECT_EQ(column("ResultGrid3", 1), QStringList({QStringLiteral("Granta"), QStringLiteral("Granta")}));
+    EXPECT_EQ(column("ResultGrid3", 0),
+              QStringList({QStringLiteral("Lada"), QStringLiteral("Lada")}));
+    EXPECT_EQ(column("ResultGrid3", 1),
+              QStringList({QStringLiteral("Granta"), QStringLiteral("Granta")}));
     form->codeSearch->JvLinkLabel1LinkClick();
     EXPECT_EQ(form->MainPageControl->currentWidget(), form->PageProduct);
     EXPECT_EQ(find<QLabel>("DBText3")->text(), QStringLiteral("VX-100 Колодки передние"));
@@ -282,12 +289,14 @@ TEST_F(PagesTest, CrossSearchMatchesPunctuationAndCaseAndFallsBack) {
     };
     // The same code under two brands: one item per brand, ordered by own code then code.
     EXPECT_EQ(search(QStringLiteral(" 0986-494,195 ")),
-              QStringList({QStringLiteral("0 986-494.195;BOSCH;VX-100"), QStringLiteral("0986494195;TRW;VX-200")}));
+              QStringList({QStringLiteral("0 986-494.195;BOSCH;VX-100"),
+                           QStringLiteral("0986494195;TRW;VX-200")}));
     EXPECT_EQ(edit->text(), QStringLiteral("0986-494,195"));
     EXPECT_EQ(label("SearchTPResultLabel"), QStringLiteral("Найдено продуктов: 2"));
     // Case and punctuation: two codes of one product count as two items.
     EXPECT_EQ(search(QStringLiteral("Gdb 1330")),
-              QStringList({QStringLiteral("GDB,1330;ATE;VX-100"), QStringLiteral("gdb:1330;TRW;VX-100")}));
+              QStringList(
+                  {QStringLiteral("GDB,1330;ATE;VX-100"), QStringLiteral("gdb:1330;TRW;VX-100")}));
     // The fall-back searches own codes with the normalised input too: "VX-500" becomes "VX500",
     // which no own code contains.
     EXPECT_TRUE(search(QStringLiteral("VX-500")).isEmpty());
@@ -318,7 +327,8 @@ TEST_F(PagesTest, DatabaseErrorReachesTheStandardBoxAndPageKeepsItsState) {
         return QMessageBox::Ok;
     });
     auto* list = find<QListView>("CodeListBox");
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(1, 0)).center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(list->model()->index(1, 0)).center());
     MessageBox::clearHook();
     ASSERT_FALSE(boxes.empty());
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Каталог VEXO"));

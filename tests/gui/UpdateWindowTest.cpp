@@ -28,7 +28,8 @@ protected:
         env.programDir = dir.path() + QLatin1Char('/');
         env.downloadDir = dir.path() + QLatin1Char('/');
         env.dist = settings::Distribution::defaults();
-        env.dist.updateBaseUrl = QStringLiteral("http://127.0.0.1:1/ctlg/");  // nothing listens there
+        env.dist.updateBaseUrl =
+            QStringLiteral("http://127.0.0.1:1/ctlg/");  // nothing listens there
         env.pauseMs = 0;
         env.systemProxy = [] { return QString(); };
         env.localVersion = [] { return QStringLiteral("1.0.0.44"); };
@@ -102,7 +103,8 @@ TEST_F(UpdateWindowTest, ShowRemovesLeftoverInstallerAndNetworkCancelClosesTheWi
     EXPECT_EQ(captions, QStringList({QStringLiteral("Нет соединения с сервером")}));
     // The socket error was logged by its class; the proxy set-up wrote its five entries.
     QStringList texts;
-    for (const auto& e : log.entries()) texts << e.description;
+    for (const auto& e : log.entries())
+        texts << e.description;
     EXPECT_TRUE(texts.contains(QStringLiteral("Exception class=HttpSocketError")));
     EXPECT_TRUE(texts.contains(QStringLiteral("UseProxy=true")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Port=0")));

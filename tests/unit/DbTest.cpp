@@ -45,13 +45,14 @@ TEST_F(DbTest, RepeatedColumnNamesGetSuffixes) {
         "insert into confs values (1, 0, 'Make'); insert into confs values (2, 1, 'Model');"
         "insert into confs values (3, 2, '1.6')"));
     Query q(conn);
-    q.setSql(QStringLiteral("select c1.name, c2.name, c.name from confs c "
-                            "left join confs c1 on c1.id = c.parent_id "
-                            "left join confs c2 on c2.id = c1.parent_id where c.id = :id"));
+    q.setSql(
+        QStringLiteral("select c1.name, c2.name, c.name from confs c "
+                       "left join confs c1 on c1.id = c.parent_id "
+                       "left join confs c2 on c2.id = c1.parent_id where c.id = :id"));
     q.bindInt(0, 3);
     q.open();
-    EXPECT_EQ(q.columnNames(),
-              QStringList({QStringLiteral("name"), QStringLiteral("name_1"), QStringLiteral("name_2")}));
+    EXPECT_EQ(q.columnNames(), QStringList({QStringLiteral("name"), QStringLiteral("name_1"),
+                                            QStringLiteral("name_2")}));
     EXPECT_EQ(q.asString(QStringLiteral("name")), QStringLiteral("Model"));
     EXPECT_EQ(q.asString(QStringLiteral("name_1")), QStringLiteral("Make"));
     EXPECT_EQ(q.asString(QStringLiteral("NAME_2")), QStringLiteral("1.6"));
@@ -119,8 +120,9 @@ TEST_F(DbTest, ErrorsCarryResultCodeAndText) {
 }
 
 TEST_F(DbTest, FilterNarrowsToOneRecordAndOffRestores) {
-    conn.execute(QStringLiteral("insert into confs values (1, 0, 'a'); insert into confs values (2, 0, 'b');"
-                                "insert into confs values (12, 0, 'c')"));
+    conn.execute(
+        QStringLiteral("insert into confs values (1, 0, 'a'); insert into confs values (2, 0, 'b');"
+                       "insert into confs values (12, 0, 'c')"));
     Query q(conn);
     q.setSql(QStringLiteral("select * from confs order by id"));
     q.open();
@@ -139,7 +141,8 @@ TEST_F(DbTest, CrossSearchIsAnsweredFromTheExpressionIndex) {
     q.bindText(0, QStringLiteral("ABC"));
     q.open();
     QString plan;
-    for (q.first(); !q.eof(); q.next()) plan += q.asString(QStringLiteral("detail")) + QLatin1Char('\n');
+    for (q.first(); !q.eof(); q.next())
+        plan += q.asString(QStringLiteral("detail")) + QLatin1Char('\n');
     EXPECT_TRUE(plan.contains(QStringLiteral("cross_codes_norm_code"))) << plan.toStdString();
 }
 

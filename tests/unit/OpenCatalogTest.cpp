@@ -33,7 +33,8 @@ Outcome tryOpen(const QString& dir, bool writable, bool& encrypted, Conn& conn) 
         openCatalogDatabase(conn, probe, dir, writable, encrypted, kPassword);
         return Outcome::Opened;
     } catch (const Error& e) {
-        if (e.message() == QStringLiteral("Ошибка инициализации базы данных")) return Outcome::InitError;
+        if (e.message() == QStringLiteral("Ошибка инициализации базы данных"))
+            return Outcome::InitError;
         EXPECT_EQ(e.message(), QStringLiteral("Ошибка базы данных"));
         return Outcome::DbError;
     } catch (const SqlError&) {
@@ -41,15 +42,18 @@ Outcome tryOpen(const QString& dir, bool writable, bool& encrypted, Conn& conn) 
     }
 }
 
-QString dbPath(const QString& dir) { return QDir(dir).filePath(QStringLiteral("vexo.db")); }
+QString dbPath(const QString& dir) {
+    return QDir(dir).filePath(QStringLiteral("vexo.db"));
+}
 
 TEST(OpenCatalog, FailureTable) {
     const std::vector<Case> cases = {
         {"missing file", [](const QString&) {}, true, Outcome::InitError, false},
-        {"plain file", [](const QString& d) { test::makeCatalogue(dbPath(d)); }, true, Outcome::Opened,
-         false},
+        {"plain file", [](const QString& d) { test::makeCatalogue(dbPath(d)); }, true,
+         Outcome::Opened, false},
         {"encrypted, right password",
-         [](const QString& d) { test::makeCatalogue(dbPath(d), kPassword); }, true, Outcome::Opened, true},
+         [](const QString& d) { test::makeCatalogue(dbPath(d), kPassword); }, true, Outcome::Opened,
+         true},
         {"encrypted, wrong password",
          [](const QString& d) { test::makeCatalogue(dbPath(d), QByteArray("other")); }, true,
          Outcome::DbError, true},

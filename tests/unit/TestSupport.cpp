@@ -9,7 +9,9 @@
 
 namespace vexo::test {
 
-TempDir::TempDir() { EXPECT_TRUE(dir_.isValid()); }
+TempDir::TempDir() {
+    EXPECT_TRUE(dir_.isValid());
+}
 
 void makeCatalogue(const QString& path, const QByteArray& password, const QString& extraSql) {
     db::Conn conn;
@@ -17,9 +19,11 @@ void makeCatalogue(const QString& path, const QByteArray& password, const QStrin
     conn.setCreateIfMissing(true);
     conn.setAutoCommit(true);
     conn.connect();
-    if (!password.isEmpty()) conn.key(password);
+    if (!password.isEmpty())
+        conn.key(password);
     db::createCatalogueSchema(conn);
-    if (!extraSql.isEmpty()) conn.execute(extraSql);
+    if (!extraSql.isEmpty())
+        conn.execute(extraSql);
     conn.disconnect();
 }
 
@@ -31,9 +35,12 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 
 }  // namespace vexo::test
 
-void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
 void PrintTo(const QStringList& l, std::ostream* os) {
     *os << '{';
-    for (const QString& s : l) *os << "\n  \"" << s.toStdString() << '"';
+    for (const QString& s : l)
+        *os << "\n  \"" << s.toStdString() << '"';
     *os << " }";
 }

@@ -11,7 +11,8 @@ namespace {
 
 TEST(UpdateRules, TokensSplitAtBlanksOnly) {
     EXPECT_EQ(splitTokens(QStringLiteral("  abc   1700000000 2097152  ")),
-              QStringList({QStringLiteral("abc"), QStringLiteral("1700000000"), QStringLiteral("2097152")}));
+              QStringList({QStringLiteral("abc"), QStringLiteral("1700000000"),
+                           QStringLiteral("2097152")}));
     // A line break stays part of its token.
     EXPECT_EQ(splitTokens(QStringLiteral("h 1 22\n")).last(), QStringLiteral("22\n"));
     EXPECT_TRUE(splitTokens(QStringLiteral("   ")).isEmpty());
@@ -22,9 +23,9 @@ TEST(UpdateRules, IntegersAndVersions) {
         const char* text;
         bool integer;
     };
-    for (const Case& c : {Case{"0", true}, Case{"-12", true}, Case{"2147483647", true}, Case{"2147483648", false},
-                          Case{"12a", false}, Case{"", false}, Case{" 1", false}, Case{"22\n", false},
-                          Case{"1.5", false}}) {
+    for (const Case& c : {Case{"0", true}, Case{"-12", true}, Case{"2147483647", true},
+                          Case{"2147483648", false}, Case{"12a", false}, Case{"", false},
+                          Case{" 1", false}, Case{"22\n", false}, Case{"1.5", false}}) {
         EXPECT_EQ(THTTPThread::IsInteger(QString::fromLatin1(c.text)), c.integer) << c.text;
     }
     EXPECT_EQ(versionNumber(QStringLiteral("1.0.0.44")), 10044);

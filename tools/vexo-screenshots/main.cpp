@@ -53,7 +53,8 @@ int main(int argc, char** argv) {
     const QString out = QString::fromLocal8Bit(argv[2]);
     QDir().mkpath(out);
     // The start-up question of an unseen update is answered No here.
-    vexo::ui::MessageBox::setHook([](const vexo::ui::MessageBox::Request&) { return QMessageBox::No; });
+    vexo::ui::MessageBox::setHook(
+        [](const vexo::ui::MessageBox::Request&) { return QMessageBox::No; });
     TMainForm::Options options;
     options.programDir = QString::fromLocal8Bit(argv[1]);
     TMainForm form(options);
@@ -70,7 +71,8 @@ int main(int argc, char** argv) {
     choose(v->JvComboBox2, qMin(1, v->JvComboBox2->count() - 1));
     ok &= save(&form, out, "search-vehicle.png");
     v->ResultGrid1DblClickCell(1);
-    if (v->ProdResultGrid->topLevelItemCount() > 0) v->ProdResultGrid->topLevelItem(0)->setExpanded(true);
+    if (v->ProdResultGrid->topLevelItemCount() > 0)
+        v->ProdResultGrid->topLevelItem(0)->setExpanded(true);
     ok &= save(&form, out, "search-vehicle-products.png");
 
     form.SearchPageControl->setCurrentWidget(form.SearchSheet2);
@@ -87,7 +89,8 @@ int main(int argc, char** argv) {
         q.setSql(QStringLiteral("select code from cross_codes order by id limit 1 offset 7"));
         q.open();
         const QString code = q.eof() ? QString() : q.asString(QStringLiteral("code"));
-        form.crossSearch->Edit2->setText(code.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
+        form.crossSearch->Edit2->setText(
+            code.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
         form.crossSearch->LMDButton1Click();
     }
     if (form.crossSearch->crossList->rowCount() > 0)
@@ -95,15 +98,17 @@ int main(int argc, char** argv) {
     ok &= save(&form, out, "search-cross.png");
 
     int productId = 1;
-    if (form.codeSearch->codeList->rowCount() > 0) productId = form.codeSearch->codeList->tag(0);
+    if (form.codeSearch->codeList->rowCount() > 0)
+        productId = form.codeSearch->codeList->tag(0);
     form.ShowProduct(productId, false);
     ok &= save(&form, out, "product.png");
 
     form.MenuButtonProdClick();
     ok &= save(&form, out, "product-lines.png");
-    const QString first = form.productLines->ProdListGrid->rowCount() > 0
-                              ? form.productLines->ProdListGrid->item(0, 1)->text().section(QLatin1Char('"'), 1, 1)
-                              : QString();
+    const QString first =
+        form.productLines->ProdListGrid->rowCount() > 0
+            ? form.productLines->ProdListGrid->item(0, 1)->text().section(QLatin1Char('"'), 1, 1)
+            : QString();
     form.productLines->ProdListGridAnchorClick(first);
     ok &= save(&form, out, "product-line-details.png");
 
