@@ -1,0 +1,134 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class QProcess;
+
+namespace vexo::itest {
+
+// A port on 127.0.0.1 that was free a moment ago (bound to port 0 and released). A server that
+// then fails to bind is started again on another one.
+int freePort();
+
+// True once something accepts TCP connections on 127.0.0.1:port.
+bool portAccepts(int port);
+
+// Kills every server process still registered (used by the crash handler and at exit).
+void killRegisteredServers();
+
+// One server process of a test: started in the foreground, registered so that a crashing test
+// still takes it down, killed and waited for in the destructor.
+class ServerProcess {
+public:
+    explicit ServerProcess(QString name);
+    ~ServerProcess();
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
+
+    // Starts the program and waits until it accepts on `port`. False when it exited or did not
+    // listen within `timeoutMs`; the process is then stopped.
+    bool start(const QString& program, const QStringList& args, const QString& workDir, int port,
+               int timeoutMs = 10000);
+    void stop();
+    bool running() const;
+    qint64 pid() const;
+    QString name() const { return name_; }
+
+private:
+    QString name_;
+    std::unique_ptr<QProcess> process_;
+};
+
+// A folder for one server that its processes may read and write: mode 0755, and handed to
+// `owner` (a user name) when we run as root, since squid drops root for its own user.
+class ServerDir {
+public:
+    explicit ServerDir(const QString& owner = {});
+    QString path() const { return dir_.path(); }
+    QString file(const QString& name) const { return dir_.filePath(name); }
+    // Writes a file readable by the server's user.
+    void write(const QString& name, const QByteArray& bytes) const;
+
+private:
+    QTemporaryDir dir_;
+    QString owner_;
+};
+
+// nginx on a free port of 127.0.0.1, one process (no master), every path in its own folder.
+class Nginx {
+public:
+    // `serverBody` is the inside of the server block: locations and their directives.
+    explicit Nginx(const QString& serverBody);
+    ~Nginx();
+    bool ok() const { return ok_; }
+    int port() const { return port_; }
+    QString url(const QString& path) const;
+    QByteArray accessLog() const;
+    QByteArray errorLog() const;
+    QString dir() const { return dir_.path(); }
+
+private:
+    ServerDir dir_;
+    ServerProcess process_{QStringLiteral("nginx")};
+    int port_ = 0;
+    bool ok_ = false;
+};
+
+enum class ProxyAuth { None, Basic, Digest };
+
+// squid as an HTTP proxy on a free port of 127.0.0.1, in the foreground (-N), no disk cache,
+// caching nothing; with Basic (basic_ncsa_auth over an htpasswd file) or Digest
+// (digest_file_auth over a plain password file) authentication when asked.
+class Squid {
+public:
+    Squid(ProxyAuth auth, const QString& user = {}, const QString& password = {});
+    ~Squid();
+    bool ok() const { return ok_; }
+    int port() const { return port_; }
+    QString hostPort() const { return QStringLiteral("127.0.0.1:%1").arg(port_); }
+    QByteArray accessLog() const;
+    QByteArray cacheLog() const;
+
+private:
+    ServerDir dir_;
+    ServerProcess process_{QStringLiteral("squid")};
+    int port_ = 0;
+    bool ok_ = false;
+};
+
+// One squid of each kind for the whole test program: started on first use, stopped by
+// stopSharedServers() (the gtest environment's TearDown) or at exit.
+Squid& sharedSquid(ProxyAuth auth);
+void stopSharedServers();
+inline const QString kProxyUser = QStringLiteral("vexo");
+inline const QString kProxyPassword = QStringLiteral("s3cret-Пароль");
+
+// A tiny HTTP server for what nginx will not do: each request for a path that contains a key of
+// `responses` gets those raw bytes as they stand (status line, headers and body, possibly cut
+// short) and the connection is closed. Anything else gets 404.
+class RawHttpServer {
+public:
+    explicit RawHttpServer(QMap<QByteArray, QByteArray> responses);
+    ~RawHttpServer();
+    int port() const { return port_; }
+    QString url(const QString& path) const;
+    int requests() const { return requests_.load(); }
+
+private:
+    void serve();
+
+    QMap<QByteArray, QByteArray> responses_;
+    int listenFd_ = -1;
+    int port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> requests_{0};
+    std::thread thread_;
+};
+
+}  // namespace vexo::itest

@@ -1,0 +1,1088 @@
+// The update run end to end: the real main window, update window and update thread against real
+// nginx (the update server) and squid (the proxies) on 127.0.0.1. Questions are answered by the
+// message-box hook and the dialog driver; every wait is bounded.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QThread>
+#include <QTimer>
+#include <random>
+
+#include "CatalogueFixture.h"
+#include "ServerFixture.h"
+#include "TestSupport.h"
+#include "UpdateSite.h"
+#include "app/MainForm.h"
+#include "app/MessageBox.h"
+#include "app/Messages.h"
+#include "db/Conn.h"
+#include "db/Query.h"
+#include "settings/ProxySettings.h"
+#include "settings/ui/ProxyDialogs.h"
+#include "update/AutoUpdateForm.h"
+#include "update/HTTPThread.h"
+#include "update/InstallerSignature.h"
+
+using namespace vexo;
+using app::TMainForm;
+using itest::Nginx;
+using itest::ProxyAuth;
+using itest::UpdateSite;
+using ui::MessageBox;
+using update::TAutoUpdateForm;
+
+namespace {
+
+const QString kSupport = settings::Distribution::defaults().supportEmail;
+const QString kNoConnection = QStringLiteral("Нет соединения с сервером");
+const QString kNoConnectionText = QStringLiteral(
+    "Не удалось установить соединение с сервером.\n 1. Проверьте подключение компьютера к "
+    "интернету\n 2. Если для подключения используется прокси, то необходимо указать адрес "
+    "прокси-сервера и порт");
+const QString kNoAppUpdate = QStringLiteral("Программное обеспечение в обновлении не нуждается");
+const QString kNoDbUpdate = QStringLiteral("База данных в обновлении не нуждается");
+const QString kDbDownloaded = QStringLiteral("Обновление базы данных загружено");
+const QString kDbDeclined = QStringLiteral("Загрузка обновления базы данных отменена");
+const QString kDecodeError =
+    QStringLiteral(
+        "Ошибка при распаковке полученных данных\nПросим сообщить об ошибке по "
+        "электронной почте ") +
+    kSupport;
+const qint64 kVerTs = 1718000000;
+
+struct SeenEvent {
+    int type;
+    qint64 value;
+    QString caption;
+    QString text;
+};
+
+struct SeenDialog {
+    QString name;
+    QString title;
+    QString label;
+};
+
+// Sees every message the update thread posts to the update window and the main window's two
+// messages, before they are handled.
+class EventRecorder : public QObject {
+public:
+    bool eventFilter(QObject* o, QEvent* e) override {
+        const int t = e->type();
+        if (t >= update::UM_PROGRESS && t <= update::UM_RESET_PAGES) {
+            if (auto* w = qobject_cast<TAutoUpdateForm*>(o)) {
+                auto* m = static_cast<update::UpdateEvent*>(e);
+                events.push_back({t, m->value, m->caption, m->text});
+                if (onEvent)
+                    onEvent(events.back(), w);
+            }
+        } else if (t == app::WM_CLOSE_FOR_INSTALLER || t == app::WM_SHOW_UPDATE_RESULTS) {
+            if (qobject_cast<TMainForm*>(o))
+                mainMessages.push_back(t);
+        }
+        return false;
+    }
+    std::vector<SeenEvent> events;
+    std::vector<int> mainMessages;
+    std::function<void(const SeenEvent&, TAutoUpdateForm*)> onEvent;
+};
+
+// Table contents in a comparable form: rows as text, pictures by digest, `updates` without its
+// generated id and time.
+using TableDump = QMap<QString, QStringList>;
+const QStringList kTables = {QStringLiteral("confs"),           QStringLiteral("conf_details"),
+                             QStringLiteral("products"),        QStringLiteral("prod_groups"),
+                             QStringLiteral("prod_conf_group"), QStringLiteral("cross_brands"),
+                             QStringLiteral("cross_codes"),     QStringLiteral("images"),
+                             QStringLiteral("_m_products"),     QStringLiteral("updates")};
+
+QStringList rowsOf(db::Query& q) {
+    QStringList rows;
+    for (q.first(); !q.eof(); q.next()) {
+        QStringList cells;
+        for (int c = 0; c < q.columnNames().size(); ++c) {
+            const QVariant v = q.valueAt(q.recNo(), c);
+            if (v.typeId() == QMetaType::QByteArray)
+                cells << QString::fromLatin1(
+                    QCryptographicHash::hash(v.toByteArray(), QCryptographicHash::Md5).toHex());
+            else
+                cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
+        }
+        rows << cells.join(QLatin1Char('|'));
+    }
+    return rows;
+}
+
+TableDump dumpTables(const QString& path) {
+    TableDump d;
+    db::Conn conn;
+    conn.setDatabase(path);
+    conn.setReadOnly(true);
+    conn.connect();
+    db::Query q(conn);
+    for (const QString& t : kTables) {
+        q.setSql(QStringLiteral("select count(*) as n from sqlite_master where name = :n"));
+        q.bindText(0, t);
+        q.open();
+        if (q.asInt(QStringLiteral("n")) == 0) {
+            d[t] = QStringList{QStringLiteral("<absent>")};
+            continue;
+        }
+        q.setSql(t == QLatin1String("updates")
+                     ? QStringLiteral("select hash, type_id, ver_ts, version, checked from "
+                                      "updates order by id")
+                     : QStringLiteral("select * from %1").arg(t));
+        q.open();
+        QStringList rows = rowsOf(q);
+        if (t != QLatin1String("updates"))
+            rows.sort();
+        d[t] = rows;
+    }
+    q.close();
+    conn.disconnect();
+    return d;
+}
+
+QString integrityCheck(const QString& path) {
+    db::Conn conn;
+    conn.setDatabase(path);
+    conn.setReadOnly(true);
+    conn.connect();
+    db::Query q(conn);
+    q.setSql(QStringLiteral("PRAGMA integrity_check"));
+    q.open();
+    const QString r = q.eof() ? QString() : q.valueAt(0, 0).toString();
+    q.close();
+    conn.disconnect();
+    return r;
+}
+
+void execSql(const QString& path, const QString& sql) {
+    db::Conn c;
+    c.setDatabase(path);
+    c.connect();
+    c.execute(sql);
+    c.commit();
+    c.disconnect();
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The server's catalogue: the fixture with one new product in "Фильтры" and one picture changed.
+void makeServerCatalogue(const QString& path) {
+    test::makeFixtureCatalogue(path);
+    db::Conn c;
+    c.setDatabase(path);
+    c.connect();
+    c.execute(QStringLiteral(
+        "insert into products values (507, 'VX-700', '', '', 'Новый фильтр', NULL, NULL, NULL, "
+        "NULL);"
+        "insert into prod_conf_group values (9, 507, 20, 1001, '');"
+        "update products set description = 'Колодки передние (новые)' where id = 501;"));
+    db::Query q(c);
+    q.setSql(QStringLiteral("update images set image = :b where id = 4"));
+    q.bindBlob(0, test::jpeg(64, 64, 0x123456));
+    q.exec();
+    c.commit();
+    c.disconnect();
+}
+
+class UpdateClientTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::makeFixtureCatalogue(dbPath);
+        makeServerCatalogue(serverDb);
+        qApp->installEventFilter(&rec);
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(&rec);
+        MessageBox::clearHook();
+        settings::setDialogDriverForTesting({});
+        TMainForm::setUpdateEnvironmentHook({});
+        form.reset();
+    }
+
+    // Publishes the server catalogue (or leaves the site as the test made it) and starts nginx.
+    void startSite() {
+        nginx = std::make_unique<Nginx>(site.nginxServerBody());
+        ASSERT_TRUE(nginx->ok()) << nginx->errorLog().toStdString();
+        baseUrl = nginx->url(QStringLiteral("/ctlg/"));
+    }
+    void publishServer(bool encrypt = false) {
+        site.putApplicationCheck();
+        site.publish(serverDb, kVerTs, encrypt);
+    }
+    // Records local `updates` rows that match the server's packages.
+    void localHas(bool catalogue, bool media) {
+        QString sql;
+        if (catalogue)
+            sql += QStringLiteral(
+                       "insert into updates (entry_date, hash, type_id, ver_ts, checked) values "
+                       "('2020-01-01 00:00:00', '%1', 1, 1600000000, 1);")
+                       .arg(QString::fromLatin1(site.catalogueHash()));
+        if (media)
+            sql += QStringLiteral(
+                       "insert into updates (entry_date, hash, type_id, ver_ts) values "
+                       "('2020-01-01 00:00:00', '%1', 3, 1600000000);")
+                       .arg(QString::fromLatin1(site.mediaHash()));
+        if (!sql.isEmpty())
+            execSql(dbPath, sql);
+    }
+
+    void openForm() {
+        TMainForm::Options o;
+        o.programDir = dir.path();
+        o.programDirWritable = true;
+        form = std::make_unique<TMainForm>(o);
+        form->show();
+    }
+
+    // One update run through the menu button; returns when the window has closed, closing it
+    // itself (Button1) once the run has ended and nothing is pending.
+    void run(int boundMs = 60000) {
+        if (!form)
+            openForm();
+        TMainForm::setUpdateEnvironmentHook([this](update::UpdateEnvironment& env) {
+            env.pauseMs = 10;
+            env.dist.updateBaseUrl = baseUrl;
+            const QString proxy = systemProxy;
+            env.systemProxy = [proxy] { return proxy; };
+            env.startInstaller = [this](const QString& path) {
+                installerStarts << path;
+                installerSeen = readFile(path);
+                return startResult;
+            };
+            if (adjust)
+                adjust(env);
+        });
+        MessageBox::setHook([this](const MessageBox::Request& r) {
+            boxes.push_back(r);
+            if (onBox)
+                return onBox(r);
+            return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+        });
+        settings::setDialogDriverForTesting([this](QDialog& d) {
+            d.show();  // the dialog's FormShow fills it from the record
+            SeenDialog s{d.objectName(), d.windowTitle(), {}};
+            if (auto* l = d.findChild<QLabel*>(QStringLiteral("Label1")))
+                s.label = l->text();
+            dialogs.push_back(s);
+            const char* button = onDialog ? onDialog(d) : "CancelBtn";
+            auto* b = d.findChild<QPushButton*>(QString::fromLatin1(button));
+            EXPECT_NE(b, nullptr) << button;
+            if (b)
+                b->click();
+            d.hide();
+            return d.result();
+        });
+        rec.events.clear();
+        rec.mainMessages.clear();
+        closedByTest = timedOut = false;
+        QElapsedTimer clock;
+        clock.start();
+        QTimer watcher;
+        watcher.setInterval(5);
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            auto* w = qobject_cast<TAutoUpdateForm*>(form->updateWindow());
+            if (!w || !w->isVisible())
+                return;
+            update::THTTPThread* t = w->thread();
+            if (t && t->isFinished())
+                QCoreApplication::sendPostedEvents(w);
+            if (!w->isVisible())
+                return;
+            if (t && t->isFinished() && w->Button1->text() == QLatin1String("Ok")) {
+                capture(w);
+                closedByTest = true;
+                w->Button1->click();
+            } else if (clock.elapsed() > boundMs) {
+                timedOut = true;
+                capture(w);
+                w->close();
+            }
+        });
+        watcher.start();
+        form->MenuButtonUpdateClick();
+        watcher.stop();
+        EXPECT_FALSE(timedOut) << "the run did not end within " << boundMs << " ms";
+    }
+    void capture(TAutoUpdateForm* w) {
+        infoText = w->InfoLabel->text();
+        statusText = w->UpdInfo->text();
+        progressMax = w->ProgressBar1->maximum();
+    }
+
+    QStringList infoLines() const { return texts(update::UM_APPEND_INFO); }
+    QStringList statuses() const { return texts(update::UM_STATUS_TEXT); }
+    QStringList texts(int type) const {
+        QStringList r;
+        for (const SeenEvent& e : rec.events)
+            if (e.type == type)
+                r << e.text;
+        return r;
+    }
+    std::vector<qint64> ranges() const {
+        std::vector<qint64> r;
+        for (const SeenEvent& e : rec.events)
+            if (e.type == update::UM_PROGRESS_RANGE)
+                r.push_back(e.value);
+        return r;
+    }
+    QStringList boxCaptions() const {
+        QStringList r;
+        for (const auto& b : boxes)
+            r << b.caption;
+        return r;
+    }
+    QStringList dialogNames() const {
+        QStringList r;
+        for (const auto& d : dialogs)
+            r << d.name;
+        return r;
+    }
+    int requestsFor(const QByteArray& log, const char* resource) const {
+        int n = 0;
+        for (const QByteArray& line : log.split('\n'))
+            if (line.contains(resource))
+                ++n;
+        return n;
+    }
+    QStringList logLines() const {
+        QStringList r;
+        for (const auto& e : form->Log().entries())
+            r << e.title + QLatin1Char(' ') + e.description;
+        return r;
+    }
+    // squid writes its log line when the transaction ends, which may be just after the client
+    // has its answer: wait (bounded) until the log shows `until`.
+    static QByteArray squidLog(const itest::Squid& squid, qsizetype from,
+                               const std::function<bool(const QByteArray&)>& until) {
+        QByteArray log;
+        for (int i = 0; i < 500; ++i) {
+            log = squid.accessLog().mid(from);
+            if (until(log))
+                break;
+            QThread::msleep(10);
+        }
+        return log;
+    }
+    QString installerPath() const {
+        return form->DownloadDir + QStringLiteral("vexosetup_nodb.exe");
+    }
+
+    test::TempDir dir;
+    test::TempDir serverDir;
+    QString dbPath = dir.file(QStringLiteral("vexo.db"));
+    QString serverDb = serverDir.file(QStringLiteral("server.db"));
+    UpdateSite site;
+    std::unique_ptr<Nginx> nginx;
+    std::unique_ptr<TMainForm> form;
+    EventRecorder rec;
+
+    QString baseUrl;
+    QString systemProxy;
+    bool startResult = true;
+    std::function<void(update::UpdateEnvironment&)> adjust;
+    std::function<QMessageBox::StandardButton(const MessageBox::Request&)> onBox;
+    std::function<const char*(QDialog&)> onDialog;
+
+    std::vector<MessageBox::Request> boxes;
+    std::vector<SeenDialog> dialogs;
+    QStringList installerStarts;
+    QByteArray installerSeen;
+    QString infoText, statusText;
+    int progressMax = -1;
+    bool closedByTest = false;
+    bool timedOut = false;
+};
+
+// Answers the questions by caption: Yes unless the caption is listed with No.
+std::function<QMessageBox::StandardButton(const MessageBox::Request&)> answerNoTo(
+    const QStringList& captions) {
+    return [captions](const MessageBox::Request& r) {
+        if (!r.buttons.testFlag(QMessageBox::Yes))
+            return QMessageBox::Ok;
+        return captions.contains(r.caption) ? QMessageBox::No : QMessageBox::Yes;
+    };
+}
+
+const QString kNewProductsQuestion = QStringLiteral("База данных обновлена");
+const QString kDbQuestion = QStringLiteral("Доступно обновление базы данных");
+const QString kAppQuestion = QStringLiteral("Доступно обновление приложения");
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F(UpdateClientTest, WithoutSettingsFileTheSystemProxyCarriesEveryRequest) {
+    itest::Squid& squid = itest::sharedSquid(ProxyAuth::None);
+    ASSERT_TRUE(squid.ok()) << squid.cacheLog().toStdString();
+    publishServer();
+    localHas(true, true);
+    startSite();
+    systemProxy = squid.hostPort();
+    ASSERT_FALSE(QFile::exists(settings::settingsFilePath(dir.path())));
+    const QByteArray before = squid.accessLog();
+    run();
+    EXPECT_TRUE(closedByTest);
+    EXPECT_EQ(infoLines(), (QStringList{kNoAppUpdate, kNoDbUpdate}));
+    EXPECT_TRUE(boxes.empty());
+    const QByteArray log = squidLog(squid, before.size(), [](const QByteArray& l) {
+        return l.contains("vexodb_media_check_v2.php");
+    });
+    // Every request of the run went through squid to nginx and was answered there.
+    for (const char* r :
+         {"vexoapp_check.php", "vexodb_check_v2.php", "vexodb_media_check_v2.php"}) {
+        EXPECT_EQ(requestsFor(log, r), 1) << r << "\n" << log.toStdString();
+        EXPECT_EQ(requestsFor(nginx->accessLog(), r), 1) << r;
+    }
+    EXPECT_TRUE(log.contains(nginx->url(QStringLiteral("/ctlg/vexoapp_check.php?")).toLatin1()))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("/200 ")) << log.toStdString();
+    // The log names the proxy it took from the system.
+    EXPECT_TRUE(
+        logLines().contains(QStringLiteral("THTTPThread::SetupProxy Port=%1").arg(squid.port())));
+    EXPECT_FALSE(QFile::exists(settings::settingsFilePath(dir.path())));
+}
+
+TEST_F(UpdateClientTest, FreshDatabaseImportsBothPackagesAndReportsNewProducts) {
+    publishServer(true);  // enciphered packages, "Data-state: encrypted"
+    startSite();
+    const TableDump server = dumpTables(serverDb);
+    onBox = answerNoTo({kNewProductsQuestion});
+    run();
+    EXPECT_TRUE(closedByTest);
+    const qint64 total = site.body(QStringLiteral("vexodb_v2.gzc")).size() +
+                         site.body(QStringLiteral("vexodb_media_v2.gzc")).size();
+    ASSERT_EQ(boxCaptions(), (QStringList{kDbQuestion, kNewProductsQuestion}));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Загрузить обновление базы данных?\nРазмер: ") +
+                                 update::megabytes(total) + QStringLiteral(" Мб"));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Показать список новых продуктов?"));
+    const QString report = QStringLiteral(
+        "База данных обновлена. Добавлено новых позиций:<br>&nbsp;&nbsp;&nbsp;<b>Фильтры</b> - "
+        "1<br>");
+    EXPECT_EQ(infoLines(), (QStringList{kNoAppUpdate, kDbDownloaded, report}));
+    EXPECT_EQ(infoText, kNoAppUpdate + QStringLiteral("<br>") + kDbDownloaded +
+                            QStringLiteral("<br>") + report + QStringLiteral("<br>"));
+    // The bar: the download total, emptied after the media transfer, then the import's 100.
+    const std::vector<qint64> r = ranges();
+    EXPECT_NE(std::find(r.begin(), r.end(), total), r.end());
+    EXPECT_NE(std::find(r.begin(), r.end(), 100), r.end());
+    EXPECT_EQ(r.back(), 0);
+    EXPECT_EQ(statusText, QString());
+    form.reset();
+    const TableDump after = dumpTables(dbPath);
+    for (const QString& t :
+         {QStringLiteral("confs"), QStringLiteral("conf_details"), QStringLiteral("products"),
+          QStringLiteral("prod_groups"), QStringLiteral("prod_conf_group"),
+          QStringLiteral("cross_brands"), QStringLiteral("cross_codes"), QStringLiteral("images")})
+        EXPECT_EQ(after[t], server[t]) << t.toStdString();
+    EXPECT_EQ(after[QStringLiteral("updates")],
+              (QStringList{QStringLiteral("%1|3|%2|<null>|<null>")
+                               .arg(QString::fromLatin1(site.mediaHash()))
+                               .arg(kVerTs),
+                           QStringLiteral("%1|1|%2|<null>|1")
+                               .arg(QString::fromLatin1(site.catalogueHash()))
+                               .arg(kVerTs)}));
+    EXPECT_EQ(integrityCheck(dbPath), QStringLiteral("ok"));
+}
+
+TEST_F(UpdateClientTest, AnsweringYesToNewProductsShowsTheResultsPage) {
+    publishServer();
+    startSite();
+    run();
+    EXPECT_FALSE(closedByTest);  // the main window closed the update window
+    EXPECT_EQ(boxCaptions(), (QStringList{kDbQuestion, kNewProductsQuestion}));
+    EXPECT_EQ(rec.mainMessages, (std::vector<int>{app::WM_SHOW_UPDATE_RESULTS}));
+    EXPECT_EQ(form->MainPageControl->currentWidget(), form->PageUpdateResult);
+    EXPECT_FALSE(form->UpdateWindowOpen);
+}
+
+TEST_F(UpdateClientTest, BothHashesCurrentNeedNoDownload) {
+    publishServer();
+    localHas(true, true);
+    startSite();
+    const TableDump before = dumpTables(dbPath);
+    run();
+    EXPECT_TRUE(closedByTest);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(infoLines(), (QStringList{kNoAppUpdate, kNoDbUpdate}));
+    EXPECT_EQ(requestsFor(nginx->accessLog(), "gzc"), 0);
+    form.reset();
+    EXPECT_EQ(dumpTables(dbPath), before);
+}
+
+TEST_F(UpdateClientTest, OnlyChangedMediaIsDownloadedAndImportedInHalfTheRange) {
+    publishServer();
+    localHas(true, false);
+    startSite();
+    const TableDump before = dumpTables(dbPath);
+    const TableDump server = dumpTables(serverDb);
+    run();
+    EXPECT_TRUE(closedByTest);
+    const qint64 mediaSize = site.body(QStringLiteral("vexodb_media_v2.gzc")).size();
+    ASSERT_EQ(boxCaptions(), QStringList{kDbQuestion});
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Загрузить обновление базы данных?\nРазмер: ") +
+                                 update::megabytes(mediaSize) + QStringLiteral(" Мб"));
+    EXPECT_EQ(requestsFor(nginx->accessLog(), "vexodb_media_v2.gzc"), 1);
+    EXPECT_EQ(requestsFor(nginx->accessLog(), "vexodb_v2.gzc"), 0);
+    const std::vector<qint64> r = ranges();
+    EXPECT_NE(std::find(r.begin(), r.end(), mediaSize), r.end());
+    EXPECT_NE(std::find(r.begin(), r.end(), 50), r.end());
+    EXPECT_EQ(std::find(r.begin(), r.end(), 100), r.end());
+    EXPECT_EQ(infoLines(), (QStringList{kNoAppUpdate, kDbDownloaded}));
+    form.reset();
+    const TableDump after = dumpTables(dbPath);
+    EXPECT_EQ(after[QStringLiteral("images")], server[QStringLiteral("images")]);
+    EXPECT_NE(after[QStringLiteral("images")], before[QStringLiteral("images")]);
+    EXPECT_EQ(after[QStringLiteral("products")], before[QStringLiteral("products")]);
+    ASSERT_EQ(after[QStringLiteral("updates")].size(), 2);
+    EXPECT_EQ(after[QStringLiteral("updates")][1], QStringLiteral("%1|3|%2|<null>|<null>")
+                                                       .arg(QString::fromLatin1(site.mediaHash()))
+                                                       .arg(kVerTs));
+}
+
+TEST_F(UpdateClientTest, AnswerNoDownloadsAndRecordsNothing) {
+    publishServer();
+    startSite();
+    const TableDump before = dumpTables(dbPath);
+    onBox = answerNoTo({kDbQuestion});
+    run();
+    EXPECT_TRUE(closedByTest);
+    EXPECT_EQ(boxCaptions(), QStringList{kDbQuestion});
+    EXPECT_EQ(infoLines(), (QStringList{kNoAppUpdate, kDbDeclined}));
+    EXPECT_EQ(requestsFor(nginx->accessLog(), "gzc"), 0);
+    form.reset();
+    EXPECT_EQ(dumpTables(dbPath), before);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Proxy authentication
+
+struct AuthCase {
+    const char* name;
+    ProxyAuth auth;
+};
+void PrintTo(const AuthCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProxyAuthTest : public UpdateClientTest, public ::testing::WithParamInterface<AuthCase> {};
+
+TEST_P(ProxyAuthTest, ChallengeWithoutStoredUserAsksAndTheNewPassSucceeds) {
+    itest::Squid& squid = itest::sharedSquid(GetParam().auth);
+    ASSERT_TRUE(squid.ok()) << squid.cacheLog().toStdString();
+    publishServer();
+    localHas(true, true);
+    startSite();
+    systemProxy = squid.hostPort();
+    onDialog = [](QDialog& d) {
+        if (d.objectName() != QLatin1String("TProxyAuthDlg"))
+            return "CancelBtn";
+        d.findChild<QLineEdit*>(QStringLiteral("EditUsername"))->setText(itest::kProxyUser);
+        d.findChild<QLineEdit*>(QStringLiteral("EditPassword"))->setText(itest::kProxyPassword);
+        return "OKBtn";
+    };
+    const QByteArray before = squid.accessLog();
+    run();
+    EXPECT_TRUE(closedByTest);
+    EXPECT_EQ(dialogNames(), QStringList{QStringLiteral("TProxyAuthDlg")});
+    EXPECT_TRUE(boxes.empty());
+    // The first pass ended at the application check; the second went all the way.
+    EXPECT_EQ(infoLines(), (QStringList{kNoAppUpdate, kNoDbUpdate}));
+    const QByteArray log = squidLog(squid, before.size(), [](const QByteArray& l) {
+        return l.contains("vexodb_media_check_v2.php");
+    });
+    EXPECT_TRUE(log.contains("/407 ")) << log.toStdString();
+    for (const char* r : {"vexoapp_check.php", "vexodb_check_v2.php", "vexodb_media_check_v2.php"})
+        EXPECT_EQ(requestsFor(nginx->accessLog(), r), 1) << r;
+    bool authenticated = false;
+    for (const QByteArray& line : log.split('\n'))
+        if (line.contains("vexodb_media_check_v2.php") && line.contains("/200 ") &&
+            line.contains(" " + itest::kProxyUser.toUtf8() + " "))
+            authenticated = true;
+    EXPECT_TRUE(authenticated) << log.toStdString();
+
+    // Saved for the next runs, the password protected.
+    const QString ini = settings::settingsFilePath(dir.path());
+    const QByteArray text = readFile(ini);
+    EXPECT_TRUE(text.contains("Username=" + itest::kProxyUser.toUtf8())) << text.toStdString();
+    EXPECT_FALSE(text.contains(itest::kProxyPassword.toUtf8()));
+    EXPECT_FALSE(text.toUpper().contains(itest::kProxyPassword.toUtf8().toHex().toUpper()));
+    settings::TProxySettings saved;
+    settings::LoadProxySettings(dir.path(), saved);
+    EXPECT_EQ(saved.Username, itest::kProxyUser);
+    EXPECT_EQ(saved.Password, itest::kProxyPassword);
+    EXPECT_TRUE(saved.UseProxy);
+    EXPECT_TRUE(saved.ProxyAuto);
+    // Never logged.
+    EXPECT_FALSE(logLines().join(QLatin1Char('\n')).contains(itest::kProxyPassword));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("THTTPThread::SetupProxy Username=vexo")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Schemes, ProxyAuthTest,
+                         ::testing::Values(AuthCase{"Basic", ProxyAuth::Basic},
+                                           AuthCase{"Digest", ProxyAuth::Digest}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(UpdateClientTest, ProxySchemeTheClientCannotAnswerGivesTheNetworkQuestion) {
+    publishServer();
+    startSite();
+    // A "proxy" that demands NTLM for everything.
+    Nginx proxy(QStringLiteral(
+        "        location / { add_header Proxy-Authenticate NTLM always; return 407; }\n"));
+    ASSERT_TRUE(proxy.ok()) << proxy.errorLog().toStdString();
+    systemProxy = QStringLiteral("127.0.0.1:%1").arg(proxy.port());
+    run();
+    EXPECT_FALSE(closedByTest);  // "Отмена" closed the window
+    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("TNetworkErrorQueryDialog")});
+    EXPECT_EQ(dialogs[0].title, kNoConnection);
+    EXPECT_EQ(dialogs[0].label, kNoConnectionText);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(requestsFor(proxy.accessLog(), "vexoapp_check.php"), 1);
+    EXPECT_EQ(requestsFor(nginx->accessLog(), "vexoapp_check.php"), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Network failures
+
+TEST_F(UpdateClientTest, SocketErrorSettingsOkStartsANewPass) {
+    publishServer();
+    localHas(true, true);
+    startSite();
+    // The system proxy points at a port where nobody listens; the user switches to direct.
+    systemProxy = QStringLiteral("127.0.0.1:%1").arg(itest::freePort());
+    onDialog = [](QDialog& d) {
+        if (d.objectName() == QLatin1String("TNetworkErrorQueryDialog"))
+            return "OKBtn";
+        d.findChild<QRadioButton*>(QStringLiteral("RadioButtonDirect"))->click();
+        return "OKBtn";
+    };
+    run();
+    EXPECT_TRUE(closedByTest);
+    ASSERT_EQ(dialogNames(), (QStringList{QStringLiteral("TNetworkErrorQueryDialog"),
+                                          QStringLiteral("TProxySettingsDlg")}));
+    EXPECT_EQ(dialogs[0].title, kNoConnection);
+    // The socket kind's text ends with a blank.
+    EXPECT_EQ(dialogs[0].label, kNoConnectionText + QLatin1Char(' '));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(infoLines(), (QStringList{kNoAppUpdate, kNoDbUpdate}));
+    EXPECT_EQ(requestsFor(nginx->accessLog(), "vexoapp_check.php"), 1);
+    settings::TProxySettings saved;
+    settings::LoadProxySettings(dir.path(), saved);
+    EXPECT_FALSE(saved.UseProxy);
+    EXPECT_FALSE(saved.ProxyAuto);
+    // The second pass was set up for a direct connection.
+    EXPECT_TRUE(logLines().contains(QStringLiteral("THTTPThread::SetupProxy UseProxy=false")));
+}
+
+TEST_F(UpdateClientTest, CancelInTheNetworkQuestionClosesTheWindow) {
+    publishServer();
+    baseUrl = QStringLiteral("http://127.0.0.1:%1/ctlg/").arg(itest::freePort());
+    run();
+    EXPECT_FALSE(closedByTest);
+    EXPECT_EQ(dialogNames(), QStringList{QStringLiteral("TNetworkErrorQueryDialog")});
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_FALSE(form->UpdateWindowOpen);
+    EXPECT_EQ(form->updateWindow(), nullptr);
+}
+
+TEST_F(UpdateClientTest, NotFoundCheckGivesTheNetworkQuestion) {
+    publishServer();
+    site.setDirectives(QStringLiteral("vexodb_media_check_v2.php"), QStringLiteral("return 404;"));
+    startSite();
+    const TableDump before = dumpTables(dbPath);
+    run();
+    EXPECT_FALSE(closedByTest);
+    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("TNetworkErrorQueryDialog")});
+    EXPECT_EQ(dialogs[0].label, kNoConnectionText);
+    EXPECT_TRUE(boxes.empty());  // not a data-format message
+    EXPECT_EQ(infoLines(), QStringList{kNoAppUpdate});
+    form.reset();
+    EXPECT_EQ(dumpTables(dbPath), before);
+}
+
+TEST_F(UpdateClientTest, PackageCutMidTransferLeavesTheCatalogueIntact) {
+    const itest::CatalogueDocuments docs = itest::exportDocuments(serverDb);
+    const QByteArray catalogue = itest::makePackage(docs.catalogueXml, false);
+    const QByteArray media = itest::makePackage(docs.mediaXml, false);
+    auto ok = [](const QByteArray& body) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+               QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+    };
+    // The catalogue package announces its full length but only half of it arrives.
+    const QByteArray cut =
+        "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n"
+        "Content-Length: " +
+        QByteArray::number(catalogue.size()) + "\r\nConnection: close\r\n\r\n" +
+        catalogue.left(catalogue.size() / 2);
+    itest::RawHttpServer server({
+        {"vexoapp_check.php", ok("00 1700000000 0 1.0.0.44")},
+        {"vexodb_check_v2.php",
+         ok(itest::checkBody(itest::packageHash(catalogue), kVerTs, catalogue.size()))},
+        {"vexodb_media_check_v2.php",
+         ok(itest::checkBody(itest::packageHash(media), kVerTs, media.size()))},
+        {"vexodb_media_v2.gzc", ok(media)},
+        {"vexodb_v2.gzc", cut},
+    });
+    baseUrl = server.url(QStringLiteral("/ctlg/"));
+    const TableDump before = dumpTables(dbPath);
+    run();
+    // Observed: a cut body is a receive failure (socket kind): the network question, and the
+    // run ends on "Отмена" before anything is imported.
+    EXPECT_FALSE(closedByTest);
+    EXPECT_EQ(boxCaptions(), QStringList{kDbQuestion});
+    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("TNetworkErrorQueryDialog")});
+    EXPECT_EQ(dialogs[0].label, kNoConnectionText + QLatin1Char(' '));
+    EXPECT_FALSE(infoLines().contains(kDbDownloaded));
+    form.reset();
+    EXPECT_EQ(dumpTables(dbPath), before);
+    EXPECT_EQ(integrityCheck(dbPath), QStringLiteral("ok"));
+}
+
+TEST_F(UpdateClientTest, DataStateInOtherCaseIsNotTakenAsEnciphered) {
+    const itest::CatalogueDocuments docs = itest::exportDocuments(serverDb);
+    site.putApplicationCheck();
+    // Both enciphered; the catalogue's check says "Encrypted", the media's "encrypted".
+    site.putPackages(itest::makePackage(docs.catalogueXml, true),
+                     itest::makePackage(docs.mediaXml, true), kVerTs, "Encrypted", "encrypted");
+    startSite();
+    const TableDump before = dumpTables(dbPath);
+    const TableDump server = dumpTables(serverDb);
+    run();
+    EXPECT_TRUE(closedByTest);
+    ASSERT_EQ(boxCaptions(), (QStringList{kDbQuestion, QStringLiteral("Сообщение")}));
+    EXPECT_EQ(boxes[1].text, kDecodeError);
+    form.reset();
+    const TableDump after = dumpTables(dbPath);
+    // The media package still went in; the catalogue stayed as it was.
+    EXPECT_EQ(after[QStringLiteral("images")], server[QStringLiteral("images")]);
+    EXPECT_EQ(after[QStringLiteral("products")], before[QStringLiteral("products")]);
+    EXPECT_EQ(after[QStringLiteral("updates")],
+              QStringList{QStringLiteral("%1|3|%2|<null>|<null>")
+                              .arg(QString::fromLatin1(site.mediaHash()))
+                              .arg(kVerTs)});
+}
+
+struct CorruptCase {
+    const char* name;
+    std::function<QByteArray(const QByteArray& xml)> package;
+    const char* caption;  // of the box that reports it
+};
+void PrintTo(const CorruptCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CorruptPackageTest : public UpdateClientTest,
+                           public ::testing::WithParamInterface<CorruptCase> {};
+
+TEST_P(CorruptPackageTest, LeavesTheCatalogueAsItWas) {
+    const itest::CatalogueDocuments docs = itest::exportDocuments(serverDb);
+    site.putApplicationCheck();
+    site.putPackages(GetParam().package(docs.catalogueXml),
+                     itest::makePackage(docs.mediaXml, false), kVerTs);
+    localHas(false, true);  // only the catalogue is needed
+    startSite();
+    const TableDump before = dumpTables(dbPath);
+    run();
+    EXPECT_TRUE(closedByTest);
+    ASSERT_EQ(boxCaptions(), (QStringList{kDbQuestion, QString::fromUtf8(GetParam().caption)}));
+    form.reset();
+    EXPECT_EQ(dumpTables(dbPath), before);
+    EXPECT_EQ(integrityCheck(dbPath), QStringLiteral("ok"));
+}
+
+QByteArray flipDeflate(const QByteArray& xml) {
+    QByteArray p = itest::makePackage(xml, false);
+    for (qsizetype i = 20; i < p.size() - 8; i += 7)
+        p[i] = static_cast<char>(p[i] ^ 0x5A);
+    return p;
+}
+QByteArray cutDocument(const QByteArray& xml) {
+    return itest::makePackage(xml.left(xml.size() * 2 / 3), false);
+}
+QByteArray duplicateLastRow(const QByteArray& xml) {
+    // The last table's first row once more, right at the end: the import fails on its last
+    // statement, after every other table has been replaced inside the transaction.
+    QByteArray x = xml;
+    const qsizetype table = x.lastIndexOf("<cross_codes");
+    const qsizetype from = x.indexOf("<row", table);
+    const qsizetype to = x.indexOf("</row>", from) + 6;
+    x.insert(x.lastIndexOf("</cross_codes>"), x.mid(from, to - from));
+    return itest::makePackage(x, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Packages, CorruptPackageTest,
+                         ::testing::Values(CorruptCase{"CorruptDeflate", flipDeflate, "Сообщение"},
+                                           CorruptCase{"CutDocument", cutDocument, "Ошибка данных"},
+                                           CorruptCase{"DuplicateRowAtTheEnd", duplicateLastRow,
+                                                       "Ошибка SQL"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+// Application update
+
+class InstallerTest : public UpdateClientTest {
+protected:
+    void publishInstaller(const QByteArray& installer, const QString& signature,
+                          const QString& directives = {}) {
+        publishServer();
+        site.put(QStringLiteral("vexosetup_nodb.exe"), installer, directives);
+        site.put(QStringLiteral("vexoapp_check.php"), signature.toLatin1() + " 1717000000 " +
+                                                          QByteArray::number(installer.size()) +
+                                                          " 1.0.0.45");
+        localHas(true, true);
+        adjust = [this](update::UpdateEnvironment& env) {
+            env.dist.installerPublicKey = keys.publicHex;
+        };
+    }
+    QByteArray installer(int size) const {
+        QByteArray b(size, '\0');
+        std::mt19937 rng(7);
+        for (char& c : b)
+            c = static_cast<char>(rng());
+        return b;
+    }
+    update::InstallerKeyPair keys = update::generateInstallerKeyPair();
+};
+
+TEST_F(InstallerTest, SignedInstallerIsStartedRecordedAndTheProgramCloses) {
+    const QByteArray exe = installer(200000);
+    publishInstaller(exe, update::signInstaller(exe, keys.privatePem));
+    startSite();
+    run();
+    EXPECT_FALSE(closedByTest);
+    ASSERT_EQ(boxCaptions(), (QStringList{kAppQuestion, QStringLiteral("Сообщение")}));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Загрузить обновление приложения?\nРазмер: 0.19 Мб"));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Приложение будет закрыто для обновления. Следуйте "
+                                            "процессу инсталляции для обновления программного "
+                                            "обеспечения."));
+    ASSERT_EQ(installerStarts, QStringList{installerPath()});
+    EXPECT_EQ(installerSeen, exe);
+    EXPECT_EQ(rec.mainMessages, (std::vector<int>{app::WM_CLOSE_FOR_INSTALLER}));
+    EXPECT_FALSE(form->isVisible());  // the main window closed itself for the installer
+    EXPECT_FALSE(form->UpdateWindowOpen);
+    EXPECT_EQ(infoLines(),
+              QStringList{QStringLiteral("Обновление программного обеспечения загружено")});
+    EXPECT_FALSE(statuses().contains(QStringLiteral("Проверка обновления базы данных...")));
+    const QString sig = update::signInstaller(exe, keys.privatePem);
+    form.reset();
+    EXPECT_EQ(dumpTables(dbPath)[QStringLiteral("updates")].last(),
+              QStringLiteral("%1|2|1717000000|10045|<null>").arg(sig));
+}
+
+TEST_F(InstallerTest, BadSignatureNeverStartsAndRecordsNothing) {
+    const QByteArray exe = installer(50000);
+    QByteArray other = exe;
+    other[100] = static_cast<char>(other[100] ^ 1);
+    publishInstaller(exe, update::signInstaller(other, keys.privatePem));
+    startSite();
+    const TableDump before = dumpTables(dbPath);
+    run();
+    EXPECT_TRUE(closedByTest);
+    ASSERT_EQ(boxCaptions(), (QStringList{kAppQuestion, QStringLiteral("Ошибка")}));
+    EXPECT_TRUE(boxes[1].text.endsWith(kSupport)) << boxes[1].text.toStdString();
+    EXPECT_TRUE(installerStarts.isEmpty());
+    EXPECT_TRUE(rec.mainMessages.empty());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_FALSE(QFile::exists(installerPath()));
+    form.reset();
+    EXPECT_EQ(dumpTables(dbPath), before);
+}
+
+TEST_F(InstallerTest, ClosingDuringASlowDownloadStopsAtOnceAndLeavesNoFile) {
+    const int size = 400000;
+    const QByteArray exe = installer(size);
+    // About 25 s at this rate: a close that waited for the transfer would show.
+    publishInstaller(exe, update::signInstaller(exe, keys.privatePem),
+                     QStringLiteral("limit_rate 16k;"));
+    startSite();
+    qint64 closeMs = -1;
+    bool downloading = false;
+    rec.onEvent = [&](const SeenEvent& e, TAutoUpdateForm* w) {
+        if (e.type == update::UM_STATUS_TEXT)
+            downloading = e.text == QStringLiteral("Загрузка обновления приложения...");
+        if (downloading && e.type == update::UM_PROGRESS && e.value > 0 && closeMs < 0) {
+            closeMs = 0;
+            QTimer::singleShot(0, w, [w, &closeMs] {
+                QElapsedTimer t;
+                t.start();
+                w->Button1->click();  // "Прервать"
+                closeMs = t.elapsed();
+            });
+        }
+    };
+    run();
+    rec.onEvent = nullptr;
+    EXPECT_FALSE(closedByTest);
+    EXPECT_GE(closeMs, 0);  // the close happened; how fast is measured by bench_cancel
+    EXPECT_EQ(boxCaptions(), QStringList{kAppQuestion});  // no message after the close
+    EXPECT_TRUE(installerStarts.isEmpty());
+    EXPECT_FALSE(QFile::exists(installerPath()));
+    // nginx saw the client go before the body was sent.
+    QByteArray line;
+    for (int i = 0; i < 500 && line.isEmpty(); ++i) {
+        for (const QByteArray& l : nginx->accessLog().split('\n'))
+            if (l.contains("vexosetup_nodb.exe"))
+                line = l;
+        if (line.isEmpty())
+            QThread::msleep(10);
+    }
+    ASSERT_FALSE(line.isEmpty());
+    const QList<QByteArray> fields = line.split('"');
+    ASSERT_GE(fields.size(), 3);
+    const QList<QByteArray> statusAndBytes = fields[2].trimmed().split(' ');
+    ASSERT_EQ(statusAndBytes.size(), 2) << line.toStdString();
+    EXPECT_LT(statusAndBytes[1].toLongLong(), size) << line.toStdString();
+    form.reset();
+    EXPECT_EQ(dumpTables(dbPath)[QStringLiteral("updates")].size(), 2);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Closing the window anywhere in a full run
+
+TEST_F(UpdateClientTest, ClosingAtRandomPointsLeavesTheCatalogueIntact) {
+    publishServer();
+    startSite();
+    const QString pristine = serverDir.file(QStringLiteral("pristine.db"));
+    ASSERT_TRUE(QFile::copy(dbPath, pristine));
+    const TableDump before = dumpTables(pristine);
+    onBox = answerNoTo({kNewProductsQuestion});
+
+    // The whole run once, for the state after and the number of messages it posts.
+    run();
+    ASSERT_TRUE(closedByTest);
+    const size_t fullRun = rec.events.size();
+    form.reset();
+    const TableDump after = dumpTables(dbPath);
+    ASSERT_NE(after, before);
+
+    std::mt19937 rng(20240611);
+    int closedEarly = 0;
+    for (int i = 0; i < 24; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(QFile::remove(dbPath));
+        ASSERT_TRUE(QFile::copy(pristine, dbPath));
+        const size_t at = std::uniform_int_distribution<size_t>(1, fullRun)(rng);
+        const int delayMs = std::uniform_int_distribution<int>(0, 12)(rng);
+        bool closed = false;
+        rec.onEvent = [&](const SeenEvent&, TAutoUpdateForm* w) {
+            if (rec.events.size() != at)
+                return;
+            QTimer::singleShot(delayMs, w, [w, &closed] {
+                if (!w->isVisible())
+                    return;
+                closed = true;
+                w->Button1->click();
+            });
+        };
+        boxes.clear();
+        run();
+        rec.onEvent = nullptr;
+        if (closed && !closedByTest)
+            ++closedEarly;
+        // The connection is left as every writer expects it: inside a transaction.
+        EXPECT_FALSE(form->Conn.autoCommit());
+
+        form.reset();
+        // Each table holds what it held before or what the full run leaves, nothing between.
+        const TableDump now = dumpTables(dbPath);
+        for (const QString& t : kTables) {
+            if (t == QLatin1String("updates"))
+                continue;
+            EXPECT_TRUE(now[t] == before[t] || now[t] == after[t]) << t.toStdString();
+        }
+        // `updates` is written after the imports, one committed step at a time: its rows are a
+        // leading part of the full run's rows (a catalogue row may still wait for its check).
+        const QStringList rows = now[QStringLiteral("updates")];
+        const QStringList full = after[QStringLiteral("updates")];
+        ASSERT_LE(rows.size(), full.size());
+        for (int r = 0; r < rows.size(); ++r)
+            EXPECT_EQ(rows[r].section(QLatin1Char('|'), 0, 3),
+                      full[r].section(QLatin1Char('|'), 0, 3));
+        EXPECT_EQ(integrityCheck(dbPath), QStringLiteral("ok"));
+        // The program still works on it: a new main window opens the catalogue.
+        openForm();
+        form.reset();
+    }
+    EXPECT_GT(closedEarly, 0);
+}
+
+QByteArray duplicateLastRow(const QByteArray& xml);
+
+// A close that lands in the compaction after an import must leave the main window's connection
+// as every writer expects it: inside a transaction, so that the next import is still one
+// transaction that a failure rolls back whole.
+TEST_F(UpdateClientTest, ClosingDuringCompactionKeepsTheNextImportAtomic) {
+    publishServer();
+    startSite();
+    // Padding makes the compaction last long enough to close the window in the middle of it.
+    execSql(dbPath,
+            QStringLiteral("create table padding (b blob);"
+                           "insert into padding select randomblob(1048576) from (with recursive "
+                           "c(x) as (select 1 union all select x + 1 from c where x < 48) select x "
+                           "from c);"));
+    const QString padded = serverDir.file(QStringLiteral("padded.db"));
+    ASSERT_TRUE(QFile::copy(dbPath, padded));
+    onBox = answerNoTo({kNewProductsQuestion});
+    // On a loaded machine the window may see the message only after the compaction: try again
+    // (bounded) until the close has landed in it, as the run's log tells.
+    bool landed = false;
+    for (int attempt = 0; attempt < 6 && !landed; ++attempt) {
+        form.reset();
+        QFile::remove(dbPath);
+        ASSERT_TRUE(QFile::copy(padded, dbPath));
+        int lastType = 0;
+        bool closing = false;
+        rec.onEvent = [&](const SeenEvent& e, TAutoUpdateForm* w) {
+            // The waiting bar twice in a row: the import has ended and the compaction begins.
+            if (e.type == update::UM_SHOW_WAITING && lastType == update::UM_SHOW_WAITING &&
+                !closing) {
+                closing = true;
+                QTimer::singleShot(0, w, [w] { w->Button1->click(); });
+            }
+            lastType = e.type;
+        };
+        run();
+        rec.onEvent = nullptr;
+        ASSERT_TRUE(closing);
+        landed =
+            logLines().contains(QStringLiteral("THTTPThread::Execute Exception class=SqlError"));
+    }
+    ASSERT_TRUE(landed) << "the close never landed in the compaction";
+    EXPECT_FALSE(form->Conn.autoCommit()) << "the connection was left in auto-commit mode";
+    form->Conn.commit();
+    const TableDump imported = dumpTables(dbPath);
+    ASSERT_EQ(imported[QStringLiteral("products")],
+              dumpTables(serverDb)[QStringLiteral("products")]);
+
+    // The next run in the same session brings a catalogue whose import fails on its very last
+    // row: nothing of it may stay.
+    const QString other = serverDir.file(QStringLiteral("fixture.db"));
+    test::makeFixtureCatalogue(other);
+    site.putPackages(duplicateLastRow(itest::exportDocuments(other).catalogueXml),
+                     site.body(QStringLiteral("vexodb_media_v2.gzc")), kVerTs);
+    boxes.clear();
+    run();
+    EXPECT_TRUE(closedByTest);
+    EXPECT_TRUE(boxCaptions().contains(QStringLiteral("Ошибка SQL")));
+    form.reset();
+    const TableDump now = dumpTables(dbPath);
+    for (const QString& t :
+         {QStringLiteral("confs"), QStringLiteral("conf_details"), QStringLiteral("products"),
+          QStringLiteral("prod_groups"), QStringLiteral("prod_conf_group"),
+          QStringLiteral("cross_brands"), QStringLiteral("cross_codes")})
+        EXPECT_EQ(now[t], imported[t]) << t.toStdString();
+}
+
+}  // namespace

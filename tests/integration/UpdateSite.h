@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+
+#include "ServerFixture.h"
+
+namespace vexo::itest {
+
+// The two package documents of a catalogue file, as the publisher exports them.
+struct CatalogueDocuments {
+    QByteArray catalogueXml;
+    QByteArray mediaXml;
+};
+CatalogueDocuments exportDocuments(const QString& databasePath);
+
+// gzip, enciphered with the shipped package key when asked.
+QByteArray makePackage(const QByteArray& xml, bool encrypt);
+// The package identity the server announces (hex SHA-256 of the body).
+QByteArray packageHash(const QByteArray& body);
+// "HASH VERTS SIZE" of a check response.
+QByteArray checkBody(const QByteArray& hash, qint64 verTs, qint64 size);
+
+// The update server's folder "/ctlg/" as nginx serves it: each resource a file with its own
+// nginx directives (a Data-state header, a rate limit, a forced status).
+class UpdateSite {
+public:
+    UpdateSite();
+    void put(const QString& name, const QByteArray& body, const QString& directives = {});
+    void setDirectives(const QString& name, const QString& directives);
+    QByteArray body(const QString& name) const { return bodies_.value(name); }
+
+    // The application check announcing `version` with a placeholder signature and no installer.
+    void putApplicationCheck(const QString& version = QStringLiteral("1.0.0.44"));
+    // Both packages and their checks. A non-empty data state is sent as the check's
+    // "Data-state" header.
+    void putPackages(const QByteArray& cataloguePackage, const QByteArray& mediaPackage,
+                     qint64 verTs, const QByteArray& catalogueDataState = {},
+                     const QByteArray& mediaDataState = {});
+    // The packages of a catalogue file, plain or enciphered (then marked "encrypted").
+    void publish(const QString& databasePath, qint64 verTs, bool encrypt = false);
+
+    QByteArray catalogueHash() const;
+    QByteArray mediaHash() const;
+
+    // The inside of nginx's server block.
+    QString nginxServerBody() const;
+
+private:
+    ServerDir dir_;
+    QMap<QString, QString> directives_;
+    QMap<QString, QByteArray> bodies_;
+};
+
+}  // namespace vexo::itest
