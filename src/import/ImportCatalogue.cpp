@@ -162,8 +162,13 @@ int ImportCatalogue(db::Query& query, QByteArray& xml, ImportHost& host) {
         const QByteArrayView doc(xml);
         const Outline outline = outlinePackage(doc);
         QByteArray scratch;
-        for (const Part& part : outline.parts)
-            checkChunks(doc, part.chunks, scratch);
+        const auto cancelled = [&host] { return host.cancelled(); };
+        for (const Part& part : outline.parts) {
+            if (!checkChunks(doc, part.chunks, scratch, cancelled)) {
+                conn.rollback();
+                return -1;
+            }
+        }
 
         int total = 0;
         for (const Part& part : outline.parts)

@@ -14,7 +14,10 @@ int ImportMedia(db::Query& query, QByteArray& xml, ImportHost& host) {
         const QByteArrayView doc(xml);
         const Outline outline = outlinePackage(doc);
         QByteArray scratch;
-        checkChunks(doc, outline.rootChunks, scratch);
+        if (!checkChunks(doc, outline.rootChunks, scratch, [&host] { return host.cancelled(); })) {
+            conn.rollback();
+            return -1;
+        }
         const int n = outline.rootChildren;
 
         CacheBoost boost(conn);

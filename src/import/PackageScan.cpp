@@ -239,10 +239,15 @@ void parseChunk(QByteArrayView doc, const Chunk& chunk, QByteArray& scratch,
     }
 }
 
-void checkChunks(QByteArrayView doc, const std::vector<Chunk>& chunks, QByteArray& scratch) {
+bool checkChunks(QByteArrayView doc, const std::vector<Chunk>& chunks, QByteArray& scratch,
+                 const std::function<bool()>& cancelled) {
     pugi::xml_document d;
-    for (const Chunk& c : chunks)
+    for (const Chunk& c : chunks) {
+        if (cancelled && cancelled())
+            return false;
         parseChunk(doc, c, scratch, d);
+    }
+    return true;
 }
 
 }  // namespace vexo::import

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <functional>
 #include <vector>
 
 namespace vexo::import {
@@ -40,6 +41,8 @@ void parseChunk(QByteArrayView doc, const Chunk& chunk, QByteArray& scratch,
 
 // Parses every chunk once without keeping anything, so that a document that does not parse is
 // refused before anything is written.
-void checkChunks(QByteArrayView doc, const std::vector<Chunk>& chunks, QByteArray& scratch);
+// Returns false when `cancelled` says so between two chunks.
+bool checkChunks(QByteArrayView doc, const std::vector<Chunk>& chunks, QByteArray& scratch,
+                 const std::function<bool()>& cancelled = {});
 
 }  // namespace vexo::import

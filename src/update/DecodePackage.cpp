@@ -44,11 +44,18 @@ public:
     CbcState(const CbcState&) = delete;
     CbcState& operator=(const CbcState&) = delete;
 
-    void run(QByteArray& body, int mode) {
+    void run(QByteArray& body, int mode, const CancelCheck& cancelled = {}) {
         auto* p = reinterpret_cast<unsigned char*>(body.data());
         const qsizetype full = body.size() & ~qsizetype(7);
-        if (full > 0)
-            BF_cbc_encrypt(p, p, static_cast<long>(full), &ks_, cv_, mode);
+        // In slices, so that a cancel is seen within a few milliseconds; the chaining value
+        // carries over from one slice to the next.
+        constexpr qsizetype kSlice = 1 << 20;
+        for (qsizetype done = 0; done < full; done += kSlice) {
+            if (cancelled && cancelled())
+                dataError("cancelled");
+            BF_cbc_encrypt(p + done, p + done, static_cast<long>(std::min(kSlice, full - done)),
+                           &ks_, cv_, mode);
+        }
         // A tail of 1..7 bytes is XORed with E(CV), whichever way we go.
         const qsizetype tail = body.size() - full;
         if (tail > 0) {
@@ -78,15 +85,16 @@ struct Inflater {
 
 }  // namespace
 
-void DecipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv) {
-    CbcState(key, iv).run(body, BF_DECRYPT);
+void DecipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv,
+                     const CancelCheck& cancelled) {
+    CbcState(key, iv).run(body, BF_DECRYPT, cancelled);
 }
 
 void EncipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv) {
     CbcState(key, iv).run(body, BF_ENCRYPT);
 }
 
-void GunzipMember(const QByteArray& gz, QByteArray& out) {
+void GunzipMember(const QByteArray& gz, QByteArray& out, const CancelCheck& cancelled) {
     const auto* p = reinterpret_cast<const unsigned char*>(gz.constData());
     const qsizetype n = gz.size();
     if (n < 10)
@@ -129,6 +137,8 @@ void GunzipMember(const QByteArray& gz, QByteArray& out) {
     while (!end) {
         if (pos >= n)
             dataError("truncated deflate data");
+        if (cancelled && cancelled())
+            dataError("cancelled");
         const qsizetype chunk = std::min(kBlock, n - pos);
         zs.next_in = const_cast<Bytef*>(p + pos);
         zs.avail_in = uInt(chunk);
@@ -168,10 +178,10 @@ void GunzipMember(const QByteArray& gz, QByteArray& out) {
 }
 
 void DecodePackage(QByteArray& body, bool encrypted, QByteArray& out, const QByteArray& key,
-                   const QByteArray& iv) {
+                   const QByteArray& iv, const CancelCheck& cancelled) {
     if (encrypted)
-        DecipherPackage(body, key, iv);
-    GunzipMember(body, out);
+        DecipherPackage(body, key, iv, cancelled);
+    GunzipMember(body, out, cancelled);
 }
 
 }  // namespace vexo::update

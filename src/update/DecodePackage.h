@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <functional>
 
 #include "db/Error.h"
 
@@ -16,16 +17,19 @@ public:
 // (Blowfish-CBC with the package variant for a 1..7 byte tail), then gunzips the first gzip
 // member and appends the document to `out`. Raises DataError for every malformed input; what
 // was appended before the failure stays in `out`.
+// `cancelled`, when given, is asked between blocks; a cancelled decoding ends with DataError.
+using CancelCheck = std::function<bool()>;
 void DecodePackage(QByteArray& body, bool encrypted, QByteArray& out, const QByteArray& key,
-                   const QByteArray& iv);
+                   const QByteArray& iv, const CancelCheck& cancelled = {});
 
 // The maker's side of the cipher: enciphers `body` in place with the same key, IV and variant.
 void EncipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv);
 
 // Deciphers in place only (the first step of DecodePackage).
-void DecipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv);
+void DecipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv,
+                     const CancelCheck& cancelled = {});
 
 // Gunzips the first member of `gz` and appends it to `out` (the second step of DecodePackage).
-void GunzipMember(const QByteArray& gz, QByteArray& out);
+void GunzipMember(const QByteArray& gz, QByteArray& out, const CancelCheck& cancelled = {});
 
 }  // namespace vexo::update

@@ -162,6 +162,10 @@ void THTTPThread::closeWindow() {
 }
 
 int THTTPThread::PostAndWait(UpdateEvent* event) {
+    if (isInterruptionRequested() || Cancelled.load()) {
+        delete event;  // a closing window asks nothing any more
+        return -1;
+    }
     {
         std::lock_guard lock(answerMutex_);
         answer_.reset();
@@ -475,10 +479,13 @@ THTTPThread::Outcome THTTPThread::installerStep() {
 
 void THTTPThread::decode(QByteArray& body, bool encrypted, QByteArray& target, bool& needed) {
     try {
-        DecodePackage(body, encrypted, target, env_.dist.packageKey, env_.dist.packageIV);
+        DecodePackage(body, encrypted, target, env_.dist.packageKey, env_.dist.packageIV,
+                      [this] { return Cancelled.load(); });
     } catch (...) {
         target = QByteArray();
         needed = false;
+        if (Cancelled)
+            return;  // the run is ending: nobody is told about a decoding it broke off
         ShowMessageBox(
             QStringLiteral("Сообщение"),
             QStringLiteral("Ошибка при распаковке полученных данных") + supportSentence());
