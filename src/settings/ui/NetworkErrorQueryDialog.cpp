@@ -1,4 +1,5 @@
 #include "settings/ui/NetworkErrorQueryDialog.h"
+#include "settings/ui/ProxyDialogs.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -21,22 +22,11 @@ TNetworkErrorQueryDialog::TNetworkErrorQueryDialog(QWidget* owner) : QDialog(own
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setTextFormat(Qt::PlainText);
 
-    auto* ok = new QPushButton(QStringLiteral("Настройка"), this);
-    ok->setObjectName(QStringLiteral("OKBtn"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
     auto* main = new QVBoxLayout(this);
     main->addWidget(Label1, 1);
-    main->addLayout(buttons);
+    QPushButton* ok = addOkCancelRow(this, main, QStringLiteral("Настройка"));
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(529, 110);
 }
 

@@ -1,4 +1,5 @@
 #include "settings/ui/ProxyAuthDlg.h"
+#include "settings/ui/ProxyDialogs.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -53,24 +54,13 @@ TProxyAuthDlg::TProxyAuthDlg(QWidget* owner, TProxySettings* settings)
     box->addWidget(label);
     box->addLayout(grid);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OKBtn"));
-    ok->setDefault(true);
-    // The form was designed with the caption "Отена", a misspelling of "Отмена".
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
     auto* main = new QVBoxLayout(this);
     main->addWidget(bevel);
-    main->addLayout(buttons);
+    // The form was designed with the caption "Отена", a misspelling of "Отмена".
+    QPushButton* ok = addOkCancelRow(this, main, QStringLiteral("OK"));
 
     setTabOrder(EditUsername, EditPassword);
     connect(ok, &QPushButton::clicked, this, &TProxyAuthDlg::OKBtnClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(329, 195);
 }
 

@@ -1,5 +1,10 @@
 #include "settings/ui/ProxyDialogs.h"
 
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include "settings/ProxySettings.h"
 #include "settings/ui/ProxySettingsDlg.h"
 
@@ -18,6 +23,21 @@ int execDialog(QDialog& dialog) {
 
 void setDialogDriverForTesting(DialogDriver d) {
     driver() = std::move(d);
+}
+
+QPushButton* addOkCancelRow(QDialog* dialog, QVBoxLayout* layout, const QString& okCaption) {
+    auto* ok = new QPushButton(okCaption, dialog);
+    ok->setObjectName(QStringLiteral("OKBtn"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("Отмена"), dialog);
+    cancel->setObjectName(QStringLiteral("CancelBtn"));
+    QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    return ok;
 }
 
 int runProxySettingsDialog(QWidget* owner, const QString& programDir, bool programDirWritable) {

@@ -4,6 +4,8 @@
 #include <functional>
 
 class QDialog;
+class QPushButton;
+class QVBoxLayout;
 class QWidget;
 
 namespace vexo::settings {
@@ -13,6 +15,10 @@ namespace vexo::settings {
 int execDialog(QDialog& dialog);
 using DialogDriver = std::function<int(QDialog&)>;
 void setDialogDriverForTesting(DialogDriver driver);
+
+// Adds the row of the default OK button (with its caption) and "Отмена" under a dialog's
+// contents; Cancel rejects. Returns the OK button, named "OKBtn" ("CancelBtn" for the other).
+QPushButton* addOkCancelRow(QDialog* dialog, QVBoxLayout* layout, const QString& okCaption);
 
 // The status-line link "proxy_settings": a fresh record, the settings dialog on it, saved when
 // the user confirms. Returns the dialog's result; a failed save throws vexo::Error.

@@ -1,4 +1,5 @@
 #include "settings/ui/ProxySettingsDlg.h"
+#include "settings/ui/ProxyDialogs.h"
 
 #include <QFont>
 #include <QGridLayout>
@@ -71,24 +72,13 @@ TProxySettingsDlg::TProxySettingsDlg(QWidget* owner, TProxySettings* settings)
     box->addStretch();
     box->addWidget(note);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("OKBtn"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("Отмена"), this);
-    cancel->setObjectName(QStringLiteral("CancelBtn"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
     auto* main = new QVBoxLayout(this);
     main->addWidget(bevel);
-    main->addLayout(buttons);
+    QPushButton* ok = addOkCancelRow(this, main, QStringLiteral("OK"));
 
     for (QRadioButton* b : {RadioButtonDirect, RadioButtonAuto, RadioButtonManual})
         connect(b, &QRadioButton::toggled, this, &TProxySettingsDlg::UpdateEditsEnabled);
     connect(ok, &QPushButton::clicked, this, &TProxySettingsDlg::OKBtnClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     setFixedSize(271, 288);
 }
 
