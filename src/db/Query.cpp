@@ -167,7 +167,9 @@ void Query::open() {
 }
 
 void Query::exec() {
-    close();
+    // A loop of bind + exec keeps the prepared statement; only an open result is dropped.
+    if (open_)
+        close();
     prepare();
     int rc;
     do {
