@@ -128,6 +128,17 @@ void ProductCard::show(int productId) {
     grid->viewport()->update();
 }
 
+void ProductCard::closeQueries() {
+    query->close();
+    applQuery->close();
+}
+
+int ProductCard::productId() const {
+    if (!query->isOpen() || query->eof() || query->columnIndex(QStringLiteral("id")) < 0)
+        return 0;
+    return query->asInt(QStringLiteral("id"));
+}
+
 // ---------------------------------------------------------------------------------------------
 
 CodeSearchPage::CodeSearchPage(app::TMainForm& main, QWidget* sheet)
@@ -193,8 +204,7 @@ void CodeSearchPage::reset() {
 }
 
 void CodeSearchPage::closeQueries() {
-    CardQuery.close();
-    ApplQuery.close();
+    card.closeQueries();
 }
 
 void CodeSearchPage::AdvGlassButton2Click() {
@@ -237,9 +247,8 @@ void CodeSearchPage::CodeListBoxSelect() {
 }
 
 void CodeSearchPage::JvLinkLabel1LinkClick() {
-    if (!CardQuery.isOpen() || CardQuery.eof())
-        return;
-    main_.ShowProduct(CardQuery.asInt(QStringLiteral("id")), false);
+    if (const int id = card.productId())
+        main_.ShowProduct(id, false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -317,8 +326,7 @@ void CrossSearchPage::reset() {
 }
 
 void CrossSearchPage::closeQueries() {
-    CardQuery.close();
-    ApplQuery.close();
+    card.closeQueries();
 }
 
 void CrossSearchPage::LMDButton1Click() {
@@ -371,9 +379,8 @@ void CrossSearchPage::TPCodeListBoxSelect() {
 }
 
 void CrossSearchPage::JvLinkLabel5LinkClick() {
-    if (!CardQuery.isOpen() || CardQuery.eof())
-        return;
-    main_.ShowProduct(CardQuery.asInt(QStringLiteral("id")), false);
+    if (const int id = card.productId())
+        main_.ShowProduct(id, false);
 }
 
 }  // namespace vexo::pages

@@ -36,6 +36,9 @@ struct ProductCard {
     // Card off, description empty, applicability, heading and link hidden.
     void clear();
     void show(int productId);
+    void closeQueries();
+    // The product the card shows; 0 when it shows none.
+    int productId() const;
 };
 
 // Trims blanks and control characters at both ends, as the search fields do.
