@@ -293,7 +293,17 @@ void THTTPThread::run() {
                     return;
             }
         } catch (...) {
-            restart = handleError(std::current_exception());
+            try {
+                restart = handleError(std::current_exception());
+            } catch (...) {
+                // The handler's own step failed (a settings file that cannot be written): that
+                // error is reported like any other, and the run ends.
+                try {
+                    handleError(std::current_exception());
+                } catch (...) {
+                }
+                restart = false;
+            }
         }
         if (!restart)
             break;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 
@@ -108,6 +109,37 @@ TEST_F(UpdateWindowTest, ShowRemovesLeftoverInstallerAndNetworkCancelClosesTheWi
     EXPECT_TRUE(texts.contains(QStringLiteral("Exception class=HttpSocketError")));
     EXPECT_TRUE(texts.contains(QStringLiteral("UseProxy=true")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Port=0")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(UpdateWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndEndsTheRun) {
+    // "Настройка" in the network question, then OK in the settings dialog: saving fails.
+    QDir(dir.path()).mkpath(QStringLiteral("VexoCatalog.ini"));
+    QStringList dialogs;
+    settings::setDialogDriverForTesting([&](QDialog& d) {
+        dialogs << d.windowTitle();
+        return int(QDialog::Accepted);
+    });
+    std::vector<ui::MessageBox::Request> boxes;
+    ui::MessageBox::setHook([&](const ui::MessageBox::Request& r) {
+        boxes.push_back(r);
+        return QMessageBox::Ok;
+    });
+    TAutoUpdateForm form(nullptr, env, {}, {});
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form.Button1->text() == QStringLiteral("Ok") && !boxes.empty(); }, 20000));
+    EXPECT_EQ(dialogs, QStringList({QStringLiteral("Нет соединения с сервером"),
+                                    QStringLiteral("Настройка proxy")}));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Ошибка"));
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("VexoCatalog.ini")))
+        << boxes[0].text.toStdString();
+    EXPECT_TRUE(form.isVisible());  // the run ended; the window waits for the user
+    form.close();
 }
 
 }  // namespace
