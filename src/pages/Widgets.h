@@ -196,7 +196,6 @@ class HtmlTreeGrid : public QTreeWidget {
     Q_OBJECT
 public:
     HtmlTreeGrid(const QString& name, int columns, QWidget* parent);
-    HtmlDelegate* htmlDelegate() const { return delegate_; }
     // A merged row (group heading or notice).
     QTreeWidgetItem* addMergedRow(const QString& html);
     QTreeWidgetItem* addRow(QTreeWidgetItem* parent, const QStringList& cells,
@@ -227,7 +226,6 @@ public:
     static constexpr int kPictureRole = Qt::UserRole + 2;
     HtmlTableGrid(const QString& name, int columns, int rowHeight, const QString& linkColour,
                   QWidget* parent);
-    HtmlDelegate* htmlDelegate() const { return delegate_; }
     void setHtml(int row, int column, const QString& html);
     void setPlain(int row, int column, const QString& text);
     // Merges the row's cells into one.

@@ -608,7 +608,7 @@ THTTPThread::Outcome THTTPThread::catalogueCheck() {
         if (Cancelled)
             return Outcome::EndPath;
     }
-    return updateRecords(mediaImport, catalogueImport, anyNeeded);
+    return updateRecords(mediaImport, catalogueImport);
 }
 
 void THTTPThread::markLatestCatalogueChecked() {
@@ -617,7 +617,7 @@ void THTTPThread::markLatestCatalogueChecked() {
     Query->exec();
 }
 
-THTTPThread::Outcome THTTPThread::updateRecords(bool mediaImported, bool catalogueImported, bool) {
+THTTPThread::Outcome THTTPThread::updateRecords(bool mediaImported, bool catalogueImported) {
     if (mediaImported || catalogueImported) {
         pause(env_.pauseMs);
         PostShowWaiting();

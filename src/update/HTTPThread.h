@@ -108,7 +108,7 @@ private:
     Outcome applicationCheck();
     Outcome installerStep();
     Outcome catalogueCheck();
-    Outcome updateRecords(bool mediaImported, bool catalogueImported, bool anyNeeded);
+    Outcome updateRecords(bool mediaImported, bool catalogueImported);
     void decode(QByteArray& body, bool encrypted, QByteArray& target, bool& needed);
     void markLatestCatalogueChecked();
     // Returns true when the run starts again.
