@@ -18,12 +18,12 @@
 
 #include "DemoGen.h"
 #include "app/MainForm.h"
-#include "app/MessageBox.h"
+#include "catalogue/Sql.h"
 #include "pages/CodeSearchPages.h"
 #include "pages/ProductPage.h"
-#include "pages/Sql.h"
 #include "pages/VehicleSearchPage.h"
 #include "settings/Distribution.h"
+#include "ui/MessageBox.h"
 
 using vexo::app::TMainForm;
 

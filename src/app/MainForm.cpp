@@ -1,5 +1,5 @@
 #include "app/MainForm.h"
-#include "app/VexoApplication.h"
+#include "ui/Guarded.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,11 +9,9 @@
 #include <QShowEvent>
 #include <QUrl>
 
-#include "app/AppPaths.h"
-#include "app/Art.h"
-#include "app/Messages.h"
-#include "app/Shell.h"
-#include "db/OpenCatalog.h"
+#include "core/MainWindowEvents.h"
+#include "core/Paths.h"
+#include "db/CatalogueDatabase.h"
 #include "pages/CodeSearchPages.h"
 #include "pages/CopyMenu.h"
 #include "pages/ImageForm.h"
@@ -22,7 +20,9 @@
 #include "pages/UpdateResultsPage.h"
 #include "pages/VehicleSearchPage.h"
 #include "settings/ui/ProxyDialogs.h"
-#include "update/AutoUpdateForm.h"
+#include "ui/Art.h"
+#include "ui/Shell.h"
+#include "update/ui/AutoUpdateForm.h"
 
 namespace vexo::app {
 
@@ -64,22 +64,23 @@ QString TMainForm::styleSheet() {
 TMainForm::TMainForm(const Options& options, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainForm"));
     // 1-4: folders, writability and the current directory.
-    ProgramDir = options.programDir.isEmpty() ? ExecutableDir() : options.programDir;
+    ProgramDir = options.programDir.isEmpty() ? executableDir() : options.programDir;
     if (!ProgramDir.endsWith(QLatin1Char('/')))
         ProgramDir += QLatin1Char('/');
-    DownloadDir = ResolveDownloadDir(ProgramDir);
-    ProgramDirWritable = options.programDirWritable.value_or(IsDirectoryWritable(ProgramDir));
+    DownloadDir = resolveDownloadDir(ProgramDir);
+    ProgramDirWritable = options.programDirWritable.value_or(isDirectoryWritable(ProgramDir));
     QDir::setCurrent(ProgramDir);
     Dist = settings::Distribution::load(ProgramDir);
     // 5: the log, before anything can fail.
     debugLog = std::make_unique<DebugLog>();
     debugLog->bind(ProgramDir + QStringLiteral("__debug.txt"));
     debugLog->Add(QStringLiteral("TMainForm::TMainForm"), QStringLiteral("Started"));
-    DatabaseEncrypted = false;
     InstallCatalogFont();
     buildUi();
     try {
-        OpenCatalogDatabase();
+        Database.configure(QDir(ProgramDir).filePath(QString::fromLatin1(db::kCatalogueFileName)),
+                           !ProgramDirWritable, Dist.databasePassword);
+        Database.open();
     } catch (...) {
         RemoveCatalogFont();
         throw;
@@ -91,11 +92,6 @@ TMainForm::~TMainForm() {
     Conn.disconnect();
     RemoveCatalogFont();
     debugLog.reset();
-}
-
-void TMainForm::OpenCatalogDatabase() {
-    db::openCatalogDatabase(Conn, SearhSelQuery1, ProgramDir, ProgramDirWritable, DatabaseEncrypted,
-                            Dist.databasePassword);
 }
 
 void TMainForm::InstallCatalogFont() {
@@ -152,7 +148,7 @@ void TMainForm::buildUi() {
     Logo = new QLabel(TopPanel);
     Logo->setObjectName(QStringLiteral("Logo"));
     Logo->setGeometry(10, 10, 50, 50);
-    Logo->setPixmap(art::logo(50));
+    Logo->setPixmap(ui::art::logo(50));
     MainMenuPanel = new QWidget(TopPanel);
     MainMenuPanel->setObjectName(QStringLiteral("MainMenuPanel"));
     MainMenuPanel->setGeometry(110, 14, 900, 50);
@@ -170,15 +166,15 @@ void TMainForm::buildUi() {
     MenuGroup->addButton(MenuButtonProd);
     MenuButtonSearch->setChecked(true);
     connect(MenuButtonSearch, &QPushButton::clicked, this,
-            app::guarded(this, &TMainForm::MenuButtonSearchClick));
+            ui::guarded(this, &TMainForm::MenuButtonSearchClick));
     connect(MenuButtonProd, &QPushButton::clicked, this,
-            app::guarded(this, &TMainForm::MenuButtonProdClick));
+            ui::guarded(this, &TMainForm::MenuButtonProdClick));
     connect(MenuButtonUpdate, &QPushButton::clicked, this,
-            app::guarded(this, &TMainForm::MenuButtonUpdateClick));
+            ui::guarded(this, &TMainForm::MenuButtonUpdateClick));
     connect(MenuButtonFeedback, &QPushButton::clicked, this,
-            app::guarded(this, &TMainForm::MenuButtonFeedbackClick));
+            ui::guarded(this, &TMainForm::MenuButtonFeedbackClick));
     connect(MenuButtonWeb, &QPushButton::clicked, this,
-            app::guarded(this, &TMainForm::MenuButtonWebClick));
+            ui::guarded(this, &TMainForm::MenuButtonWebClick));
 
     MainPageControl = new QStackedWidget(central);
     MainPageControl->setObjectName(QStringLiteral("MainPageControl"));
@@ -212,7 +208,7 @@ void TMainForm::buildUi() {
     BottomPanel = new QLabel(central);
     BottomPanel->setObjectName(QStringLiteral("BottomPanel"));
     BottomPanel->setGeometry(0, 700, 1010, 50);
-    BottomPanel->setPixmap(art::bottomBar(QSize(1010, 50)));
+    BottomPanel->setPixmap(ui::art::bottomBar(QSize(1010, 50)));
     UpdateInfoLabel = new QLabel(BottomPanel);
     UpdateInfoLabel->setObjectName(QStringLiteral("UpdateInfoLabel"));
     UpdateInfoLabel->setTextFormat(Qt::RichText);
@@ -231,11 +227,11 @@ void TMainForm::buildUi() {
     productLines = new pages::ProductLinesPage(*this, PageAboutProd);
     updateResults = new pages::UpdateResultsPage(*this, PageUpdateResult);
     connect(productPage, &pages::ProductPage::imageWindowRequested, this,
-            app::guarded(this, &TMainForm::openImageWindow));
+            ui::guarded(this, &TMainForm::openImageWindow));
     connect(productLines, &pages::ProductLinesPage::imageWindowRequested, this,
-            app::guarded(this, &TMainForm::openImageWindow));
+            ui::guarded(this, &TMainForm::openImageWindow));
     connect(updateResults, &pages::UpdateResultsPage::proxySettingsRequested, this,
-            app::guarded([this] {
+            ui::guarded([this] {
                 settings::runProxySettingsDialog(this, ProgramDir, ProgramDirWritable);
             }));
 
@@ -251,7 +247,7 @@ void TMainForm::buildUi() {
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(500);
-    connect(Timer1, &QTimer::timeout, this, app::guarded(this, &TMainForm::Timer1Timer));
+    connect(Timer1, &QTimer::timeout, this, ui::guarded(this, &TMainForm::Timer1Timer));
 
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
@@ -359,9 +355,9 @@ void TMainForm::MenuButtonUpdateClick() {
     env.downloadDir = DownloadDir;
     env.dist = Dist;
     env.mainWindow = this;
-    env.openCatalogDatabase = [this] { OpenCatalogDatabase(); };
-    env.localVersion = [] { return GetFileVersionString(); };
-    env.startInstaller = [](const QString& path) { return ShellOpen(path); };
+    env.openCatalogDatabase = [this] { Database.open(); };
+    env.localVersion = [] { return fileVersionString(); };
+    env.startInstaller = [](const QString& path) { return ui::shellOpen(path); };
     if (environmentHook())
         environmentHook()(env);
     QPointer<update::TAutoUpdateForm> form = new update::TAutoUpdateForm(
@@ -373,12 +369,12 @@ void TMainForm::MenuButtonUpdateClick() {
 }
 
 void TMainForm::MenuButtonFeedbackClick() {
-    ShellOpen(QStringLiteral("mailto:") + Dist.feedbackEmail + QStringLiteral("?subject=") +
-              QStringLiteral("Каталог VEXO"));
+    ui::shellOpen(QStringLiteral("mailto:") + Dist.feedbackEmail + QStringLiteral("?subject=") +
+                  QStringLiteral("Каталог VEXO"));
 }
 
 void TMainForm::MenuButtonWebClick() {
-    ShellOpen(Dist.webSite);
+    ui::shellOpen(Dist.webSite);
 }
 
 void TMainForm::Timer1Timer() {
@@ -409,11 +405,11 @@ void TMainForm::BringToFront() {
 
 bool TMainForm::event(QEvent* e) {
     if (e->type() == WM_CLOSE_FOR_INSTALLER) {
-        guarded(this, &TMainForm::CloseForInstaller)();
+        ui::guarded(this, &TMainForm::CloseForInstaller)();
         return true;
     }
     if (e->type() == WM_SHOW_UPDATE_RESULTS) {
-        guarded(this, &TMainForm::ShowUpdateResults)();
+        ui::guarded(this, &TMainForm::ShowUpdateResults)();
         return true;
     }
     return QMainWindow::event(e);

@@ -12,8 +12,8 @@
 #include <memory>
 #include <optional>
 
-#include "app/DebugLog.h"
-#include "db/Conn.h"
+#include "core/DebugLog.h"
+#include "db/CatalogueDatabase.h"
 #include "db/Query.h"
 #include "settings/Distribution.h"
 
@@ -45,7 +45,7 @@ public:
     // folder's writability (a root test runner can write everywhere).
     struct Options {
         QString programDir;                      // empty: the executable's folder
-        std::optional<bool> programDirWritable;  // empty: IsDirectoryWritable(programDir)
+        std::optional<bool> programDirWritable;  // empty: isDirectoryWritable(programDir)
     };
 
     // Opens the catalogue; throws (vexo::Error, db::SqlError) when it cannot, as start-up
@@ -57,20 +57,19 @@ public:
     QString DownloadDir;
     QString ProgramDir;
     bool ProgramDirWritable = false;
-    bool DatabaseEncrypted = false;
     bool UpdateWindowOpen = false;
     int SelectedConfId = -1;
     QString SelectedVolumeName;
     QPointer<QWidget> ImageWindow;
     std::unique_ptr<DebugLog> debugLog;
     DebugLog& Log() { return *debugLog; }
-    db::Conn Conn;
+    db::CatalogueDatabase Database;
+    db::Conn& Conn = Database.connection();
     settings::Distribution Dist;
 
     // The scratch read-only query (make lists, probe, status line).
     db::Query SearhSelQuery1{Conn};
 
-    void OpenCatalogDatabase();
     void ResetPages();
     void LayoutMenuButtons();
     void InstallCatalogFont();

@@ -5,8 +5,8 @@
 #include <QPainter>
 #include <QScreen>
 
-#include "app/AppPaths.h"
-#include "app/Art.h"
+#include "core/Paths.h"
+#include "ui/Art.h"
 
 namespace vexo::app {
 
@@ -18,7 +18,7 @@ TSplashForm::TSplashForm(QWidget* parent)
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(0, 0, 500, 380);
-    Image1->setPixmap(art::splashPicture(QSize(500, 380)));
+    Image1->setPixmap(ui::art::splashPicture(QSize(500, 380)));
     VersionLabel = new QLabel(this);
     VersionLabel->setObjectName(QStringLiteral("VersionLabel"));
     VersionLabel->setGeometry(10, 360, 63, 13);
@@ -31,7 +31,7 @@ TSplashForm::TSplashForm(QWidget* parent)
 void TSplashForm::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     // Without version information the label keeps its empty design-time text.
-    const QString v = GetFileVersionString();
+    const QString v = fileVersionString();
     if (!v.isEmpty())
         VersionLabel->setText(v);
 }

@@ -3,11 +3,12 @@
 #include <QThread>
 
 #include "app/MainForm.h"
-#include "app/MessageBox.h"
 #include "app/SingleInstance.h"
 #include "app/SplashForm.h"
 #include "app/VexoApplication.h"
 #include "db/SqlError.h"
+#include "ui/Guarded.h"
+#include "ui/MessageBox.h"
 
 namespace vexo::app {
 
@@ -21,7 +22,7 @@ std::unique_ptr<TMainForm> CreateMainForm(const QString& programDir) {
             nullptr, QMessageBox::Critical, QStringLiteral("Ошибка"),
             QStringLiteral("Ошибка базы данных. Пожалуйста переустановите программу."));
     } catch (...) {
-        ShowCurrentException();
+        ui::showCurrentException();
     }
     return nullptr;
 }

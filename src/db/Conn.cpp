@@ -33,7 +33,10 @@ void Conn::connect() {
         sqlite3_close_v2(db);
         throw SqlError(rc & 0xff, text);
     }
-    db_ = db;
+    {
+        std::lock_guard lock(handleMutex_);
+        db_ = db;
+    }
     begin();
 }
 
@@ -44,6 +47,7 @@ void Conn::disconnect() {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     // Queries still holding statements of this handle finalize them lazily (generation bump);
     // close_v2 keeps the handle as a zombie until they do.
+    std::lock_guard lock(handleMutex_);
     sqlite3_close_v2(db_);
     db_ = nullptr;
     ++generation_;
@@ -110,8 +114,9 @@ void Conn::setAutoCommit(bool on) {
 }
 
 void Conn::interrupt() {
-    if (sqlite3* db = db_)
-        sqlite3_interrupt(db);
+    std::lock_guard lock(handleMutex_);
+    if (db_)
+        sqlite3_interrupt(db_);
 }
 
 void Conn::execute(const QString& sql) {

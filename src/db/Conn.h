@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <mutex>
 
 struct sqlite3;
 
@@ -10,7 +11,8 @@ namespace vexo::db {
 
 // One connection to a catalogue file. It always keeps a transaction open (no auto-commit):
 // every writer ends with commit() or rollback(), each of which opens the next transaction.
-// Not thread-safe; the program hands it from one thread to the other, never shares it at once.
+// Used by one thread at a time (the program hands it from one thread to the other); only
+// interrupt() may be called from another thread at any moment.
 class Conn {
 public:
     Conn() = default;
@@ -42,7 +44,8 @@ public:
     void setAutoCommit(bool on);
     bool autoCommit() const { return autoCommit_; }
 
-    // Thread-safe: makes the statement running on this connection fail with SQLITE_INTERRUPT.
+    // Thread-safe, also while the owning thread opens or closes the handle: makes the statement
+    // running on this connection fail with SQLITE_INTERRUPT.
     void interrupt();
 
     // Runs one or more statements without parameters or results.
@@ -62,6 +65,7 @@ private:
     void exec8(const char* sql);
 
     sqlite3* db_ = nullptr;
+    std::mutex handleMutex_;  // guards db_ against interrupt() from another thread
     QString path_;
     QStringList properties_;
     bool readOnly_ = false;

@@ -2,7 +2,7 @@
 
 #include <QByteArray>
 
-#include "db/Error.h"
+#include "core/Error.h"
 
 namespace vexo::db {
 class Query;

@@ -5,9 +5,9 @@
 #include <QKeyEvent>
 
 #include "app/MainForm.h"
-#include "app/VexoApplication.h"
+#include "catalogue/Sql.h"
 #include "pages/ProductPage.h"
-#include "pages/Sql.h"
+#include "ui/Guarded.h"
 
 namespace vexo::pages {
 
@@ -157,7 +157,7 @@ CodeSearchPage::CodeSearchPage(app::TMainForm& main, QWidget* sheet)
     AdvGlassButton2->setObjectName(QStringLiteral("AdvGlassButton2"));
     AdvGlassButton2->setGeometry(80, 158, 130, 25);
     connect(AdvGlassButton2, &QPushButton::clicked, this,
-            app::guarded(this, &CodeSearchPage::AdvGlassButton2Click));
+            ui::guarded(this, &CodeSearchPage::AdvGlassButton2Click));
     greyCaption(QStringLiteral("Результаты поиска"), box, 230, 28, 200);
     CodeListBox = new QListView(box);
     CodeListBox->setObjectName(QStringLiteral("CodeListBox"));
@@ -170,7 +170,7 @@ CodeSearchPage::CodeSearchPage(app::TMainForm& main, QWidget* sheet)
     codeList = new TagListModel({QString()}, CodeListBox);
     CodeListBox->setModel(codeList);
     connect(CodeListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            app::guarded([this] {
+            ui::guarded([this] {
                 if (CodeListBox->selectionModel()->hasSelection())
                     CodeListBoxSelect();
             }));
@@ -185,13 +185,13 @@ CodeSearchPage::CodeSearchPage(app::TMainForm& main, QWidget* sheet)
                QStringLiteral("LMDSimpleLabel1"), QStringLiteral("JvLinkLabel1"),
                QStringLiteral("Label9"), QStringLiteral("ResultGrid3"), 200, 170, 224, 250, 321);
     connect(card.detailsLink, &LinkLabel::linkClicked, this,
-            app::guarded(this, &CodeSearchPage::JvLinkLabel1LinkClick));
+            ui::guarded(this, &CodeSearchPage::JvLinkLabel1LinkClick));
 }
 
 bool CodeSearchPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Edit1 && event->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        app::guarded([this, key] { Edit1KeyUp(key); })();
+        ui::guarded([this, key] { Edit1KeyUp(key); })();
     }
     return QObject::eventFilter(watched, event);
 }
@@ -269,7 +269,7 @@ CrossSearchPage::CrossSearchPage(app::TMainForm& main, QWidget* sheet)
     LMDButton1->setObjectName(QStringLiteral("LMDButton1"));
     LMDButton1->setGeometry(290, 60, 130, 25);
     connect(LMDButton1, &QPushButton::clicked, this,
-            app::guarded(this, &CrossSearchPage::LMDButton1Click));
+            ui::guarded(this, &CrossSearchPage::LMDButton1Click));
     greyCaption(QStringLiteral("Результаты поиска"), box, 20, 95, 200);
     SearchTPResultLabel = new QLabel(box);
     SearchTPResultLabel->setObjectName(QStringLiteral("SearchTPResultLabel"));
@@ -297,7 +297,7 @@ CrossSearchPage::CrossSearchPage(app::TMainForm& main, QWidget* sheet)
     TPCodeListBox->setCursor(Qt::PointingHandCursor);
     TPCodeListBox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(TPCodeListBox->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            app::guarded([this] {
+            ui::guarded([this] {
                 if (TPCodeListBox->selectionModel()->hasSelection())
                     TPCodeListBoxSelect();
             }));
@@ -307,13 +307,13 @@ CrossSearchPage::CrossSearchPage(app::TMainForm& main, QWidget* sheet)
                QStringLiteral("LMDSimpleLabel2"), QStringLiteral("JvLinkLabel5"),
                QStringLiteral("Label20"), QStringLiteral("ResultGrid5"), 210, 180, 234, 259, 311);
     connect(card.detailsLink, &LinkLabel::linkClicked, this,
-            app::guarded(this, &CrossSearchPage::JvLinkLabel5LinkClick));
+            ui::guarded(this, &CrossSearchPage::JvLinkLabel5LinkClick));
 }
 
 bool CrossSearchPage::eventFilter(QObject* watched, QEvent* event) {
     if (watched == Edit2 && event->type() == QEvent::KeyRelease) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        app::guarded([this, key] { Edit2KeyUp(key); })();
+        ui::guarded([this, key] { Edit2KeyUp(key); })();
     }
     return QObject::eventFilter(watched, event);
 }

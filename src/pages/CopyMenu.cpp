@@ -1,5 +1,5 @@
 #include "pages/CopyMenu.h"
-#include "app/VexoApplication.h"
+#include "ui/Guarded.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -15,7 +15,7 @@ CopyMenu::CopyMenu(QWidget* owner) : QObject(owner) {
     menu_->setObjectName(QStringLiteral("CopyMenu"));
     N1 = menu_->addAction(QStringLiteral("Копировать"));
     N1->setObjectName(QStringLiteral("N1"));
-    connect(N1, &QAction::triggered, this, app::guarded(this, &CopyMenu::N1Click));
+    connect(N1, &QAction::triggered, this, ui::guarded(this, &CopyMenu::N1Click));
 }
 
 void CopyMenu::attach(QWidget* control) {

@@ -1,5 +1,5 @@
 #include "pages/ImageForm.h"
-#include "app/VexoApplication.h"
+#include "ui/Guarded.h"
 
 #include <QKeyEvent>
 
@@ -22,7 +22,7 @@ TImageForm::TImageForm(QWidget* owner, CopyMenu* copyMenu) : QDialog(owner) {
     DBImage1->setGeometry(rect());
     if (copyMenu)
         copyMenu->attach(DBImage1);
-    connect(DBImage1, &DBImage::clicked, this, app::guarded(this, &TImageForm::DBImageClick));
+    connect(DBImage1, &DBImage::clicked, this, ui::guarded(this, &TImageForm::DBImageClick));
     if (owner)
         move(owner->geometry().center() - rect().center());
 }

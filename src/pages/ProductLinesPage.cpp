@@ -6,7 +6,7 @@
 #include <QUrl>
 
 #include "app/MainForm.h"
-#include "app/VexoApplication.h"
+#include "ui/Guarded.h"
 
 namespace vexo::pages {
 
@@ -58,7 +58,7 @@ ProductLinesPage::ProductLinesPage(app::TMainForm& main, QWidget* page)
     ProdAboutDetails->setObjectName(QStringLiteral("ProdAboutDetails"));
     ProdAboutPageControl->addWidget(ProdAboutList);
     ProdAboutPageControl->addWidget(ProdAboutDetails);
-    connect(ProdAboutPageControl, &QStackedWidget::currentChanged, this, app::guarded([this] {
+    connect(ProdAboutPageControl, &QStackedWidget::currentChanged, this, ui::guarded([this] {
                 if (ProdAboutPageControl->currentWidget() == ProdAboutList)
                     ProdAboutListShow();
                 else
@@ -93,7 +93,7 @@ ProductLinesPage::ProductLinesPage(app::TMainForm& main, QWidget* page)
         "QTableWidget { border: none; background: white; font: 13px \"Arial\"; outline: 0; }"
         "QTableWidget::item:focus { border: none; }"));
     connect(ProdListGrid, &HtmlTableGrid::anchorClicked, this,
-            app::guarded(this, &ProductLinesPage::ProdListGridAnchorClick));
+            ui::guarded(this, &ProductLinesPage::ProdListGridAnchorClick));
 
     auto* title = new QWidget(ProdAboutDetails);
     title->setObjectName(QStringLiteral("ProdAboutTitlePanel"));
@@ -109,7 +109,7 @@ ProductLinesPage::ProductLinesPage(app::TMainForm& main, QWidget* page)
     JvLinkLabel3->setGeometry(720, 0, 240, 40);
     JvLinkLabel3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     connect(JvLinkLabel3, &LinkLabel::linkClicked, this,
-            app::guarded(this, &ProductLinesPage::JvLinkLabel3LinkClick));
+            ui::guarded(this, &ProductLinesPage::JvLinkLabel3LinkClick));
 
     caption(QStringLiteral("Наименование"), ProdAboutDetails, 10, 60);
     ProdAboutDetail1 = new QLabel(ProdAboutDetails);
@@ -139,7 +139,7 @@ ProductLinesPage::ProductLinesPage(app::TMainForm& main, QWidget* page)
     ProdAboutImage->setBackground(Qt::white);
     ProdAboutImage->bind(&LineQuery, QStringLiteral("image"));
     connect(ProdAboutImage, &DBImage::clicked, this,
-            app::guarded(this, &ProductLinesPage::ProdAboutImageClick));
+            ui::guarded(this, &ProductLinesPage::ProdAboutImageClick));
 }
 
 void ProductLinesPage::showList() {

@@ -5,9 +5,9 @@
 #include <QTextDocument>
 
 #include "app/MainForm.h"
-#include "app/Messages.h"
-#include "app/VexoApplication.h"
-#include "pages/Sql.h"
+#include "catalogue/Sql.h"
+#include "core/MainWindowEvents.h"
+#include "ui/Guarded.h"
 
 namespace vexo::pages {
 
@@ -63,20 +63,20 @@ ProductPage::ProductPage(app::TMainForm& main, QWidget* page)
     JvLinkLabel4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     JvLinkLabel4->hide();
     connect(JvLinkLabel2, &LinkLabel::linkClicked, this,
-            app::guarded(this, &ProductPage::JvLinkLabel2LinkClick));
+            ui::guarded(this, &ProductPage::JvLinkLabel2LinkClick));
     connect(JvLinkLabel4, &LinkLabel::linkClicked, this,
-            app::guarded(this, &ProductPage::JvLinkLabel4LinkClick));
+            ui::guarded(this, &ProductPage::JvLinkLabel4LinkClick));
 
     ProdImageBig = new DBImage(QStringLiteral("ProdImageBig"), page);
     ProdImageBig->setGeometry(10, 70, 230, 140);
     ProdImageBig->bind(&ProductQuery, QStringLiteral("image1"));
-    connect(ProdImageBig, &DBImage::clicked, this, app::guarded(this, &ProductPage::ProdImageShow));
+    connect(ProdImageBig, &DBImage::clicked, this, ui::guarded(this, &ProductPage::ProdImageShow));
     DBImage** thumbs[] = {&ProdImage1, &ProdImage2, &ProdImage3, &ProdImage4};
     for (int i = 0; i < 4; ++i) {
         auto* t = new DBImage(QStringLiteral("ProdImage%1").arg(i + 1), page);
         t->setGeometry(10 + 60 * i, 220, 50, 50);
         t->bind(&ProductQuery, QStringLiteral("image%1").arg(i + 1));
-        connect(t, &DBImage::clicked, this, app::guarded([this, t] { ProdImageSwap(t); }));
+        connect(t, &DBImage::clicked, this, ui::guarded([this, t] { ProdImageSwap(t); }));
         *thumbs[i] = t;
     }
 
@@ -208,7 +208,7 @@ void ProductPage::JvLinkLabel2LinkClick() {
 }
 
 void ProductPage::JvLinkLabel4LinkClick() {
-    QCoreApplication::postEvent(&main_, new QEvent(app::WM_SHOW_UPDATE_RESULTS));
+    QCoreApplication::postEvent(&main_, new QEvent(WM_SHOW_UPDATE_RESULTS));
 }
 
 QString ProductPage::detailsText() const {

@@ -4,10 +4,10 @@
 #include <QHeaderView>
 
 #include "app/MainForm.h"
-#include "app/MessageBox.h"
-#include "app/Messages.h"
-#include "app/VexoApplication.h"
+#include "core/MainWindowEvents.h"
 #include "db/SqlError.h"
+#include "ui/Guarded.h"
+#include "ui/MessageBox.h"
 
 namespace vexo::pages {
 
@@ -59,9 +59,9 @@ UpdateResultsPage::UpdateResultsPage(app::TMainForm& main, QWidget* page)
     f.setPixelSize(15);
     UpdateResultGrid->setFont(f);
     connect(UpdateResultGrid, &HtmlTableGrid::anchorClicked, this,
-            app::guarded(this, &UpdateResultsPage::UpdateResultGridAnchorClick));
+            ui::guarded(this, &UpdateResultsPage::UpdateResultGridAnchorClick));
     connect(main.UpdateInfoLabel, &QLabel::linkActivated, this,
-            app::guarded(this, &UpdateResultsPage::UpdateInfoLabelHyperLinkClick));
+            ui::guarded(this, &UpdateResultsPage::UpdateInfoLabelHyperLinkClick));
 }
 
 void UpdateResultsPage::RefreshStatusLine() {
@@ -162,7 +162,7 @@ void UpdateResultsPage::Timer1Timer() {
         &main_, QMessageBox::Question, QStringLiteral("База данных обновлена"),
         QStringLiteral("Показать список новых продуктов?"), QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes) {
-        QCoreApplication::postEvent(&main_, new QEvent(app::WM_SHOW_UPDATE_RESULTS));
+        QCoreApplication::postEvent(&main_, new QEvent(WM_SHOW_UPDATE_RESULTS));
     } else if (answer == QMessageBox::No) {
         markChecked(QString::fromUtf8(kMarkChecked), id);
     }
@@ -174,7 +174,7 @@ void UpdateResultsPage::UpdateResultGridAnchorClick(const QString& anchor) {
 
 void UpdateResultsPage::UpdateInfoLabelHyperLinkClick(const QString& target) {
     if (target == QLatin1String("db_log"))
-        QCoreApplication::postEvent(&main_, new QEvent(app::WM_SHOW_UPDATE_RESULTS));
+        QCoreApplication::postEvent(&main_, new QEvent(WM_SHOW_UPDATE_RESULTS));
     if (target == QLatin1String("proxy_settings"))
         emit proxySettingsRequested();
 }

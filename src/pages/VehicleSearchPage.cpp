@@ -5,8 +5,8 @@
 #include <QKeyEvent>
 
 #include "app/MainForm.h"
-#include "app/VexoApplication.h"
-#include "pages/Sql.h"
+#include "catalogue/Sql.h"
+#include "ui/Guarded.h"
 
 namespace vexo::pages {
 
@@ -67,11 +67,11 @@ VehicleSearchPage::VehicleSearchPage(app::TMainForm& main, QWidget* sheet)
     for (QComboBox* c : {JvComboBox1, JvComboBox2, JvComboBox3})
         c->installEventFilter(this);
     connect(JvComboBox1, &QComboBox::activated, this,
-            app::guarded(this, &VehicleSearchPage::JvComboBox1Select));
+            ui::guarded(this, &VehicleSearchPage::JvComboBox1Select));
     connect(JvComboBox2, &QComboBox::activated, this,
-            app::guarded(this, &VehicleSearchPage::JvComboBox2Select));
+            ui::guarded(this, &VehicleSearchPage::JvComboBox2Select));
     connect(JvComboBox3, &QComboBox::activated, this,
-            app::guarded(this, &VehicleSearchPage::JvComboBox3Select));
+            ui::guarded(this, &VehicleSearchPage::JvComboBox3Select));
 
     auto* info = new QWidget(sheet);
     info->setObjectName(QStringLiteral("SearchInfoPanel1"));
@@ -89,7 +89,7 @@ VehicleSearchPage::VehicleSearchPage(app::TMainForm& main, QWidget* sheet)
     SearchBackLink->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SearchBackLink->hide();
     connect(SearchBackLink, &LinkLabel::linkClicked, this,
-            app::guarded(this, &VehicleSearchPage::SearchBackLinkLinkClick));
+            ui::guarded(this, &VehicleSearchPage::SearchBackLinkLinkClick));
 
     SearchResultPageControl = new QStackedWidget(sheet);
     SearchResultPageControl->setObjectName(QStringLiteral("SearchResultPageControl"));
@@ -120,7 +120,7 @@ VehicleSearchPage::VehicleSearchPage(app::TMainForm& main, QWidget* sheet)
     ResultGrid1->setCursor(Qt::PointingHandCursor);
     ResultGrid1->installEventFilter(this);
     connect(ResultGrid1, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
-        app::guarded([this, row = i.row() + 1] { ResultGrid1DblClickCell(row); })();
+        ui::guarded([this, row = i.row() + 1] { ResultGrid1DblClickCell(row); })();
     });
 
     ResultGrid2 = new DBGrid(QStringLiteral("ResultGrid2"), ConfQuery, configurationColumns(), 40,
@@ -135,12 +135,12 @@ VehicleSearchPage::VehicleSearchPage(app::TMainForm& main, QWidget* sheet)
     pf.setPixelSize(15);
     ProdResultGrid->setFont(pf);
     connect(ProdResultGrid, &HtmlTreeGrid::anchorClicked, this,
-            app::guarded(this, &VehicleSearchPage::ProdResultGridAnchorClick));
+            ui::guarded(this, &VehicleSearchPage::ProdResultGridAnchorClick));
 }
 
 bool VehicleSearchPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyRelease)
-        app::guarded([this, watched, event] { keyReleased(watched, event); })();
+        ui::guarded([this, watched, event] { keyReleased(watched, event); })();
     return QObject::eventFilter(watched, event);
 }
 

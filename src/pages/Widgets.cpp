@@ -1,5 +1,5 @@
 #include "pages/Widgets.h"
-#include "app/VexoApplication.h"
+#include "ui/Guarded.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -329,7 +329,7 @@ void DBImage::bind(db::Query* query, const QString& field) {
     query_ = query;
     field_ = field;
     if (query_)
-        connect(query_, &db::Query::changed, this, app::guarded(this, &DBImage::reload));
+        connect(query_, &db::Query::changed, this, ui::guarded(this, &DBImage::reload));
     reload();
 }
 
@@ -388,7 +388,7 @@ void DBText::bind(db::Query* query, const QString& field) {
     query_ = query;
     field_ = field;
     if (query_)
-        connect(query_, &db::Query::changed, this, app::guarded(this, &DBText::reload));
+        connect(query_, &db::Query::changed, this, ui::guarded(this, &DBText::reload));
     reload();
 }
 

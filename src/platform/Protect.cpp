@@ -11,7 +11,7 @@
 #include <QTemporaryFile>
 #include <memory>
 
-#include "db/Error.h"
+#include "core/Error.h"
 
 namespace vexo::platform {
 

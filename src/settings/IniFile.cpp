@@ -5,7 +5,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
-#include "db/Error.h"
+#include "core/Error.h"
 #include "platform/Ansi.h"
 
 namespace vexo::settings {

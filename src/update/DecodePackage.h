@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <functional>
 
-#include "db/Error.h"
+#include "core/Error.h"
 
 namespace vexo::update {
 

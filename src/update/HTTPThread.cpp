@@ -10,8 +10,8 @@
 #include <cmath>
 #include <typeinfo>
 
-#include "app/DebugLog.h"
-#include "app/Messages.h"
+#include "core/DebugLog.h"
+#include "core/MainWindowEvents.h"
 #include "db/Conn.h"
 #include "db/SqlError.h"
 #include "db/Text.h"
@@ -483,7 +483,7 @@ THTTPThread::Outcome THTTPThread::installerStep() {
     Query->bindText(3, AppVersion);
     Query->exec();
     env_.conn->commit();
-    post(env_.mainWindow, new QEvent(app::WM_CLOSE_FOR_INSTALLER));
+    post(env_.mainWindow, new QEvent(WM_CLOSE_FOR_INSTALLER));
     return Outcome::EndedEarly;
 }
 
@@ -682,7 +682,7 @@ THTTPThread::Outcome THTTPThread::updateRecords(bool mediaImported, bool catalog
         const int answer = AskYesNo(QStringLiteral("База данных обновлена"),
                                     QStringLiteral("Показать список новых продуктов?"));
         if (answer == idYes) {
-            post(env_.mainWindow, new QEvent(app::WM_SHOW_UPDATE_RESULTS));
+            post(env_.mainWindow, new QEvent(WM_SHOW_UPDATE_RESULTS));
             return Outcome::EndedEarly;
         }
         markLatestCatalogueChecked();

@@ -18,7 +18,7 @@
 #include "update/HttpClient.h"
 #include "update/UpdateMessages.h"
 
-namespace vexo::app {
+namespace vexo {
 class DebugLog;
 }
 
@@ -28,7 +28,7 @@ namespace vexo::update {
 // their own folders and hooks.
 struct UpdateEnvironment {
     db::Conn* conn = nullptr;
-    app::DebugLog* log = nullptr;
+    DebugLog* log = nullptr;
     QString programDir;
     bool programDirWritable = true;
     QString downloadDir;

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <functional>
 
-#include "db/Error.h"
+#include "core/Error.h"
 
 namespace vexo::update {
 

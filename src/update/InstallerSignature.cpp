@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "db/Error.h"
+#include "core/Error.h"
 
 namespace vexo::update {
 

@@ -12,13 +12,13 @@
 #include "CatalogueFixture.h"
 #include "TestSupport.h"
 #include "app/MainForm.h"
-#include "app/MessageBox.h"
-#include "app/Messages.h"
+#include "core/MainWindowEvents.h"
 #include "pages/CopyMenu.h"
 #include "pages/ImageForm.h"
 #include "pages/ProductLinesPage.h"
 #include "pages/ProductPage.h"
 #include "pages/UpdateResultsPage.h"
+#include "ui/MessageBox.h"
 
 using namespace vexo;
 using vexo::app::TMainForm;

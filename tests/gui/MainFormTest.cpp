@@ -10,14 +10,14 @@
 #include <QTest>
 
 #include "TestSupport.h"
-#include "app/AppPaths.h"
 #include "app/MainForm.h"
-#include "app/MessageBox.h"
-#include "app/Messages.h"
-#include "app/Shell.h"
 #include "app/SingleInstance.h"
 #include "app/SplashForm.h"
 #include "app/Startup.h"
+#include "core/MainWindowEvents.h"
+#include "core/Paths.h"
+#include "ui/MessageBox.h"
+#include "ui/Shell.h"
 
 using namespace vexo;
 using vexo::app::TMainForm;
@@ -100,14 +100,14 @@ TEST_F(MainFormTest, StartsOnSearchPageAndMenuSwitchesPages) {
 
 TEST_F(MainFormTest, FeedbackAndWebLinksGoToTheShell) {
     QStringList opened;
-    app::setShellOpenHook([&](const QString& t) {
+    ui::setShellOpenHook([&](const QString& t) {
         opened << t;
         return true;
     });
     auto form = make(true);
     QTest::mouseClick(form->MenuButtonFeedback, Qt::LeftButton);
     QTest::mouseClick(form->MenuButtonWeb, Qt::LeftButton);
-    app::setShellOpenHook({});
+    ui::setShellOpenHook({});
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], QStringLiteral("mailto:") + form->Dist.feedbackEmail +
                              QStringLiteral("?subject=Каталог VEXO"));
@@ -124,7 +124,7 @@ TEST_F(MainFormTest, CloseForInstallerClosesUpdateWindowThenMain) {
     QSignalSpy destroyed(updateWindow, &QObject::destroyed);
     form->setUpdateWindow(updateWindow);
     form->UpdateWindowOpen = true;
-    QCoreApplication::postEvent(form.get(), new QEvent(app::WM_CLOSE_FOR_INSTALLER));
+    QCoreApplication::postEvent(form.get(), new QEvent(WM_CLOSE_FOR_INSTALLER));
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(destroyed.count(), 1);
@@ -178,10 +178,10 @@ TEST(Splash, ShowsVersionOrStaysEmpty) {
     withVersion.show();
     EXPECT_EQ(withVersion.VersionLabel->text(), QStringLiteral(VEXO_VERSION));
     const QString none;
-    app::setFileVersionOverride(&none);
+    setFileVersionOverride(&none);
     app::TSplashForm without;
     without.show();
-    app::setFileVersionOverride(nullptr);
+    setFileVersionOverride(nullptr);
     EXPECT_TRUE(without.VersionLabel->text().isEmpty());
     EXPECT_EQ(without.size(), QSize(500, 380));
 }

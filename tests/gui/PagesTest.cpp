@@ -12,10 +12,10 @@
 #include "CatalogueFixture.h"
 #include "TestSupport.h"
 #include "app/MainForm.h"
-#include "app/MessageBox.h"
 #include "pages/CodeSearchPages.h"
 #include "pages/ProductPage.h"
 #include "pages/VehicleSearchPage.h"
+#include "ui/MessageBox.h"
 
 using namespace vexo;
 using vexo::app::TMainForm;

@@ -7,11 +7,11 @@
 
 #include "CatalogueFixture.h"
 #include "TestSupport.h"
-#include "app/DebugLog.h"
-#include "app/MessageBox.h"
+#include "core/DebugLog.h"
 #include "db/Conn.h"
 #include "settings/ui/ProxyDialogs.h"
-#include "update/AutoUpdateForm.h"
+#include "ui/MessageBox.h"
+#include "update/ui/AutoUpdateForm.h"
 
 using namespace vexo;
 using namespace vexo::update;
@@ -41,7 +41,7 @@ protected:
     }
     test::TempDir dir;
     db::Conn conn;
-    app::DebugLog log;
+    DebugLog log;
     UpdateEnvironment env;
 };
 

@@ -22,15 +22,15 @@
 #include "TestSupport.h"
 #include "UpdateSite.h"
 #include "app/MainForm.h"
-#include "app/MessageBox.h"
-#include "app/Messages.h"
+#include "core/MainWindowEvents.h"
 #include "db/Conn.h"
 #include "db/Query.h"
 #include "settings/ProxySettings.h"
 #include "settings/ui/ProxyDialogs.h"
-#include "update/AutoUpdateForm.h"
+#include "ui/MessageBox.h"
 #include "update/HTTPThread.h"
 #include "update/InstallerSignature.h"
+#include "update/ui/AutoUpdateForm.h"
 
 using namespace vexo;
 using app::TMainForm;
@@ -85,7 +85,7 @@ public:
                 if (onEvent)
                     onEvent(events.back(), w);
             }
-        } else if (t == app::WM_CLOSE_FOR_INSTALLER || t == app::WM_SHOW_UPDATE_RESULTS) {
+        } else if (t == WM_CLOSE_FOR_INSTALLER || t == WM_SHOW_UPDATE_RESULTS) {
             if (qobject_cast<TMainForm*>(o))
                 mainMessages.push_back(t);
         }
@@ -503,7 +503,7 @@ TEST_F(UpdateClientTest, AnsweringYesToNewProductsShowsTheResultsPage) {
     run();
     EXPECT_FALSE(closedByTest);  // the main window closed the update window
     EXPECT_EQ(boxCaptions(), (QStringList{kDbQuestion, kNewProductsQuestion}));
-    EXPECT_EQ(rec.mainMessages, (std::vector<int>{app::WM_SHOW_UPDATE_RESULTS}));
+    EXPECT_EQ(rec.mainMessages, (std::vector<int>{WM_SHOW_UPDATE_RESULTS}));
     EXPECT_EQ(form->MainPageControl->currentWidget(), form->PageUpdateResult);
     EXPECT_FALSE(form->UpdateWindowOpen);
 }
@@ -869,7 +869,7 @@ TEST_F(InstallerTest, SignedInstallerIsStartedRecordedAndTheProgramCloses) {
                                             "обеспечения."));
     ASSERT_EQ(installerStarts, QStringList{installerPath()});
     EXPECT_EQ(installerSeen, exe);
-    EXPECT_EQ(rec.mainMessages, (std::vector<int>{app::WM_CLOSE_FOR_INSTALLER}));
+    EXPECT_EQ(rec.mainMessages, (std::vector<int>{WM_CLOSE_FOR_INSTALLER}));
     EXPECT_FALSE(form->isVisible());  // the main window closed itself for the installer
     EXPECT_FALSE(form->UpdateWindowOpen);
     EXPECT_EQ(infoLines(),

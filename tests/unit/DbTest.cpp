@@ -2,11 +2,11 @@
 #include <sqlite3.h>
 
 #include "TestSupport.h"
+#include "catalogue/Sql.h"
 #include "db/Conn.h"
 #include "db/Query.h"
 #include "db/Schema.h"
 #include "db/SqlError.h"
-#include "pages/Sql.h"
 
 using namespace vexo;
 using namespace vexo::db;

@@ -4,10 +4,10 @@
 #include <QFile>
 
 #include "TestSupport.h"
-#include "app/AppPaths.h"
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
+#include "core/Paths.h"
 
-using vexo::app::DebugLog;
+using vexo::DebugLog;
 
 namespace {
 
@@ -71,18 +71,18 @@ TEST(DebugLog, BindLoadsTheFileAndNeverWritesIt) {
 
 TEST(AppPaths, WritabilityProbeLeavesNothingBehind) {
     vexo::test::TempDir dir;
-    EXPECT_TRUE(vexo::app::IsDirectoryWritable(dir.path()));
+    EXPECT_TRUE(vexo::isDirectoryWritable(dir.path()));
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
-    EXPECT_FALSE(vexo::app::IsDirectoryWritable(dir.file(QStringLiteral("missing"))));
-    EXPECT_FALSE(vexo::app::IsDirectoryWritable(QStringLiteral("/proc")));
+    EXPECT_FALSE(vexo::isDirectoryWritable(dir.file(QStringLiteral("missing"))));
+    EXPECT_FALSE(vexo::isDirectoryWritable(QStringLiteral("/proc")));
 }
 
 TEST(AppPaths, VersionIsCompiledInAndCanBeAbsent) {
-    EXPECT_EQ(vexo::app::GetFileVersionString(), QStringLiteral(VEXO_VERSION));
+    EXPECT_EQ(vexo::fileVersionString(), QStringLiteral(VEXO_VERSION));
     const QString none;
-    vexo::app::setFileVersionOverride(&none);
-    EXPECT_EQ(vexo::app::GetFileVersionString(), QString());
-    vexo::app::setFileVersionOverride(nullptr);
+    vexo::setFileVersionOverride(&none);
+    EXPECT_EQ(vexo::fileVersionString(), QString());
+    vexo::setFileVersionOverride(nullptr);
 }
 
 }  // namespace

@@ -256,14 +256,16 @@ TEST(DecodePackageTest, ACancelledDecodingStopsBetweenBlocks) {
     int asked = 0;
     QByteArray out;
     // The first question is answered "go on", the second "stop": the rest is never done.
-    EXPECT_THROW(vexo::update::DecodePackage(body, true, out, kKey, kIv, [&] { return ++asked > 1; }),
-                 DataError);
+    EXPECT_THROW(
+        vexo::update::DecodePackage(body, true, out, kKey, kIv, [&] { return ++asked > 1; }),
+        DataError);
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(out.isEmpty());
     QByteArray plain = gzip(xml);
     asked = 0;
-    EXPECT_THROW(vexo::update::DecodePackage(plain, false, out, kKey, kIv, [&] { return ++asked > 3; }),
-                 DataError);
+    EXPECT_THROW(
+        vexo::update::DecodePackage(plain, false, out, kKey, kIv, [&] { return ++asked > 3; }),
+        DataError);
     EXPECT_LT(out.size(), xml.size());
 }
 

@@ -7,9 +7,9 @@
 
 #include "DemoGen.h"
 #include "TestSupport.h"
+#include "core/Error.h"
+#include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
-#include "db/Error.h"
-#include "db/OpenCatalog.h"
 #include "db/Query.h"
 #include "db/Schema.h"
 #include "db/SqlError.h"
@@ -327,9 +327,8 @@ TEST_F(DemoGenTest, EncryptedCatalogueOpensOnlyWithTheKey) {
 
     // the program's own opening recognises and unlocks it
     db::Conn c;
-    db::Query probeQuery(c);
     bool encrypted = false;
-    db::openCatalogDatabase(c, probeQuery, d.path(), true, encrypted, o.password);
+    db::openCatalogDatabase(c, d.file(QStringLiteral("vexo.db")), false, encrypted, o.password);
     EXPECT_TRUE(encrypted);
     EXPECT_EQ(scalar(c, QStringLiteral("select checked from updates where type_id = 1 order by "
                                        "entry_date desc limit 1")),

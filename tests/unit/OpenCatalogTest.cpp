@@ -4,9 +4,9 @@
 #include <QFile>
 
 #include "TestSupport.h"
+#include "core/Error.h"
+#include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
-#include "db/Error.h"
-#include "db/OpenCatalog.h"
 #include "db/Query.h"
 #include "db/SqlError.h"
 
@@ -27,10 +27,13 @@ struct Case {
     bool encrypted;
 };
 
+QString dbPath(const QString& dir) {
+    return QDir(dir).filePath(QStringLiteral("vexo.db"));
+}
+
 Outcome tryOpen(const QString& dir, bool writable, bool& encrypted, Conn& conn) {
-    Query probe(conn);
     try {
-        openCatalogDatabase(conn, probe, dir, writable, encrypted, kPassword);
+        openCatalogDatabase(conn, dbPath(dir), !writable, encrypted, kPassword);
         return Outcome::Opened;
     } catch (const Error& e) {
         if (e.message() == QStringLiteral("Ошибка инициализации базы данных"))
@@ -40,10 +43,6 @@ Outcome tryOpen(const QString& dir, bool writable, bool& encrypted, Conn& conn) 
     } catch (const SqlError&) {
         return Outcome::SqlLayerError;
     }
-}
-
-QString dbPath(const QString& dir) {
-    return QDir(dir).filePath(QStringLiteral("vexo.db"));
 }
 
 TEST(OpenCatalog, FailureTable) {

@@ -6,7 +6,7 @@
 #include <QFileInfo>
 
 #include "TestSupport.h"
-#include "db/Error.h"
+#include "core/Error.h"
 #include "platform/Protect.h"
 
 using namespace vexo;

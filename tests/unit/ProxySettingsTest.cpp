@@ -4,7 +4,7 @@
 #include <QFile>
 
 #include "TestSupport.h"
-#include "db/Error.h"
+#include "core/Error.h"
 #include "platform/Protect.h"
 #include "platform/SystemProxy.h"
 #include "settings/IniFile.h"

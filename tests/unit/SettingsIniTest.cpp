@@ -5,7 +5,7 @@
 #include <QStringDecoder>
 
 #include "TestSupport.h"
-#include "db/Error.h"
+#include "core/Error.h"
 #include "platform/Ansi.h"
 #include "settings/IniFile.h"
 

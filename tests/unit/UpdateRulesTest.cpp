@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "db/Error.h"
+#include "core/Error.h"
 #include "update/HTTPThread.h"
 #include "update/HttpClient.h"
 

@@ -11,8 +11,8 @@
 #include <csignal>
 
 #include "Publisher.h"
+#include "core/Error.h"
 #include "db/Conn.h"
-#include "db/Error.h"
 #include "db/Query.h"
 #include "db/SqlError.h"
 #include "import/ImportHost.h"

@@ -14,9 +14,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/Error.h"
+#include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
-#include "db/Error.h"
-#include "db/OpenCatalog.h"
 #include "db/SqlError.h"
 #include "update/DecodePackage.h"
 #include "update/InstallerSignature.h"

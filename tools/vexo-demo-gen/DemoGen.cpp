@@ -18,8 +18,8 @@
 #include "DemoData.h"
 #include "Pictures.h"
 #include "Random.h"
+#include "core/Error.h"
 #include "db/Conn.h"
-#include "db/Error.h"
 #include "db/Query.h"
 #include "db/Schema.h"
 

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "DemoGen.h"
-#include "db/Error.h"
+#include "core/Error.h"
 #include "db/SqlError.h"
 #include "settings/Distribution.h"
 

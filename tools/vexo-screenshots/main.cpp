@@ -13,7 +13,6 @@
 #include <cstdio>
 
 #include "app/MainForm.h"
-#include "app/MessageBox.h"
 #include "app/VexoApplication.h"
 #include "pages/CodeSearchPages.h"
 #include "pages/ImageForm.h"
@@ -21,6 +20,7 @@
 #include "pages/ProductPage.h"
 #include "pages/UpdateResultsPage.h"
 #include "pages/VehicleSearchPage.h"
+#include "ui/MessageBox.h"
 
 using vexo::app::TMainForm;
 

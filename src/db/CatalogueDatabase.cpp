@@ -1,12 +1,10 @@
-#include "db/OpenCatalog.h"
+#include "db/CatalogueDatabase.h"
 
 #include <sqlite3.h>
 
-#include <QDir>
 #include <QFileInfo>
 
-#include "db/Conn.h"
-#include "db/Error.h"
+#include "core/Error.h"
 #include "db/Query.h"
 #include "db/SqlError.h"
 
@@ -14,28 +12,28 @@ namespace vexo::db {
 
 namespace {
 
-bool probe(Query& q) {
+void probe(Conn& conn) {
+    Query q(conn);
     q.setSql(QString::fromLatin1(kProbeSql));
     q.open();
-    return true;
 }
 
 }  // namespace
 
-void openCatalogDatabase(Conn& conn, Query& probeQuery, const QString& programDir,
-                         bool programDirWritable, bool& encrypted, const QByteArray& password) {
-    const QString path = QDir(programDir).filePath(QString::fromLatin1(kCatalogueFileName));
+void openCatalogDatabase(Conn& conn, const QString& path, bool readOnly, bool& encrypted,
+                         const QByteArray& password) {
     if (!QFileInfo::exists(path))
         throw Error(QStringLiteral("Ошибка инициализации базы данных"));
 
     conn.setDatabase(path);
-    conn.setReadOnly(!programDirWritable);
+    conn.setReadOnly(readOnly);
     conn.connect();
 
     bool ok = false;
     if (!encrypted) {
         try {
-            ok = probe(probeQuery);
+            probe(conn);
+            ok = true;
         } catch (const SqlError& e) {
             if (e.code() == SQLITE_NOTADB)
                 encrypted = true;
@@ -46,12 +44,12 @@ void openCatalogDatabase(Conn& conn, Query& probeQuery, const QString& programDi
         conn.properties().append(QStringLiteral("encrypted=true"));
         try {
             conn.key(password);
-            ok = probe(probeQuery);
+            probe(conn);
+            ok = true;
         } catch (const SqlError&) {
             ok = false;
         }
     }
-    probeQuery.close();
     if (!ok)
         throw Error(QStringLiteral("Ошибка базы данных"));
     conn.setCacheSizeKiB(kCatalogueCacheKiB);

@@ -1,11 +1,11 @@
-#include "app/Art.h"
+#include "ui/Art.h"
 
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
-namespace vexo::app::art {
+namespace vexo::ui::art {
 
 QPixmap logo(int size) {
     QPixmap pm(size, size);
@@ -64,4 +64,4 @@ QPixmap bottomBar(QSize size) {
     return pm;
 }
 
-}  // namespace vexo::app::art
+}  // namespace vexo::ui::art

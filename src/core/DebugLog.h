@@ -5,7 +5,7 @@
 #include <QString>
 #include <optional>
 
-namespace vexo::app {
+namespace vexo {
 
 // The diagnostic log: dated entries of a title ("Class::Operation") and a description. It is
 // bound to a file whose entries are loaded at start; the program never writes that file.
@@ -47,4 +47,4 @@ private:
     bool active_ = true;
 };
 
-}  // namespace vexo::app
+}  // namespace vexo

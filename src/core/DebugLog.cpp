@@ -1,4 +1,4 @@
-#include "app/DebugLog.h"
+#include "core/DebugLog.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -8,7 +8,7 @@
 
 Q_LOGGING_CATEGORY(lcVexoLog, "vexo.log")
 
-namespace vexo::app {
+namespace vexo {
 
 namespace {
 
@@ -104,4 +104,4 @@ std::optional<DebugLog::Entry> DebugLog::parseLine(const QString& line) {
     return e;
 }
 
-}  // namespace vexo::app
+}  // namespace vexo

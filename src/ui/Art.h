@@ -3,11 +3,11 @@
 #include <QPixmap>
 #include <QSize>
 
-namespace vexo::app::art {
+namespace vexo::ui::art {
 
 // The program's own pictures, drawn rather than shipped as files.
 QPixmap logo(int size);
 QPixmap splashPicture(QSize size);
 QPixmap bottomBar(QSize size);
 
-}  // namespace vexo::app::art
+}  // namespace vexo::ui::art

@@ -3,11 +3,11 @@
 #include <QString>
 #include <functional>
 
-namespace vexo::app {
+namespace vexo::ui {
 
 // The desktop's default "open" action for a web address, a mail link or a file. Returns false
 // when the desktop could not start it. Tests replace the action to see what would be opened.
-bool ShellOpen(const QString& target);
+bool shellOpen(const QString& target);
 void setShellOpenHook(std::function<bool(const QString&)> hook);
 
-}  // namespace vexo::app
+}  // namespace vexo::ui

@@ -1,10 +1,10 @@
-#include "app/Shell.h"
+#include "ui/Shell.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QUrl>
 
-namespace vexo::app {
+namespace vexo::ui {
 
 namespace {
 std::function<bool(const QString&)>& hook() {
@@ -17,7 +17,7 @@ void setShellOpenHook(std::function<bool(const QString&)> h) {
     hook() = std::move(h);
 }
 
-bool ShellOpen(const QString& target) {
+bool shellOpen(const QString& target) {
     if (hook())
         return hook()(target);
     const QUrl url = QFileInfo(target).isAbsolute() && QFileInfo::exists(target)
@@ -26,4 +26,4 @@ bool ShellOpen(const QString& target) {
     return QDesktopServices::openUrl(url);
 }
 
-}  // namespace vexo::app
+}  // namespace vexo::ui

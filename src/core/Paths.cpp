@@ -1,4 +1,4 @@
-#include "app/AppPaths.h"
+#include "core/Paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -8,9 +8,9 @@
 #include <QTemporaryFile>
 #include <atomic>
 
-namespace vexo::app {
+namespace vexo {
 
-bool IsDirectoryWritable(const QString& dir) {
+bool isDirectoryWritable(const QString& dir) {
     if (dir.isEmpty() || !QFileInfo(dir).isDir())
         return false;
     QTemporaryFile probe(QDir(dir).filePath(QStringLiteral("_XXXXXX.tmp")));
@@ -22,7 +22,7 @@ bool IsDirectoryWritable(const QString& dir) {
     return QFile::remove(name);
 }
 
-QString ResolveDownloadDir(const QString& programDir) {
+QString resolveDownloadDir(const QString& programDir) {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     if (base.isEmpty())
         return programDir;
@@ -32,7 +32,7 @@ QString ResolveDownloadDir(const QString& programDir) {
     return dir + QDir::separator();
 }
 
-QString ExecutableDir() {
+QString executableDir() {
     QString dir = QCoreApplication::applicationDirPath();
     if (!dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
@@ -47,7 +47,7 @@ void setFileVersionOverride(const QString* version) {
     g_versionOverride.store(version);
 }
 
-QString GetFileVersionString() {
+QString fileVersionString() {
     if (const QString* v = g_versionOverride.load())
         return *v;
 #ifdef VEXO_VERSION
@@ -57,4 +57,4 @@ QString GetFileVersionString() {
 #endif
 }
 
-}  // namespace vexo::app
+}  // namespace vexo

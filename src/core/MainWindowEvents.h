@@ -2,7 +2,7 @@
 
 #include <QEvent>
 
-namespace vexo::app {
+namespace vexo {
 
 // The main window's two messages, posted (never sent) as Qt events; both carry no data.
 inline constexpr QEvent::Type WM_CLOSE_FOR_INSTALLER =
@@ -10,4 +10,4 @@ inline constexpr QEvent::Type WM_CLOSE_FOR_INSTALLER =
 inline constexpr QEvent::Type WM_SHOW_UPDATE_RESULTS =
     static_cast<QEvent::Type>(QEvent::User + 101);
 
-}  // namespace vexo::app
+}  // namespace vexo

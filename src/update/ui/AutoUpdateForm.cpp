@@ -1,4 +1,4 @@
-#include "update/AutoUpdateForm.h"
+#include "update/ui/AutoUpdateForm.h"
 
 #include <QFile>
 #include <QLabel>
@@ -6,12 +6,12 @@
 #include <QPainter>
 #include <QShowEvent>
 
-#include "app/Art.h"
-#include "app/MessageBox.h"
 #include "settings/ui/NetworkErrorQueryDialog.h"
 #include "settings/ui/ProxyAuthDlg.h"
 #include "settings/ui/ProxyDialogs.h"
 #include "settings/ui/ProxySettingsDlg.h"
+#include "ui/Art.h"
+#include "ui/MessageBox.h"
 
 namespace vexo::update {
 
@@ -68,7 +68,7 @@ TAutoUpdateForm::TAutoUpdateForm(QWidget* owner, UpdateEnvironment environment,
     JvImage1 = new QLabel(MainMenuPanel);
     JvImage1->setObjectName(QStringLiteral("JvImage1"));
     JvImage1->setGeometry(0, 0, 50, 50);
-    JvImage1->setPixmap(app::art::logo(50));
+    JvImage1->setPixmap(ui::art::logo(50));
 
     UpdInfo = new QLabel(this);
     UpdInfo->setObjectName(QStringLiteral("UpdInfo"));

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include "db/Conn.h"
+
+namespace vexo::db {
+
+inline constexpr const char* kCatalogueFileName = "vexo.db";
+inline constexpr const char* kProbeSql = "select id from updates limit 1";
+
+// Page cache that holds the pages' working set instead of SQLite's default 2 MB.
+inline constexpr int kCatalogueCacheKiB = 64 * 1024;
+
+// Opens (and, when it is encrypted, unlocks) the catalogue file at `path` on conn, proving it
+// readable with the probe. Runs again on an open connection after a compaction. Raises
+// vexo::Error with the two user texts, or SqlError when connecting fails. `encrypted` keeps the
+// outcome of the first probe for the run.
+void openCatalogDatabase(Conn& conn, const QString& path, bool readOnly, bool& encrypted,
+                         const QByteArray& password);
+
+// The catalogue file and the program's one connection to it, used by one thread at a time: the
+// windows, or the update run while its window keeps them away.
+class CatalogueDatabase {
+public:
+    CatalogueDatabase() = default;
+    CatalogueDatabase(QString path, bool readOnly, QByteArray password) {
+        configure(std::move(path), readOnly, std::move(password));
+    }
+    // Which file, how, and with which key; before the first opening.
+    void configure(QString path, bool readOnly, QByteArray password) {
+        path_ = std::move(path);
+        readOnly_ = readOnly;
+        password_ = std::move(password);
+    }
+
+    // The first opening, and the reopening after a compaction.
+    void open() { openCatalogDatabase(conn_, path_, readOnly_, encrypted_, password_); }
+
+    Conn& connection() { return conn_; }
+    const QString& path() const { return path_; }
+    bool readOnly() const { return readOnly_; }
+    bool encrypted() const { return encrypted_; }
+
+private:
+    Conn conn_;
+    QString path_;
+    bool readOnly_ = false;
+    QByteArray password_;
+    bool encrypted_ = false;
+};
+
+}  // namespace vexo::db
