@@ -1,38 +1,33 @@
-// Each browsing step a user takes, timed from the query to the filled view on the full-size demo
-// catalogue (plain and encrypted), next to the bare SQL of the same step (sqlite3 prepare, bind,
-// step through every row, read every column), so that the cost of our own layer shows.
+// Each browsing step's query through the catalogue layer, on the full-size demo catalogue (plain
+// and encrypted), next to the bare SQL of the same statement (sqlite3 prepare, bind, step through
+// every row, read every column), so that the cost of our own layer shows. What the user feels,
+// input to painted frame, is bench_ui's.
 //
 //   bench_browse [--benchmark_...]        generates the catalogues into a temporary folder
 //   VEXO_BENCH_DIR=DIR bench_browse       reuses DIR/plain/vexo.db and DIR/encrypted/vexo.db
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
-#include <QApplication>
-#include <QComboBox>
 #include <QDir>
 #include <QFile>
-#include <QLineEdit>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <memory>
 
 #include "DemoGen.h"
-#include "app/MainForm.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Codes.h"
 #include "catalogue/Sql.h"
-#include "pages/CodeSearchPages.h"
-#include "pages/ProductPage.h"
-#include "pages/VehicleSearchPage.h"
+#include "db/CatalogueDatabase.h"
 #include "settings/Distribution.h"
-#include "ui/MessageBox.h"
-
-using vexo::app::TMainForm;
 
 namespace {
 
 struct Fixture {
-    std::unique_ptr<TMainForm> form;
-    int makeIndex = 1;  // the make with the most configurations
-    int makeId = 0;
+    std::unique_ptr<vexo::db::CatalogueDatabase> database;
+    std::unique_ptr<vexo::catalogue::Catalogue> catalogue;
+    int makeId = 0;        // the make with the most configurations
     int confDetailId = 0;  // the configuration with the most products
     int productId = 0;     // the product with the most applicability rows
     QString crossCode;     // a competitor code as a customer types it
@@ -69,20 +64,16 @@ void prepare(bool encrypted) {
         vexo::demogen::generate(o);
     }
     Fixture& fx = g_fx[encrypted ? 1 : 0];
-    TMainForm::Options options;
-    options.programDir = dir;
-    options.programDirWritable = true;
-    fx.form = std::make_unique<TMainForm>(options);
-    fx.form->show();
-    QCoreApplication::processEvents();
-    auto& conn = fx.form->Conn;
+    fx.database = std::make_unique<vexo::db::CatalogueDatabase>(
+        file, false, vexo::settings::Distribution::defaults().databasePassword);
+    fx.database->open();
+    fx.catalogue = std::make_unique<vexo::catalogue::Catalogue>(fx.database->connection());
+    auto& conn = fx.database->connection();
     fx.makeId = scalar(
         conn,
         "select c1.id from confs c1 join confs c2 on c2.parent_id = c1.id join confs c3 on "
         "c3.parent_id = c2.id join conf_details cd on cd.conf_id = c3.id where c1.parent_id = 0 "
         "group by c1.id order by count(*) desc limit 1");
-    auto* makes = fx.form->vehicleSearch->JvComboBox1;
-    fx.makeIndex = qMax(1, makes->findData(fx.makeId));
     fx.confDetailId = scalar(conn,
                              "select conf_detail_id from prod_conf_group group by conf_detail_id "
                              "order by count(*) desc limit 1");
@@ -121,65 +112,65 @@ Fixture& fx(const benchmark::State& s) {
     return g_fx[s.range(0)];
 }
 
-// ---- the user's steps through the real pages --------------------------------------------------
+// ---- each step's queries through the catalogue layer ------------------------------------------
+
+vexo::catalogue::Catalogue& catalogue(const benchmark::State& s) {
+    return *fx(s).catalogue;
+}
 
 void MakeList(benchmark::State& s) {
     for (auto _ : s)
-        fx(s).form->vehicleSearch->fillMakes();
+        benchmark::DoNotOptimize(catalogue(s).children(0));
 }
 
 void ConfigurationsOfAMake(benchmark::State& s) {
-    auto* v = fx(s).form->vehicleSearch;
-    for (auto _ : s) {
-        v->JvComboBox1->setCurrentIndex(fx(s).makeIndex);
-        v->JvComboBox1Select();
-    }
-    s.counters["rows"] = v->ConfQuery.recordCount();
+    int rows = 0;
+    for (auto _ : s)
+        rows = catalogue(s).configurations(vexo::catalogue::Scope::Make, fx(s).makeId).rowCount();
+    s.counters["rows"] = rows;
 }
 
 void ProductsOfAConfiguration(benchmark::State& s) {
-    auto* v = fx(s).form->vehicleSearch;
     for (auto _ : s)
-        v->ShowConfigurationProducts(fx(s).confDetailId);
+        benchmark::DoNotOptimize(catalogue(s).configurationProducts(fx(s).confDetailId));
 }
 
 void CodeSearchOneCharacter(benchmark::State& s) {
-    auto* c = fx(s).form->codeSearch;
-    for (auto _ : s) {
-        c->Edit1->setText(QStringLiteral("1"));
-        c->AdvGlassButton2Click();
-    }
-    s.counters["rows"] = c->codeList->rowCount();
+    qsizetype rows = 0;
+    for (auto _ : s)
+        rows = catalogue(s).searchCodes(QStringLiteral("1")).size();
+    s.counters["rows"] = static_cast<double>(rows);
 }
 
 void CrossSearch(benchmark::State& s) {
-    auto* c = fx(s).form->crossSearch;
-    for (auto _ : s) {
-        c->Edit2->setText(fx(s).crossCode);
-        c->LMDButton1Click();
-    }
+    const QString code = vexo::catalogue::normaliseCrossInput(fx(s).crossCode);
+    for (auto _ : s)
+        benchmark::DoNotOptimize(catalogue(s).searchCrossCodes(code));
 }
 
 void ShowProduct(benchmark::State& s) {
-    for (auto _ : s)
-        fx(s).form->ShowProduct(fx(s).productId, false);
-    s.counters["rows"] = fx(s).form->productPage->ApplicabilityQuery.recordCount();
+    int rows = 0;
+    for (auto _ : s) {
+        benchmark::DoNotOptimize(catalogue(s).product(fx(s).productId));
+        rows = catalogue(s).applicability(fx(s).productId).rowCount();
+    }
+    s.counters["rows"] = rows;
 }
 
 // ---- the bare SQL of the same steps -----------------------------------------------------------
 
 sqlite3* handle(const benchmark::State& s) {
-    return fx(s).form->Conn.handle();
+    return fx(s).database->connection().handle();
 }
 
 void MakeListSql(benchmark::State& s) {
     for (auto _ : s)
-        bareSql(handle(s), vexo::pages::sql::kConfsByParent,
+        bareSql(handle(s), vexo::catalogue::sql::kConfsByParent,
                 [](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, 0); });
 }
 
 void ConfigurationsOfAMakeSql(benchmark::State& s) {
-    const QByteArray sql = QByteArray(vexo::pages::sql::kConfigurationsBase) +
+    const QByteArray sql = QByteArray(vexo::catalogue::sql::kConfigurationsBase) +
                            "c.parent_id in (select id from confs where parent_id = :parent_id)";
     const int id = fx(s).makeId;
     for (auto _ : s)
@@ -190,20 +181,20 @@ void ConfigurationsOfAMakeSql(benchmark::State& s) {
 void ProductsOfAConfigurationSql(benchmark::State& s) {
     const int id = fx(s).confDetailId;
     for (auto _ : s)
-        bareSql(handle(s), vexo::pages::sql::kConfigurationProducts,
+        bareSql(handle(s), vexo::catalogue::sql::kConfigurationProducts,
                 [id](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, id); });
 }
 
 void CodeSearchOneCharacterSql(benchmark::State& s) {
     for (auto _ : s)
-        bareSql(handle(s), vexo::pages::sql::kCodeSearch,
+        bareSql(handle(s), vexo::catalogue::sql::kCodeSearch,
                 [](sqlite3_stmt* st) { sqlite3_bind_text(st, 1, "%1%", -1, SQLITE_STATIC); });
 }
 
 void CrossSearchSql(benchmark::State& s) {
-    const QByteArray code = vexo::pages::normaliseCrossInput(fx(s).crossCode).toUtf8();
+    const QByteArray code = vexo::catalogue::normaliseCrossInput(fx(s).crossCode).toUtf8();
     for (auto _ : s)
-        bareSql(handle(s), vexo::pages::sql::kCrossSearch, [&](sqlite3_stmt* st) {
+        bareSql(handle(s), vexo::catalogue::sql::kCrossSearch, [&](sqlite3_stmt* st) {
             sqlite3_bind_text(st, 1, code.constData(), -1, SQLITE_STATIC);
         });
 }
@@ -211,9 +202,9 @@ void CrossSearchSql(benchmark::State& s) {
 void ShowProductSql(benchmark::State& s) {
     const int id = fx(s).productId;
     for (auto _ : s) {
-        bareSql(handle(s), vexo::pages::sql::kProduct,
+        bareSql(handle(s), vexo::catalogue::sql::kProduct,
                 [id](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, id); });
-        bareSql(handle(s), vexo::pages::sql::kApplicability,
+        bareSql(handle(s), vexo::catalogue::sql::kApplicability,
                 [id](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, id); });
     }
 }
@@ -244,18 +235,18 @@ BENCHMARK(ShowProductSql)->Apply(steps);
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The demo generator draws its pictures with QPainter.
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QStringLiteral("Каталог VEXO"));
-    vexo::ui::MessageBox::setHook(
-        [](const vexo::ui::MessageBox::Request&) { return QMessageBox::No; });
+    QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     g_tmp = std::make_unique<QTemporaryDir>();
     prepare(false);
     prepare(true);
     benchmark::RunSpecifiedBenchmarks();
-    g_fx[0].form.reset();
-    g_fx[1].form.reset();
+    for (Fixture& f : g_fx) {
+        f.catalogue.reset();
+        f.database.reset();
+    }
     benchmark::Shutdown();
     return 0;
 }

@@ -2,9 +2,9 @@
 
 #include <QThread>
 
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "app/SingleInstance.h"
-#include "app/SplashForm.h"
+#include "app/SplashWindow.h"
 #include "app/VexoApplication.h"
 #include "db/SqlError.h"
 #include "ui/Guarded.h"
@@ -12,11 +12,11 @@
 
 namespace vexo::app {
 
-std::unique_ptr<TMainForm> CreateMainForm(const QString& programDir) {
+std::unique_ptr<MainWindow> createMainWindow(const QString& programDir) {
     try {
-        TMainForm::Options options;
+        MainWindow::Options options;
         options.programDir = programDir;
-        return std::make_unique<TMainForm>(options);
+        return std::make_unique<MainWindow>(options);
     } catch (const db::SqlError&) {
         ui::MessageBox::show(
             nullptr, QMessageBox::Critical, QStringLiteral("Ошибка"),
@@ -27,11 +27,11 @@ std::unique_ptr<TMainForm> CreateMainForm(const QString& programDir) {
     return nullptr;
 }
 
-int RunProgram(int argc, char** argv) {
+int runProgram(int argc, char** argv) {
     VexoApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(true);
 
-    auto* splash = new TSplashForm;
+    auto* splash = new SplashWindow;
     setSplash(splash);
     splash->show();
     splash->repaint();
@@ -50,13 +50,13 @@ int RunProgram(int argc, char** argv) {
     }
     guard.listen();
 
-    std::unique_ptr<TMainForm> form = CreateMainForm();
+    std::unique_ptr<MainWindow> form = createMainWindow();
     if (!form) {
         delete splash;
         return 0;
     }
     QObject::connect(&guard, &SingleInstance::activationRequested, form.get(),
-                     &TMainForm::BringToFront);
+                     &MainWindow::bringToFront);
     form->show();
     const int rc = app.exec();
     form.reset();

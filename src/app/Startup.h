@@ -5,13 +5,13 @@
 
 namespace vexo::app {
 
-class TMainForm;
+class MainWindow;
 
 // Creates the main window and reports every start-up failure with its box; returns null when
 // the program has to end. Used by main() and by the start-up tests.
-std::unique_ptr<TMainForm> CreateMainForm(const QString& programDir = {});
+std::unique_ptr<MainWindow> createMainWindow(const QString& programDir = {});
 
 // The whole start-up sequence and the message loop.
-int RunProgram(int argc, char** argv);
+int runProgram(int argc, char** argv);
 
 }  // namespace vexo::app

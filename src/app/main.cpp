@@ -1,5 +1,5 @@
 #include "app/Startup.h"
 
 int main(int argc, char** argv) {
-    return vexo::app::RunProgram(argc, argv);
+    return vexo::app::runProgram(argc, argv);
 }

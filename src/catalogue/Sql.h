@@ -1,9 +1,10 @@
 #pragma once
 
-// The pages' SQL, as the catalogue's queries have always been written. Whitespace inside the
-// texts is not significant to SQLite.
+// Every query of the catalogue's pages, as they have always been written: the statements are
+// fixed, the indexes that serve them are ours. Whitespace inside the texts is not significant to
+// SQLite, tabs included.
 
-namespace vexo::pages::sql {
+namespace vexo::catalogue::sql {
 
 inline constexpr const char* kConfsByParent =
     "select * from confs where parent_id = :parent_id order by name";
@@ -71,4 +72,37 @@ inline constexpr const char* kProduct =
     "left join images i3 on i3.id = p.image3_id left join images i4 on i4.id = p.image4_id\n"
     "where p.id = :id";
 
-}  // namespace vexo::pages::sql
+inline constexpr const char* kProductLines =
+    "select pg.*, i.image from prod_groups pg left join images i on i.id = pg.image_id "
+    "where pg.name_long != '' order by name";
+
+inline constexpr const char* kProductLine =
+    "select pg.*, i.image from prod_groups pg left join images i on i.id = pg.image_id where pg.id "
+    "= :id";
+
+// The date of the newest catalogue or media update, for the status line.
+inline constexpr const char* kStatusDate =
+    "select strftime('%d.%m.%Y', ver_ts, 'unixepoch', 'localtime') as upd_date \t\t\tfrom "
+    "updates where type_id = :type_id1 or type_id = :type_id2 \t\t\torder by entry_date desc "
+    "limit 1";
+
+inline constexpr const char* kMarkLatestChecked =
+    "update updates set checked = 1 where id = (select id from updates where type_id = :type_id "
+    "order by entry_date desc limit 1)";
+
+inline constexpr const char* kLatestUpdateDate =
+    "select strftime('%d.%m.%Y', ver_ts, 'unixepoch', 'localtime') as upd_date from updates "
+    "where type_id = :type_id order by entry_date desc limit 1";
+
+inline constexpr const char* kNewProducts =
+    "select distinct p.id as id, p.name as name, pcg.description as description, pg.id as grp_id, "
+    "pg.name as grp_name \t\t\tfrom products p, prod_conf_group pcg, prod_groups pg \t\t\tleft "
+    "join _m_products mp on mp.id = p.id \t\t\twhere pcg.product_id = p.id and pg.id = "
+    "pcg.prod_group_id and mp.id is null \t\t\torder by pg.id, p.name";
+
+inline constexpr const char* kLatestUpdate =
+    "select * from updates where type_id = :type_id order by entry_date desc limit 1";
+
+inline constexpr const char* kMarkChecked = "update updates set checked = 1 where id = :id";
+
+}  // namespace vexo::catalogue::sql

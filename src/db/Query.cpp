@@ -10,7 +10,21 @@
 
 namespace vexo::db {
 
-Query::Query(Conn& conn, QObject* parent) : QObject(parent), conn_(conn) {}
+int Table::column(const QString& name) const {
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QVariant Table::value(int row, const QString& name) const {
+    const int c = column(name);
+    if (c < 0 || row < 0 || row >= rowCount())
+        return {};
+    return rows[row][c];
+}
+
+Query::Query(Conn& conn) : conn_(conn) {}
 
 Query::~Query() {
     finalize();
@@ -158,12 +172,16 @@ void Query::open() {
         rows.push_back(std::move(row));
     }
     sqlite3_reset(stmt_);
-    columns_ = names;
-    rows_ = std::move(rows);
+    result_.columns = names;
+    result_.rows = std::move(rows);
     open_ = true;
     pos_ = 0;
-    applyFilter();
-    emit changed();
+}
+
+Table Query::takeResult() {
+    Table t = std::move(result_);
+    close();
+    return t;
 }
 
 void Query::exec() {
@@ -181,72 +199,24 @@ void Query::exec() {
 }
 
 void Query::close() {
-    const bool wasOpen = open_;
     open_ = false;
-    rows_.clear();
-    rows_.shrink_to_fit();
-    visible_.clear();
-    columns_.clear();
+    result_ = Table();
     pos_ = 0;
     resetStatement();
-    if (wasOpen)
-        emit changed();
-}
-
-int Query::row(int record) const {
-    return filtered_ ? visible_.at(record) : record;
 }
 
 int Query::recordCount() const {
-    if (!open_)
-        return 0;
-    return filtered_ ? static_cast<int>(visible_.size()) : static_cast<int>(rows_.size());
-}
-
-void Query::setFilter(const QString& filter) {
-    filter_ = filter;
-    applyFilter();
-    if (open_)
-        emit changed();
-}
-
-void Query::setFiltered(bool on) {
-    if (filtered_ == on)
-        return;
-    filtered_ = on;
-    applyFilter();
-    if (open_)
-        emit changed();
-}
-
-void Query::applyFilter() {
-    visible_.clear();
-    pos_ = 0;
-    if (!filtered_ || !open_)
-        return;
-    // Only the "column = value" form is needed by the pages.
-    const int eq = filter_.indexOf(QLatin1Char('='));
-    const QString column = filter_.left(eq).trimmed();
-    const QString wanted = filter_.mid(eq + 1).trimmed();
-    const int c = eq < 0 ? -1 : columnIndex(column);
-    if (c < 0)
-        return;
-    for (int r = 0; r < static_cast<int>(rows_.size()); ++r)
-        if (toDisplayString(rows_[r][c]) == wanted)
-            visible_.push_back(r);
+    return open_ ? result_.rowCount() : 0;
 }
 
 int Query::columnIndex(const QString& name) const {
-    for (int i = 0; i < columns_.size(); ++i)
-        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return result_.column(name);
 }
 
 QVariant Query::valueAt(int record, int column) const {
-    if (record < 0 || record >= recordCount() || column < 0 || column >= columns_.size())
+    if (record < 0 || record >= recordCount() || column < 0 || column >= result_.columns.size())
         return {};
-    return rows_[row(record)][column];
+    return result_.rows[record][column];
 }
 
 QVariant Query::value(const QString& name) const {
@@ -255,7 +225,7 @@ QVariant Query::value(const QString& name) const {
         throw SqlError(SQLITE_ERROR, QStringLiteral("Field %1 not found").arg(name));
     if (eof())
         return {};
-    return rows_[row(pos_)][c];
+    return result_.rows[pos_][c];
 }
 
 QString Query::toDisplayString(const QVariant& v) {

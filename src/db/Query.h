@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QByteArray>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -13,18 +12,29 @@ namespace vexo::db {
 
 class Conn;
 
+// The rows of a result, kept after the statement is reset. Repeated column names get the
+// suffixes "_1", "_2" in order.
+struct Table {
+    QStringList columns;
+    std::vector<std::vector<QVariant>> rows;
+
+    int rowCount() const { return static_cast<int>(rows.size()); }
+    int column(const QString& name) const;  // -1 when absent (names compare without case)
+    // The value of a named column ("" for an absent column or row).
+    QVariant value(int row, const QString& name) const;
+};
+
 // A query on a connection with replaceable SQL text. Parameters are written ":name" and set by
 // position (index 0 is the first distinct name in order of first appearance). open() runs a
-// SELECT and keeps the whole result (records), so the result can be browsed, counted, filtered
-// and shown by a grid after the statement is reset. exec() runs a statement without a result;
-// the prepared statement is kept, so a loop of bind + exec reuses it.
-//
-// Repeated column names get the suffixes "_1", "_2" in order.
-class Query : public QObject {
-    Q_OBJECT
+// SELECT and keeps the whole result, so it can be browsed and handed on after the statement is
+// reset. exec() runs a statement without a result; the prepared statement is kept, so a loop of
+// bind + exec reuses it.
+class Query {
 public:
-    explicit Query(Conn& conn, QObject* parent = nullptr);
-    ~Query() override;
+    explicit Query(Conn& conn);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
 
     Conn& connection() const { return conn_; }
 
@@ -49,7 +59,7 @@ public:
     void close();
     bool isOpen() const { return open_; }
 
-    // Cursor over the (filtered) records.
+    // Cursor over the records.
     void first() { pos_ = 0; }
     void next() { ++pos_; }
     bool eof() const { return pos_ >= recordCount(); }
@@ -57,12 +67,10 @@ public:
     void moveTo(int record) { pos_ = record; }
     int recordCount() const;
 
-    // A text filter "column = value" (as the grids used it: "id = 42"); applied while filtered.
-    void setFilter(const QString& filter);
-    void setFiltered(bool on);
-    bool filtered() const { return filtered_; }
-
-    const QStringList& columnNames() const { return columns_; }
+    const QStringList& columnNames() const { return result_.columns; }
+    const Table& result() const { return result_; }
+    // Hands the rows over and closes the query.
+    Table takeResult();
     int columnIndex(const QString& name) const;  // -1 when absent
 
     // Values of the current record. An absent column throws SqlError.
@@ -75,31 +83,21 @@ public:
     QByteArray asBytes(const QString& name) const;
     bool isNull(const QString& name) const;
 
-    // Text form of a stored value, as the data-bound controls show it.
+    // Text form of a stored value, as the grids and labels show it.
     static QString toDisplayString(const QVariant& v);
-
-signals:
-    // Emitted after open, close and filter changes, so bound views can refresh.
-    void changed();
 
 private:
     void prepare();
     void checkIndex(int index);
     void resetStatement();
     void finalize();
-    int row(int record) const;
-    void applyFilter();
 
     Conn& conn_;
     QString sql_;
     sqlite3_stmt* stmt_ = nullptr;
     quint64 generation_ = 0;
     bool open_ = false;
-    QStringList columns_;
-    std::vector<std::vector<QVariant>> rows_;
-    std::vector<int> visible_;  // record -> row while filtered
-    QString filter_;
-    bool filtered_ = false;
+    Table result_;
     int pos_ = 0;
 };
 

@@ -1,23 +1,23 @@
 #include "pages/ProductLinesPage.h"
 
-#include <QDir>
-#include <QFileInfo>
 #include <QHeaderView>
-#include <QUrl>
+#include <QLabel>
+#include <QStackedWidget>
 
-#include "app/MainForm.h"
+#include "catalogue/Catalogue.h"
+#include "pages/Looks.h"
+#include "pages/widgets/CatalogueHtml.h"
+#include "pages/widgets/CatalogueHtmlView.h"
+#include "pages/widgets/CopyMenu.h"
+#include "pages/widgets/HtmlTableGrid.h"
+#include "pages/widgets/ItemRoles.h"
+#include "pages/widgets/LinkLabel.h"
+#include "pages/widgets/PictureView.h"
 #include "ui/Guarded.h"
 
 namespace vexo::pages {
 
 namespace {
-
-const char* kLinesList =
-    "select pg.*, i.image from prod_groups pg left join images i on i.id = pg.image_id "
-    "where pg.name_long != '' order by name";
-const char* kLine =
-    "select pg.*, i.image from prod_groups pg left join images i on i.id = pg.image_id where pg.id "
-    "= :id";
 
 QLabel* caption(const QString& text, QWidget* parent, int x, int y) {
     auto* l = new QLabel(text, parent);
@@ -29,53 +29,31 @@ QLabel* caption(const QString& text, QWidget* parent, int x, int y) {
 
 }  // namespace
 
-CatalogueHtmlView::CatalogueHtmlView(const QString& name, const QString& baseDir, QWidget* parent)
-    : QTextBrowser(parent), baseDir_(QDir(baseDir).canonicalPath()) {
-    setObjectName(name);
-    setOpenLinks(false);
-    setOpenExternalLinks(false);
-    setSearchPaths({baseDir_});
-}
+ProductLinesPage::ProductLinesPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu,
+                                   const QString& htmlBaseDir, QWidget* parent)
+    : QWidget(parent), catalogue_(catalogue) {
+    setObjectName(QStringLiteral("PageAboutProd"));
+    sheets_ = new QStackedWidget(this);
+    sheets_->setObjectName(QStringLiteral("ProdAboutPageControl"));
+    sheets_->setGeometry(0, 0, 1010, 630);
+    listSheet_ = new QWidget;
+    listSheet_->setObjectName(QStringLiteral("ProdAboutList"));
+    detailsSheet_ = new QWidget;
+    detailsSheet_->setObjectName(QStringLiteral("ProdAboutDetails"));
+    sheets_->addWidget(listSheet_);
+    sheets_->addWidget(detailsSheet_);
 
-QVariant CatalogueHtmlView::loadResource(int type, const QUrl& name) {
-    // Relative references resolve against the program folder; nothing is fetched from the
-    // network.
-    if (!name.scheme().isEmpty() && name.scheme() != QLatin1String("file"))
-        return {};
-    const QString path = name.isLocalFile() ? name.toLocalFile() : name.path();
-    const QString full = QFileInfo(QDir(baseDir_), path).absoluteFilePath();
-    return QTextBrowser::loadResource(type, QUrl::fromLocalFile(full));
-}
-
-ProductLinesPage::ProductLinesPage(app::TMainForm& main, QWidget* page)
-    : QObject(page), LineQuery(main.Conn), main_(main) {
-    ProdAboutPageControl = new QStackedWidget(page);
-    ProdAboutPageControl->setObjectName(QStringLiteral("ProdAboutPageControl"));
-    ProdAboutPageControl->setGeometry(0, 0, 1010, 630);
-    ProdAboutList = new QWidget;
-    ProdAboutList->setObjectName(QStringLiteral("ProdAboutList"));
-    ProdAboutDetails = new QWidget;
-    ProdAboutDetails->setObjectName(QStringLiteral("ProdAboutDetails"));
-    ProdAboutPageControl->addWidget(ProdAboutList);
-    ProdAboutPageControl->addWidget(ProdAboutDetails);
-    connect(ProdAboutPageControl, &QStackedWidget::currentChanged, this, ui::guarded([this] {
-                if (ProdAboutPageControl->currentWidget() == ProdAboutList)
-                    ProdAboutListShow();
-                else
-                    ProdAboutDetailsShow();
-            }));
-
-    JvHTLabel1 = new QLabel(QStringLiteral("Наша продукция"), ProdAboutList);
-    JvHTLabel1->setObjectName(QStringLiteral("JvHTLabel1"));
-    JvHTLabel1->setGeometry(43, 21, 600, 34);
-    JvHTLabel1->setStyleSheet(QStringLiteral("font: 23px \"Arial\"; color: #323232;"));
-    JvHTLabel2 = new QLabel(ProdAboutList);
-    JvHTLabel2->setObjectName(QStringLiteral("JvHTLabel2"));
-    JvHTLabel2->setGeometry(43, 64, 820, 103);
-    JvHTLabel2->setTextFormat(Qt::RichText);
-    JvHTLabel2->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    JvHTLabel2->setStyleSheet(QStringLiteral("font: 13px \"Arial\"; color: #323232;"));
-    JvHTLabel2->setText(QStringLiteral(
+    auto* heading = new QLabel(QStringLiteral("Наша продукция"), listSheet_);
+    heading->setObjectName(QStringLiteral("JvHTLabel1"));
+    heading->setGeometry(43, 21, 600, 34);
+    heading->setStyleSheet(QStringLiteral("font: 23px \"Arial\"; color: #323232;"));
+    auto* intro = new QLabel(listSheet_);
+    intro->setObjectName(QStringLiteral("JvHTLabel2"));
+    intro->setGeometry(43, 64, 820, 103);
+    intro->setTextFormat(Qt::RichText);
+    intro->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    intro->setStyleSheet(QStringLiteral("font: 13px \"Arial\"; color: #323232;"));
+    intro->setText(QStringLiteral(
         "Продукция VEXO производится на наиболее технологически передовых предприятиях Европы,<br>"
         "которые в состоянии обеспечивать постоянный контроль качества по всей технологической<br>"
         "цепочке: от закупок сырья до выпуска готовой продукции.<br>"
@@ -84,132 +62,112 @@ ProductLinesPage::ProductLinesPage(app::TMainForm& main, QWidget* page)
         "<br>"
         "в соответствии со стандартом ISO 9001. "));
 
-    ProdListGrid = new HtmlTableGrid(QStringLiteral("ProdListGrid"), 2, 149,
-                                     QStringLiteral("#333399"), ProdAboutList);
-    ProdListGrid->setGeometry(40, 180, 940, 421);
-    ProdListGrid->setWordWrap(true);
-    ProdListGrid->setFocusPolicy(Qt::StrongFocus);
-    ProdListGrid->setStyleSheet(QStringLiteral(
+    list_ = new HtmlTableGrid(QStringLiteral("ProdListGrid"), 2, 149, QStringLiteral("#333399"),
+                              listSheet_);
+    list_->setGeometry(40, 180, 940, 421);
+    list_->setWordWrap(true);
+    list_->setFocusPolicy(Qt::StrongFocus);
+    list_->setStyleSheet(QStringLiteral(
         "QTableWidget { border: none; background: white; font: 13px \"Arial\"; outline: 0; }"
         "QTableWidget::item:focus { border: none; }"));
-    connect(ProdListGrid, &HtmlTableGrid::anchorClicked, this,
-            ui::guarded(this, &ProductLinesPage::ProdListGridAnchorClick));
+    connect(list_, &HtmlTableGrid::anchorClicked, this,
+            ui::guarded([this](const QString& anchor) { showLine(anchor.toInt()); }));
 
-    auto* title = new QWidget(ProdAboutDetails);
-    title->setObjectName(QStringLiteral("ProdAboutTitlePanel"));
-    title->setGeometry(10, 10, 970, 40);
-    title->setAttribute(Qt::WA_StyledBackground);
-    title->setStyleSheet(QStringLiteral("#ProdAboutTitlePanel { background: #F0E8C5; }"));
-    DBText4 = new DBText(QStringLiteral("DBText4"), title);
-    DBText4->setGeometry(10, 0, 700, 40);
-    DBText4->setStyleSheet(QStringLiteral("font: bold 16px \"Arial\"; color: #323232;"));
-    DBText4->bind(&LineQuery, QStringLiteral("name"));
-    JvLinkLabel3 = new LinkLabel(QStringLiteral("JvLinkLabel3"), QStringLiteral("← "),
-                                 QStringLiteral("к списку продукции"), title);
-    JvLinkLabel3->setGeometry(720, 0, 240, 40);
-    JvLinkLabel3->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    connect(JvLinkLabel3, &LinkLabel::linkClicked, this,
-            ui::guarded(this, &ProductLinesPage::JvLinkLabel3LinkClick));
+    QWidget* title =
+        titlePanel(QStringLiteral("ProdAboutTitlePanel"), detailsSheet_, QRect(10, 10, 970, 40));
+    lineName_ = new QLabel(title);
+    lineName_->setObjectName(QStringLiteral("DBText4"));
+    lineName_->setGeometry(10, 0, 700, 40);
+    lineName_->setTextFormat(Qt::PlainText);
+    lineName_->setStyleSheet(QStringLiteral("font: bold 16px \"Arial\"; color: #323232;"));
+    lineName_->setProperty("fieldLabel", true);
+    copyMenu.attach(lineName_);
+    auto* back = new LinkLabel(QStringLiteral("JvLinkLabel3"), QStringLiteral("← "),
+                               QStringLiteral("к списку продукции"), title);
+    back->setGeometry(720, 0, 240, 40);
+    back->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    connect(back, &LinkLabel::linkClicked, this, &ProductLinesPage::showList);
 
-    caption(QStringLiteral("Наименование"), ProdAboutDetails, 10, 60);
-    ProdAboutDetail1 = new QLabel(ProdAboutDetails);
-    ProdAboutDetail1->setObjectName(QStringLiteral("ProdAboutDetail1"));
-    ProdAboutDetail1->setGeometry(10, 90, 310, 110);
-    ProdAboutDetail1->setTextFormat(Qt::RichText);
-    ProdAboutDetail1->setWordWrap(true);
-    ProdAboutDetail1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    ProdAboutDetail1->setStyleSheet(QStringLiteral("font: 13px \"Arial\";"));
-    caption(QStringLiteral("Назначение"), ProdAboutDetails, 340, 60);
-    ProdAboutDetail2 = new QLabel(ProdAboutDetails);
-    ProdAboutDetail2->setObjectName(QStringLiteral("ProdAboutDetail2"));
-    ProdAboutDetail2->setGeometry(340, 85, 310, 110);
-    ProdAboutDetail2->setTextFormat(Qt::RichText);
-    ProdAboutDetail2->hide();
-    caption(QStringLiteral("Описание"), ProdAboutDetails, 10, 210);
-    ProdHTML = new CatalogueHtmlView(QStringLiteral("ProdHTML"), main.ProgramDir, ProdAboutDetails);
-    ProdHTML->setGeometry(10, 240, 970, 357);
-    ProdHTML->setFrameShape(QFrame::NoFrame);
+    caption(QStringLiteral("Наименование"), detailsSheet_, 10, 60);
+    description_ = new QLabel(detailsSheet_);
+    description_->setObjectName(QStringLiteral("ProdAboutDetail1"));
+    description_->setGeometry(10, 90, 310, 110);
+    description_->setTextFormat(Qt::RichText);
+    description_->setWordWrap(true);
+    description_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    description_->setStyleSheet(QStringLiteral("font: 13px \"Arial\";"));
+    caption(QStringLiteral("Назначение"), detailsSheet_, 340, 60);
+    purpose_ = new QLabel(detailsSheet_);
+    purpose_->setObjectName(QStringLiteral("ProdAboutDetail2"));
+    purpose_->setGeometry(340, 85, 310, 110);
+    purpose_->setTextFormat(Qt::RichText);
+    purpose_->hide();
+    caption(QStringLiteral("Описание"), detailsSheet_, 10, 210);
+    html_ = new CatalogueHtmlView(QStringLiteral("ProdHTML"), htmlBaseDir, detailsSheet_);
+    html_->setGeometry(10, 240, 970, 357);
+    html_->setFrameShape(QFrame::NoFrame);
     QFont hf(QStringLiteral("Arial"));
     hf.setPointSize(10);
-    ProdHTML->document()->setDefaultFont(hf);
-    ProdHTML->setStyleSheet(QStringLiteral("QTextBrowser { background: white; }"));
+    html_->document()->setDefaultFont(hf);
+    html_->setStyleSheet(QStringLiteral("QTextBrowser { background: white; }"));
+    copyMenu.attach(html_);
 
-    ProdAboutImage = new DBImage(QStringLiteral("ProdAboutImage"), ProdAboutDetails);
-    ProdAboutImage->setGeometry(670, 60, 310, 140);
-    ProdAboutImage->setBackground(Qt::white);
-    ProdAboutImage->bind(&LineQuery, QStringLiteral("image"));
-    connect(ProdAboutImage, &DBImage::clicked, this,
-            ui::guarded(this, &ProductLinesPage::ProdAboutImageClick));
+    picture_ = new PictureView(QStringLiteral("ProdAboutImage"), detailsSheet_);
+    picture_->setGeometry(670, 60, 310, 140);
+    picture_->setBackground(Qt::white);
+    connect(picture_, &PictureView::clicked, this, ui::guarded([this] {
+                emit imageRequested(picture_->bytes(),
+                                    QStringLiteral("Изображение: ") + lineName_->text());
+            }));
+
+    // Each sheet gives its main control the focus when it shows.
+    connect(sheets_, &QStackedWidget::currentChanged, this, [this] {
+        if (sheets_->currentWidget() == listSheet_)
+            list_->setFocus();
+        else
+            html_->setFocus();
+    });
 }
 
 void ProductLinesPage::showList() {
-    ProdAboutPageControl->setCurrentWidget(ProdAboutList);
+    sheets_->setCurrentWidget(listSheet_);
 }
 
 void ProductLinesPage::fillList() {
-    LineQuery.setSql(QString::fromUtf8(kLinesList));
-    LineQuery.open();
-    LineQuery.first();
-    ProdListGrid->clearSpans();
-    ProdListGrid->setRowCount(0);
-    ProdListGrid->setRowCount(1);
-    ProdListGrid->setColumnWidth(0, 220);
-    ProdListGrid->setColumnWidth(1, ProdListGrid->width() - 220 - 100);
+    const QList<catalogue::ProductLine> lines = catalogue_.productLines();
+    list_->clearSpans();
+    list_->setRowCount(0);
+    list_->setRowCount(static_cast<int>(lines.size()));
+    list_->setColumnWidth(0, 220);
+    list_->setColumnWidth(1, list_->width() - 220 - 100);
     int row = 0;
-    for (; !LineQuery.eof(); LineQuery.next()) {
+    for (const catalogue::ProductLine& line : lines) {
         auto* picture = new QTableWidgetItem;
-        picture->setData(HtmlDelegate::kFrameRole, true);
-        const QByteArray bytes = LineQuery.asBytes(QStringLiteral("image"));
-        if (!bytes.isEmpty()) {
-            // A picture that does not decode is left out without a message.
-            const QImage img = decodePicture(bytes);
-            if (!img.isNull())
-                picture->setData(HtmlTableGrid::kPictureRole, img);
-        }
-        ProdListGrid->setItem(row, 0, picture);
-        ProdListGrid->setHtml(
-            row, 1,
-            QStringLiteral("<a href=\"") + LineQuery.asString(QStringLiteral("id")) +
-                QStringLiteral("\"><font size=\"14\">") +
-                LineQuery.asString(QStringLiteral("name")) + QStringLiteral("</font></a><br><br>") +
-                LineQuery.asString(QStringLiteral("description")));
-        ProdListGrid->item(row, 1)->setData(HtmlDelegate::kWrapRole, true);
-        ProdListGrid->setRowCount(ProdListGrid->rowCount() + 1);
+        picture->setData(FrameRole, true);
+        // A picture that does not decode is left out without a message.
+        const QImage img = decodePicture(line.image);
+        if (!img.isNull())
+            picture->setData(PictureRole, img);
+        list_->setItem(row, 0, picture);
+        list_->setHtml(row, 1,
+                       QStringLiteral("<a href=\"") + QString::number(line.id) +
+                           QStringLiteral("\"><font size=\"14\">") + line.name +
+                           QStringLiteral("</font></a><br><br>") + line.description);
+        list_->item(row, 1)->setData(WrapRole, true);
         ++row;
     }
-    ProdListGrid->setRowCount(ProdListGrid->rowCount() - 1);
-    LineQuery.close();
 }
 
-void ProductLinesPage::ProdListGridAnchorClick(const QString& anchor) {
-    ProdAboutPageControl->setCurrentWidget(ProdAboutDetails);
-    LineQuery.setSql(QString::fromUtf8(kLine));
-    LineQuery.bindInt(0, anchor.toInt());
-    LineQuery.open();
-    LineQuery.first();
-    const bool row = !LineQuery.eof();
-    ProdHTML->setHtml(row ? LineQuery.asString(QStringLiteral("description_long")) : QString());
-    ProdAboutDetail1->setText(row ? LineQuery.asString(QStringLiteral("description")) : QString());
-    ProdAboutDetail2->setText(row ? LineQuery.asString(QStringLiteral("purpose")) : QString());
-    ProdAboutImage->setVisible(!ProdAboutImage->fieldEmpty());
-    ProdHTML->setFocus();
-}
-
-void ProductLinesPage::JvLinkLabel3LinkClick() {
-    ProdAboutPageControl->setCurrentWidget(ProdAboutList);
-}
-
-void ProductLinesPage::ProdAboutListShow() {
-    ProdListGrid->setFocus();
-}
-
-void ProductLinesPage::ProdAboutDetailsShow() {
-    ProdHTML->setFocus();
-}
-
-void ProductLinesPage::ProdAboutImageClick() {
-    emit imageWindowRequested(&LineQuery, QStringLiteral("image"),
-                              QStringLiteral("Изображение: ") + DBText4->fieldText());
+void ProductLinesPage::showLine(int id) {
+    sheets_->setCurrentWidget(detailsSheet_);
+    const std::optional<catalogue::ProductLine> line = catalogue_.productLine(id);
+    lineName_->setText(line ? line->name : QString());
+    html_->setHtml(line ? line->descriptionLong : QString());
+    description_->setText(line ? line->description : QString());
+    purpose_->setText(line ? line->purpose : QString());
+    picture_->setPicture(line ? line->image : QByteArray());
+    picture_->setVisible(!picture_->isEmpty());
+    html_->setFocus();
 }
 
 }  // namespace vexo::pages

@@ -1,66 +1,51 @@
 #pragma once
 
-#include <QLabel>
-#include <QObject>
-#include <QStackedWidget>
-#include <QTextBrowser>
+#include <QWidget>
 
-#include "db/Query.h"
-#include "pages/Widgets.h"
+class QLabel;
+class QStackedWidget;
 
-namespace vexo::app {
-class TMainForm;
+namespace vexo::catalogue {
+class Catalogue;
 }
 
 namespace vexo::pages {
 
-// Shows catalogue HTML without scripts or network: only files below the program folder load.
-class CatalogueHtmlView : public QTextBrowser {
-    Q_OBJECT
-public:
-    CatalogueHtmlView(const QString& name, const QString& baseDir, QWidget* parent);
-    QVariant loadResource(int type, const QUrl& name) override;
-
-private:
-    QString baseDir_;
-};
+class CatalogueHtmlView;
+class CopyMenu;
+class HtmlTableGrid;
+class LinkLabel;
+class PictureView;
 
 // The brand's product lines: a list with pictures, and a details sheet per line.
-class ProductLinesPage : public QObject {
+class ProductLinesPage : public QWidget {
     Q_OBJECT
 public:
-    ProductLinesPage(app::TMainForm& main, QWidget* page);
+    // `htmlBaseDir` is where relative references of the lines' HTML resolve.
+    ProductLinesPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu,
+                     const QString& htmlBaseDir, QWidget* parent);
 
+    // Builds the list anew from the catalogue.
     void fillList();
     void showList();
 
-    QStackedWidget* ProdAboutPageControl;
-    QWidget* ProdAboutList;
-    QWidget* ProdAboutDetails;
-    QLabel* JvHTLabel1;
-    QLabel* JvHTLabel2;
-    HtmlTableGrid* ProdListGrid;
-    DBText* DBText4;
-    LinkLabel* JvLinkLabel3;
-    QLabel* ProdAboutDetail1;
-    QLabel* ProdAboutDetail2;
-    CatalogueHtmlView* ProdHTML;
-    DBImage* ProdAboutImage;
-
-    db::Query LineQuery;
-
-public slots:
-    void ProdListGridAnchorClick(const QString& anchor);
-    void JvLinkLabel3LinkClick();
-    void ProdAboutListShow();
-    void ProdAboutDetailsShow();
-    void ProdAboutImageClick();
-
 signals:
-    void imageWindowRequested(db::Query* query, const QString& field, const QString& caption);
+    // The line's picture was clicked.
+    void imageRequested(const QByteArray& picture, const QString& caption);
 
 private:
-    app::TMainForm& main_;
+    void showLine(int id);
+
+    catalogue::Catalogue& catalogue_;
+    QStackedWidget* sheets_;
+    QWidget* listSheet_;
+    QWidget* detailsSheet_;
+    HtmlTableGrid* list_;
+    QLabel* lineName_;
+    QLabel* description_;
+    QLabel* purpose_;
+    CatalogueHtmlView* html_;
+    PictureView* picture_;
 };
 
 }  // namespace vexo::pages

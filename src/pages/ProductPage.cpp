@@ -1,227 +1,229 @@
 #include "pages/ProductPage.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
-#include <QTextDocument>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <QTableWidget>
 
-#include "app/MainForm.h"
-#include "catalogue/Sql.h"
-#include "core/MainWindowEvents.h"
+#include "catalogue/Catalogue.h"
+#include "pages/Columns.h"
+#include "pages/Looks.h"
+#include "pages/widgets/CopyMenu.h"
+#include "pages/widgets/DataGrid.h"
+#include "pages/widgets/LinkLabel.h"
+#include "pages/widgets/PictureView.h"
 #include "ui/Guarded.h"
 
 namespace vexo::pages {
 
-std::vector<ColumnDef> applicabilityColumns(bool productPage) {
-    if (productPage) {
-        return {
-            {QStringLiteral("name_1"), QStringLiteral("Марка"), 108, 0, Qt::AlignLeft},
-            {QStringLiteral("name"), QStringLiteral("Модель"), 104, 0, Qt::AlignLeft},
-            {QStringLiteral("name_2"), QStringLiteral("Объем дв., л"), 111, 0, Qt::AlignLeft},
-            {QStringLiteral("engine_modif"), QStringLiteral("Модификация"), 100, 0, Qt::AlignLeft},
-            {QStringLiteral("engine_model"), QStringLiteral("Двигатель"), 114, 0, Qt::AlignLeft},
-            {QStringLiteral("engine_power_hp"), QStringLiteral("Мощность, л.с."), 79, 0,
-             Qt::AlignHCenter},
-            {QStringLiteral("engine_power_kw"), QStringLiteral("Мощность, кВт"), 86, 0,
-             Qt::AlignHCenter},
-            {QStringLiteral("prod_date_text"), QStringLiteral("Год"), 109, 0, Qt::AlignLeft},
-            {QStringLiteral("description"), QStringLiteral("Название"), 190, 0, Qt::AlignLeft},
-        };
+namespace {
+
+constexpr int kCellPadding = 4;
+
+// The details grid's cells: their own background, multi-line text with padding, and only
+// horizontal lines.
+class DetailsDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        p->save();
+        const QBrush bg = index.data(Qt::BackgroundRole).value<QBrush>();
+        p->fillRect(option.rect, bg.style() == Qt::NoBrush ? QBrush(Qt::white) : bg);
+        p->setFont(index.data(Qt::FontRole).value<QFont>());
+        const QVariant fg = index.data(Qt::ForegroundRole);
+        p->setPen(fg.isValid() ? fg.value<QBrush>().color() : QColor(Qt::black));
+        p->drawText(option.rect.adjusted(kCellPadding, kCellPadding, -kCellPadding, -kCellPadding),
+                    Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                    index.data(Qt::DisplayRole).toString());
+        p->setPen(QColor(0xDA, 0xDA, 0xDA));
+        p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        p->restore();
     }
-    return {
-        {QStringLiteral("name_1"), QStringLiteral("Марка"), 113, 0, Qt::AlignLeft},
-        {QStringLiteral("name"), QStringLiteral("Модель"), 104, 0, Qt::AlignLeft},
-        {QStringLiteral("name_2"), QStringLiteral("Объем дв., л."), 108, 0, Qt::AlignLeft},
-        {QStringLiteral("engine_modif"), QStringLiteral("Модификация"), 110, 0, Qt::AlignLeft},
-        {QStringLiteral("engine_model"), QStringLiteral("Двигатель"), 105, 0, Qt::AlignLeft},
-        {QStringLiteral("engine_power_hp"), QStringLiteral("Мощность, л.с."), 89, 0,
-         Qt::AlignHCenter},
-        {QStringLiteral("engine_power_kw"), QStringLiteral("Мощность, кВ."), 86, 0,
-         Qt::AlignHCenter},
-        {QStringLiteral("prod_date_text"), QStringLiteral("Дата"), 100, 0, Qt::AlignLeft},
-        {QStringLiteral("description"), QStringLiteral("Название"), 151, 0, Qt::AlignLeft},
-    };
+};
+
+// The details grid copies its selected cells with the clipboard keys.
+class DetailsGrid : public QTableWidget {
+public:
+    DetailsGrid(QWidget* parent) : QTableWidget(2, 2, parent) {}
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        if (e->matches(QKeySequence::Copy)) {
+            copySelection();
+            return;
+        }
+        QTableWidget::keyPressEvent(e);
+    }
+
+private:
+    void copySelection() {
+        QStringList lines;
+        for (int r = 0; r < rowCount(); ++r) {
+            QStringList cells;
+            for (int c = 0; c < columnCount(); ++c) {
+                const QTableWidgetItem* it = item(r, c);
+                if (it && it->isSelected())
+                    cells << it->text();
+            }
+            if (!cells.isEmpty())
+                lines << cells.join(QLatin1Char('\t'));
+        }
+        if (!lines.isEmpty())
+            QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));
+    }
+};
+
+QTableWidgetItem* captionCell(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFont(arial(16, true));
+    item->setForeground(QColor(0x99, 0x99, 0x99));
+    item->setBackground(QColor(0xF5, 0xF5, 0xF5));
+    return item;
 }
 
-ProductPage::ProductPage(app::TMainForm& main, QWidget* page)
-    : QObject(page), ProductQuery(main.Conn), ApplicabilityQuery(main.Conn), main_(main) {
-    auto* title = new QWidget(page);
-    title->setObjectName(QStringLiteral("ProductTitlePanel"));
-    title->setGeometry(10, 10, 990, 42);
-    title->setAttribute(Qt::WA_StyledBackground);
-    title->setStyleSheet(QStringLiteral("#ProductTitlePanel { background: #F0E8C5; }"));
-    DBText3 = new DBText(QStringLiteral("DBText3"), title);
-    DBText3->setGeometry(10, 0, 700, 42);
-    DBText3->setStyleSheet(QStringLiteral("font: bold 16px \"Arial\"; color: #323232;"));
-    DBText3->bind(&ProductQuery, QStringLiteral("name_1"));
-    JvLinkLabel2 = new LinkLabel(QStringLiteral("JvLinkLabel2"), QStringLiteral("← "),
-                                 QStringLiteral("на страницу поиска"), title);
-    JvLinkLabel2->setGeometry(700, 0, 280, 42);
-    JvLinkLabel2->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    JvLinkLabel4 = new LinkLabel(QStringLiteral("JvLinkLabel4"), QStringLiteral("← "),
+QTableWidgetItem* valueCell(const QString& text) {
+    auto* item = new QTableWidgetItem(text);
+    item->setFont(arial(13));
+    item->setForeground(QColor(Qt::black));
+    item->setBackground(QColor(0xF5, 0xF5, 0xF5));
+    return item;
+}
+
+}  // namespace
+
+ProductPage::ProductPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QWidget* parent)
+    : QWidget(parent), catalogue_(catalogue) {
+    setObjectName(QStringLiteral("PageProduct"));
+    QWidget* title = titlePanel(QStringLiteral("ProductTitlePanel"), this, QRect(10, 10, 990, 42));
+    title_ = new QLabel(title);
+    title_->setObjectName(QStringLiteral("DBText3"));
+    title_->setGeometry(10, 0, 700, 42);
+    title_->setTextFormat(Qt::PlainText);
+    title_->setStyleSheet(QStringLiteral("font: bold 16px \"Arial\"; color: #323232;"));
+    title_->setProperty("fieldLabel", true);
+    copyMenu.attach(title_);
+    searchLink_ = new LinkLabel(QStringLiteral("JvLinkLabel2"), QStringLiteral("← "),
+                                QStringLiteral("на страницу поиска"), title);
+    searchLink_->setGeometry(700, 0, 280, 42);
+    searchLink_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    updatesLink_ = new LinkLabel(QStringLiteral("JvLinkLabel4"), QStringLiteral("← "),
                                  QStringLiteral("на страницу обновлений продукции"), title);
-    JvLinkLabel4->setGeometry(640, 0, 340, 42);
-    JvLinkLabel4->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    JvLinkLabel4->hide();
-    connect(JvLinkLabel2, &LinkLabel::linkClicked, this,
-            ui::guarded(this, &ProductPage::JvLinkLabel2LinkClick));
-    connect(JvLinkLabel4, &LinkLabel::linkClicked, this,
-            ui::guarded(this, &ProductPage::JvLinkLabel4LinkClick));
+    updatesLink_->setGeometry(640, 0, 340, 42);
+    updatesLink_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    updatesLink_->hide();
+    connect(searchLink_, &LinkLabel::linkClicked, this, &ProductPage::searchRequested);
+    connect(updatesLink_, &LinkLabel::linkClicked, this, &ProductPage::updateResultsRequested);
 
-    ProdImageBig = new DBImage(QStringLiteral("ProdImageBig"), page);
-    ProdImageBig->setGeometry(10, 70, 230, 140);
-    ProdImageBig->bind(&ProductQuery, QStringLiteral("image1"));
-    connect(ProdImageBig, &DBImage::clicked, this, ui::guarded(this, &ProductPage::ProdImageShow));
-    DBImage** thumbs[] = {&ProdImage1, &ProdImage2, &ProdImage3, &ProdImage4};
+    bigPicture_ = new PictureView(QStringLiteral("ProdImageBig"), this);
+    bigPicture_->setGeometry(10, 70, 230, 140);
+    copyMenu.attach(bigPicture_);
+    connect(bigPicture_, &PictureView::clicked, this, ui::guarded([this] {
+                emit imageRequested(bigPicture_->bytes(),
+                                    QStringLiteral("Изображение: ") + title_->text());
+            }));
     for (int i = 0; i < 4; ++i) {
-        auto* t = new DBImage(QStringLiteral("ProdImage%1").arg(i + 1), page);
+        auto* t = new PictureView(QStringLiteral("ProdImage%1").arg(i + 1), this);
         t->setGeometry(10 + 60 * i, 220, 50, 50);
-        t->bind(&ProductQuery, QStringLiteral("image%1").arg(i + 1));
-        connect(t, &DBImage::clicked, this, ui::guarded([this, t] { ProdImageSwap(t); }));
-        *thumbs[i] = t;
+        connect(t, &PictureView::clicked, this, ui::guarded([this, i] { showPicture(i); }));
+        thumbnails_[i] = t;
     }
+    copyMenu.attach(thumbnails_[0]);
 
-    ProdDetailsGrid = new QTableWidget(2, 2, page);
-    ProdDetailsGrid->setObjectName(QStringLiteral("ProdDetailsGrid"));
-    ProdDetailsGrid->setGeometry(260, 70, 530, 184);
-    ProdDetailsGrid->horizontalHeader()->hide();
-    ProdDetailsGrid->verticalHeader()->hide();
-    ProdDetailsGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ProdDetailsGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ProdDetailsGrid->setFocusPolicy(Qt::NoFocus);
-    ProdDetailsGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    ProdDetailsGrid->setWordWrap(true);
-    ProdDetailsGrid->setShowGrid(false);
-    ProdDetailsGrid->setStyleSheet(QStringLiteral(
-        "QTableWidget { border: none; background: white; font: 13px \"Arial\"; color: black; }"
-        "QTableWidget::item { border-bottom: 1px solid #DADADA; padding: 4px; }"));
+    details_ = new DetailsGrid(this);
+    details_->setObjectName(QStringLiteral("ProdDetailsGrid"));
+    details_->setGeometry(260, 70, 530, 184);
+    details_->horizontalHeader()->hide();
+    details_->verticalHeader()->hide();
+    details_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    details_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Not a tab stop, but a click gives it the focus for the clipboard keys.
+    details_->setFocusPolicy(Qt::ClickFocus);
+    details_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    details_->setWordWrap(true);
+    details_->setShowGrid(false);
+    details_->setItemDelegate(new DetailsDelegate(details_));
+    details_->setStyleSheet(QStringLiteral("QTableWidget { border: none; background: white; }"));
+    copyMenu.attach(details_);
 
-    StaticText1 = new QLabel(QStringLiteral("Применимость"), page);
-    StaticText1->setObjectName(QStringLiteral("StaticText1"));
-    StaticText1->setGeometry(10, 300, 990, 22);
-    StaticText1->setStyleSheet(QStringLiteral("font: bold 16px \"Arial\"; color: #999999;"));
+    applicabilityHeading_ = new QLabel(QStringLiteral("Применимость"), this);
+    applicabilityHeading_->setObjectName(QStringLiteral("StaticText1"));
+    applicabilityHeading_->setGeometry(10, 300, 990, 22);
+    applicabilityHeading_->setTextFormat(Qt::PlainText);
+    applicabilityHeading_->setStyleSheet(
+        QStringLiteral("font: bold 16px \"Arial\"; color: #999999;"));
 
-    ResultGrid4 = new DBGrid(QStringLiteral("ResultGrid4"), ApplicabilityQuery,
-                             applicabilityColumns(true), 40, 37, page);
-    ResultGrid4->setGeometry(11, 330, 990, 270);
-    QFont f(QStringLiteral("Arial"));
-    f.setPixelSize(12);
-    ResultGrid4->setDataFont(f);
-    ResultGrid4->setSelectionColour(QStringLiteral("white"));
-}
-
-void ProductPage::closeQueries() {
-    ProductQuery.close();
-    ApplicabilityQuery.close();
+    applicability_ =
+        new DataGrid(QStringLiteral("ResultGrid4"),
+                     applicabilityColumns(ApplicabilityGrid::ProductPage), 40, 37, this);
+    applicability_->setGeometry(11, 330, 990, 270);
+    applicability_->setFont(arial(12));
+    applicability_->setSelectionColour(QStringLiteral("white"));
+    copyMenu.attach(applicability_);
 }
 
 void ProductPage::fitDetailsRows() {
-    for (int r = 0; r < 2; ++r) {
+    for (int r = 0; r < details_->rowCount(); ++r) {
         int h = 0;
-        for (int c = 0; c < 2; ++c) {
-            const QTableWidgetItem* item = ProdDetailsGrid->item(r, c);
+        for (int c = 0; c < details_->columnCount(); ++c) {
+            const QTableWidgetItem* item = details_->item(r, c);
             if (!item)
                 continue;
-            QFont font = item->font();
-            const QFontMetrics fm(font);
-            const int w = ProdDetailsGrid->columnWidth(c) - 8;
+            const QFontMetrics fm(item->font());
+            const int w = details_->columnWidth(c) - 2 * kCellPadding;
             h = qMax(
                 h,
                 fm.boundingRect(QRect(0, 0, w, 100000), Qt::TextWordWrap, item->text()).height());
         }
-        ProdDetailsGrid->setRowHeight(r, qMax(27, h + 2 * 4 + 2 * 2));
+        details_->setRowHeight(r, qMax(27, h + 2 * kCellPadding + 2 * 2));
     }
 }
 
-void ProductPage::ShowProduct(int id, bool fromUpdates) {
-    ProductQuery.close();
-    if (ProductQuery.sql().isEmpty())
-        ProductQuery.setSql(QString::fromUtf8(sql::kProduct));
-    ProductQuery.bindInt(0, id);
-    ProductQuery.open();
-    ProductQuery.first();
-
-    ProdDetailsGrid->clearContents();
-    ProdDetailsGrid->setColumnWidth(0, 150);
-    ProdDetailsGrid->setColumnWidth(1, 350);
-    auto fixed = [](const QString& text) {
-        auto* item = new QTableWidgetItem(text);
-        QFont f(QStringLiteral("Arial"));
-        f.setPixelSize(16);
-        f.setBold(true);
-        item->setFont(f);
-        item->setForeground(QColor(0x99, 0x99, 0x99));
-        item->setBackground(QColor(0xF5, 0xF5, 0xF5));
-        item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
-        return item;
-    };
-    auto value = [](const QString& text) {
-        auto* item = new QTableWidgetItem(text);
-        QFont f(QStringLiteral("Arial"));
-        f.setPixelSize(13);
-        item->setFont(f);
-        item->setBackground(QColor(0xF5, 0xF5, 0xF5));
-        item->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
-        return item;
-    };
-    const bool found = !ProductQuery.eof();
-    ProdDetailsGrid->setItem(0, 0, fixed(QStringLiteral(" Габариты")));
-    ProdDetailsGrid->setItem(
-        0, 1, value(found ? ProductQuery.asString(QStringLiteral("size")) : QString()));
-    ProdDetailsGrid->setItem(1, 0, fixed(QStringLiteral(" Комплектация")));
-    ProdDetailsGrid->setItem(
-        1, 1, value(found ? ProductQuery.asString(QStringLiteral("contents")) : QString()));
+void ProductPage::setDetails(const QString& size, const QString& contents) {
+    details_->clearContents();
+    details_->setColumnWidth(0, 150);
+    details_->setColumnWidth(1, 350);
+    details_->setItem(0, 0, captionCell(QStringLiteral(" Габариты")));
+    details_->setItem(0, 1, valueCell(size));
+    details_->setItem(1, 0, captionCell(QStringLiteral(" Комплектация")));
+    details_->setItem(1, 1, valueCell(contents));
     fitDetailsRows();
+}
 
-    StaticText1->setText(QStringLiteral("Применимость детали ") +
-                         (found ? ProductQuery.asString(QStringLiteral("name")) : QString()));
-
-    ApplicabilityQuery.close();
-    if (ApplicabilityQuery.sql().isEmpty())
-        ApplicabilityQuery.setSql(QString::fromUtf8(sql::kApplicability));
-    ApplicabilityQuery.bindInt(0, id);
-    ApplicabilityQuery.open();
-    ResultGrid4->fitRows();
-
-    ProdImageBig->setField(QStringLiteral("image1"));
-    ProdImageBig->setVisible(!ProdImageBig->fieldEmpty());
-    for (DBImage* t : {ProdImage1, ProdImage2, ProdImage3, ProdImage4}) {
-        t->reload();
-        t->setVisible(!t->fieldEmpty());
+void ProductPage::showProduct(int productId, ProductOrigin origin) {
+    const std::optional<catalogue::Product> product = catalogue_.product(productId);
+    title_->setText(product ? product->title : QString());
+    setDetails(product ? product->size : QString(), product ? product->contents : QString());
+    applicabilityHeading_->setText(QStringLiteral("Применимость детали ") +
+                                   (product ? product->code : QString()));
+    applicability_->setTable(catalogue_.applicability(productId));
+    applicability_->fitRows();
+    for (int i = 0; i < 4; ++i) {
+        thumbnails_[i]->setPicture(product ? product->images[i] : QByteArray());
+        thumbnails_[i]->setVisible(!thumbnails_[i]->isEmpty());
     }
-    JvLinkLabel2->setVisible(!fromUpdates);
-    JvLinkLabel4->setVisible(fromUpdates);
-    main_.MainPageControl->setCurrentWidget(main_.PageProduct);
+    showPicture(0);
+    searchLink_->setVisible(origin != ProductOrigin::UpdateResults);
+    updatesLink_->setVisible(origin == ProductOrigin::UpdateResults);
 }
 
-void ProductPage::ProdImageSwap(DBImage* thumbnail) {
-    ProdImageBig->setField(thumbnail->field());
-    ProdImageBig->setVisible(!ProdImageBig->fieldEmpty());
+void ProductPage::showPicture(int index) {
+    // The large view shows the thumbnail's picture; it is hidden when that field is empty.
+    bigPicture_->setPicture(thumbnails_[index]->bytes());
+    bigPicture_->setVisible(!bigPicture_->isEmpty());
 }
 
-void ProductPage::ProdImageShow() {
-    emit imageWindowRequested(&ProductQuery, ProdImageBig->field(),
-                              QStringLiteral("Изображение: ") + DBText3->fieldText());
-}
-
-void ProductPage::JvLinkLabel2LinkClick() {
-    main_.MainPageControl->setCurrentWidget(main_.PageSearch);
-}
-
-void ProductPage::JvLinkLabel4LinkClick() {
-    QCoreApplication::postEvent(&main_, new QEvent(WM_SHOW_UPDATE_RESULTS));
-}
-
-QString ProductPage::detailsText() const {
-    QStringList lines;
-    for (int r = 0; r < ProdDetailsGrid->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < ProdDetailsGrid->columnCount(); ++c) {
-            const QTableWidgetItem* item = ProdDetailsGrid->item(r, c);
-            cells << (item ? item->text() : QString());
-        }
-        lines << cells.join(QLatin1Char('\t'));
-    }
-    return lines.join(QLatin1Char('\n'));
+void ProductPage::clear() {
+    title_->clear();
+    details_->clearContents();
+    applicability_->setTable({});
+    bigPicture_->clear();
+    for (PictureView* t : thumbnails_)
+        t->clear();
 }
 
 }  // namespace vexo::pages

@@ -1,61 +1,54 @@
 #pragma once
 
-#include <QLabel>
-#include <QObject>
-#include <QTableWidget>
+#include <QWidget>
 
-#include "db/Query.h"
-#include "pages/Widgets.h"
+class QLabel;
+class QTableWidget;
 
-namespace vexo::app {
-class TMainForm;
+namespace vexo::catalogue {
+class Catalogue;
 }
 
 namespace vexo::pages {
 
+class CopyMenu;
+class DataGrid;
+class LinkLabel;
+class PictureView;
+
+// Where a product page was opened from; the back link leads there.
+enum class ProductOrigin { Search, UpdateResults };
+
 // The product page: title, pictures, dimensions and contents, and every configuration it fits.
-class ProductPage : public QObject {
+class ProductPage : public QWidget {
     Q_OBJECT
 public:
-    ProductPage(app::TMainForm& main, QWidget* page);
+    ProductPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QWidget* parent);
 
-    void ShowProduct(int id, bool fromUpdates);
-    void closeQueries();
-
-    DBText* DBText3;
-    LinkLabel* JvLinkLabel2;
-    LinkLabel* JvLinkLabel4;
-    DBImage* ProdImageBig;
-    DBImage* ProdImage1;
-    DBImage* ProdImage2;
-    DBImage* ProdImage3;
-    DBImage* ProdImage4;
-    QTableWidget* ProdDetailsGrid;
-    QLabel* StaticText1;
-    DBGrid* ResultGrid4;
-
-    db::Query ProductQuery;
-    db::Query ApplicabilityQuery;
-
-    // The product-details grid's whole content as text.
-    QString detailsText() const;
-
-public slots:
-    void ProdImageSwap(DBImage* thumbnail);
-    void ProdImageShow();
-    void JvLinkLabel2LinkClick();
-    void JvLinkLabel4LinkClick();
+    void showProduct(int productId, ProductOrigin origin);
+    // Empties the page (nothing shown until the next product).
+    void clear();
 
 signals:
-    // The large picture was clicked: open the image window on this query and field.
-    void imageWindowRequested(db::Query* query, const QString& field, const QString& caption);
+    void searchRequested();         // "на страницу поиска"
+    void updateResultsRequested();  // "на страницу обновлений продукции"
+    // The large picture was clicked.
+    void imageRequested(const QByteArray& picture, const QString& caption);
 
 private:
+    void showPicture(int index);
     void fitDetailsRows();
-    app::TMainForm& main_;
-};
+    void setDetails(const QString& size, const QString& contents);
 
-// Columns of the applicability grids of the card pages and the product page.
-std::vector<ColumnDef> applicabilityColumns(bool productPage);
+    catalogue::Catalogue& catalogue_;
+    QLabel* title_;
+    LinkLabel* searchLink_;
+    LinkLabel* updatesLink_;
+    PictureView* bigPicture_;
+    PictureView* thumbnails_[4];
+    QTableWidget* details_;
+    QLabel* applicabilityHeading_;
+    DataGrid* applicability_;
+};
 
 }  // namespace vexo::pages

@@ -1,45 +1,45 @@
 #pragma once
 
-#include <QLabel>
-#include <QObject>
+#include <QWidget>
 
-#include "db/Query.h"
-#include "pages/Widgets.h"
+class QLabel;
 
-namespace vexo::app {
-class TMainForm;
+namespace vexo::catalogue {
+class Catalogue;
 }
 
 namespace vexo::pages {
 
-// What the latest catalogue update added, the status line with the data's date, and the
-// start-up offer of the new products.
-class UpdateResultsPage : public QObject {
+class HtmlTableGrid;
+
+// What the latest catalogue update added, grouped by product group, each product a link to its
+// page; and the start-up offer of that list for an update the user has not seen.
+class UpdateResultsPage : public QWidget {
     Q_OBJECT
 public:
-    UpdateResultsPage(app::TMainForm& main, QWidget* page);
+    UpdateResultsPage(catalogue::Catalogue& catalogue, QWidget* parent);
 
-    void RefreshStatusLine();
-    void ShowUpdateResults();
-    void Timer1Timer();
-
-    QLabel* Label5;
-    QLabel* Label11;
-    HtmlTableGrid* UpdateResultGrid;
-    db::Query UpdateResultQuery;
-
-public slots:
-    void UpdateResultGridAnchorClick(const QString& anchor);
-    void UpdateInfoLabelHyperLinkClick(const QString& target);
+    // Marks the latest catalogue update as seen and lists its new products. When the mark cannot
+    // be written the user is told ("SQL Error: ...") and the page keeps what it showed.
+    void showResults();
+    // Asks once whether to show the new products of an unseen catalogue update; Yes requests the
+    // list, No marks the update as seen.
+    void offerNewProducts();
 
 signals:
-    void proxySettingsRequested();
+    void productRequested(int productId);
+    void resultsRequested();
 
 private:
-    // Runs a statement that marks an update as seen, then commits; a database error is shown
-    // as "SQL Error: " and rolled back. False on such an error.
-    bool markChecked(const QString& sql, int value);
-    app::TMainForm& main_;
+    // Runs a statement that marks an update as seen and commits; a database error is shown as
+    // "SQL Error: " and rolled back. False on such an error.
+    template <class Statement>
+    bool markSeen(Statement statement);
+
+    catalogue::Catalogue& catalogue_;
+    QLabel* title_;
+    QLabel* emptyNotice_;
+    HtmlTableGrid* grid_;
 };
 
 }  // namespace vexo::pages

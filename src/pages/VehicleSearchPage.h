@@ -1,71 +1,65 @@
 #pragma once
 
-#include <QComboBox>
-#include <QLabel>
-#include <QObject>
-#include <QStackedWidget>
+#include <QString>
+#include <QWidget>
 
-#include "db/Query.h"
-#include "pages/Widgets.h"
+class QLabel;
+class QStackedWidget;
 
-namespace vexo::app {
-class TMainForm;
+namespace vexo::catalogue {
+class Catalogue;
 }
 
 namespace vexo::pages {
 
-// The first search tab: make, model and engine volume lists, the configurations they match and
-// the brand's products for one configuration.
-class VehicleSearchPage : public QObject {
+class ChoiceBox;
+class CopyMenu;
+class DataGrid;
+class HtmlTreeGrid;
+class LinkLabel;
+
+// The first search tab: make, model and engine volume lists, the configurations they match, and
+// the brand's products for one configuration, grouped by product group.
+class VehicleSearchPage : public QWidget {
     Q_OBJECT
 public:
-    VehicleSearchPage(app::TMainForm& main, QWidget* sheet);
+    VehicleSearchPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QWidget* parent);
 
-    // Steps of the main window's reset: the make list fill and the emptied product list.
-    void fillMakes();
-    void clearProducts();
-    void closeQueries();
-    void showInstructions();
+    // The start state: makes listed, models and volumes empty, instructions shown, no products.
+    void reset();
 
-    void ShowConfigurations();
-    void ShowConfigurationProducts(int confDetailId);
-
-    QComboBox* JvComboBox1;
-    QComboBox* JvComboBox2;
-    QComboBox* JvComboBox3;
-    QLabel* SearchInfoLabel;
-    LinkLabel* SearchBackLink;
-    QStackedWidget* SearchResultPageControl;
-    QWidget* SearchResultSheet1;
-    QWidget* SearchResultSheet2;
-    QWidget* SearchResultSheet3;
-    QLabel* JvLabel1;
-    DBGrid* ResultGrid1;
-    DBGrid* ResultGrid2;
-    HtmlTreeGrid* ProdResultGrid;
-
-    db::Query ConfQuery;  // bound to both configuration grids
-    db::Query ProdQuery;  // the product list, copied into ProdResultGrid
-
-public slots:
-    void JvComboBox1Select();
-    void JvComboBox2Select();
-    void JvComboBox3Select();
-    void ResultGrid1DblClickCell(int row);
-    void ResultGrid1KeyUp(int key);
-    void SearchBackLinkLinkClick();
-    void ProdResultGridAnchorClick(const QString& anchor);
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+signals:
+    void productRequested(int productId);
 
 private:
-    void keyReleased(QObject* watched, QEvent* event);
-    void fillList(QComboBox* box, int parentId);
-    app::TMainForm& main_;
-};
+    void makeChosen();
+    void modelChosen();
+    void volumeChosen();
+    // Lists the configurations of the current choice; the grid takes the focus unless the user
+    // is still browsing a list with the keyboard.
+    void showConfigurations();
+    void openConfiguration(int row);
+    void backToConfigurations();
+    void showConfigurationProducts(int confDetailId);
+    void fillList(ChoiceBox* box, int parentId);
+    bool browsing() const;
 
-// The configuration grids' columns.
-std::vector<ColumnDef> configurationColumns();
+    catalogue::Catalogue& catalogue_;
+    ChoiceBox* makeBox_;
+    ChoiceBox* modelBox_;
+    ChoiceBox* volumeBox_;
+    QLabel* infoLabel_;
+    LinkLabel* backLink_;
+    QStackedWidget* results_;
+    QWidget* instructionSheet_;
+    QWidget* configurationSheet_;
+    QWidget* productSheet_;
+    DataGrid* configurationGrid_;
+    DataGrid* chosenConfigurationGrid_;
+    HtmlTreeGrid* productGrid_;
+    // The engine-volume node the listing is narrowed to; -1 when none.
+    int selectedConfId_ = -1;
+    QString selectedVolumeName_;
+};
 
 }  // namespace vexo::pages

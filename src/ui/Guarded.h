@@ -1,5 +1,7 @@
 #pragma once
 
+#include <utility>
+
 namespace vexo::ui {
 
 // Shows the standard error box for the exception being handled (call inside a catch block).
@@ -20,9 +22,9 @@ auto guarded(Obj* object, void (Obj::*handler)(Args...)) {
 
 template <class F>
 auto guarded(F f) {
-    return [f]() {
+    return [f](auto&&... args) {
         try {
-            f();
+            f(std::forward<decltype(args)>(args)...);
         } catch (...) {
             showCurrentException();
         }

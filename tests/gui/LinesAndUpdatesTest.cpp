@@ -1,68 +1,48 @@
+// The product lines, the update results page with its start-up offer and status line, the copy
+// menu and the image window, driven with the mouse and the keyboard on the real main window.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QImage>
-#include <QMimeData>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 
-#include "CatalogueFixture.h"
-#include "TestSupport.h"
-#include "app/MainForm.h"
-#include "core/MainWindowEvents.h"
-#include "pages/CopyMenu.h"
-#include "pages/ImageForm.h"
-#include "pages/ProductLinesPage.h"
-#include "pages/ProductPage.h"
-#include "pages/UpdateResultsPage.h"
-#include "ui/MessageBox.h"
+#include "MainWindowFixture.h"
+#include "pages/widgets/CatalogueHtmlView.h"
+#include "pages/widgets/ItemRoles.h"
+#include "pages/widgets/PictureView.h"
 
 using namespace vexo;
-using vexo::app::TMainForm;
-using vexo::ui::MessageBox;
+using namespace vexo::test;
 
 namespace {
 
-class LinesAndUpdatesTest : public ::testing::Test {
+const QString kSnapshotAll = QStringLiteral(
+    "CREATE TABLE _m_products (id INTEGER, name VARCHAR(50));"
+    "insert into _m_products select id, name from products;");
+
+// A catalogue update not yet seen (id 2) and a media update, so that the status line shows the
+// date link.
+const QString kUnseenUpdate = QStringLiteral(
+    "insert into updates (id, entry_date, hash, type_id, ver_ts) values "
+    "(2, '2026-02-01', 'b', 1, 1700049600);");
+
+class LinesAndUpdatesTest : public MainWindowTest {
 protected:
-    void SetUp() override {
-        qputenv("XDG_DATA_HOME", dir.file(QStringLiteral("home")).toUtf8());
-        test::makeFixtureCatalogue(dir.file(QStringLiteral("vexo.db")));
-    }
-    void open(const QString& extraSql = {}) {
-        if (!extraSql.isEmpty()) {
-            db::Conn c;
-            c.setDatabase(dir.file(QStringLiteral("vexo.db")));
-            c.connect();
-            c.execute(extraSql);
-            c.commit();
-        }
-        TMainForm::Options o;
-        o.programDir = dir.path();
-        o.programDirWritable = true;
-        form = std::make_unique<TMainForm>(o);
-        form->show();
-    }
-    // Answers every box with `answer` and keeps what was asked.
-    void answer(QMessageBox::StandardButton a) {
-        MessageBox::setHook([this, a](const MessageBox::Request& r) {
-            boxes.push_back(r);
-            return a;
-        });
-    }
-    void TearDown() override { MessageBox::clearHook(); }
     int checked(int id) {
-        db::Query q(form->Conn);
-        q.setSql(QStringLiteral("select checked from updates where id = :id"));
-        q.bindInt(0, id);
-        q.open();
-        return q.asInt(QStringLiteral("checked"));
+        return scalar(QStringLiteral("select checked from updates where id = %1").arg(id)).toInt();
     }
     QStringList gridRows() {
-        auto* g = form->updateResults->UpdateResultGrid;
+        auto* g = find<QTableWidget>("UpdateResultGrid");
         QStringList out;
         for (int r = 0; r < g->rowCount(); ++r) {
             QString line = g->item(r, 0) ? g->item(r, 0)->text() : QString();
@@ -72,15 +52,41 @@ protected:
         }
         return out;
     }
-
-    test::TempDir dir;
-    std::unique_ptr<TMainForm> form;
-    std::vector<MessageBox::Request> boxes;
+    void openUpdateResultsFromTheStatusLine() {
+        clickLinkAfter(find<QLabel>("UpdateInfoLabel"), QStringLiteral("Версия базы данных от "));
+        settle();
+    }
+    // Runs `check` on the modal window that the next action opens, then lets it go.
+    void whenModal(std::function<void(QWidget*)> check) {
+        QTimer::singleShot(0, [check] {
+            QWidget* w = QApplication::activeModalWidget();
+            ASSERT_NE(w, nullptr);
+            check(w);
+        });
+    }
+    // Opens the copy menu on a control with a right click and chooses "Копировать".
+    QPoint copyFrom(QWidget* control, QPoint at) {
+        QPoint menuAt;
+        QTimer::singleShot(0, [&menuAt] {
+            QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            ASSERT_NE(menu, nullptr);
+            menuAt = menu->pos();
+            QTest::keyClick(menu, Qt::Key_Down);
+            QTest::keyClick(menu, Qt::Key_Return);
+        });
+        rightClick(control, at);
+        settle();
+        return menuAt;
+    }
+    void openProduct501() {
+        auto* tabs = find<QTabWidget>("SearchPageControl");
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+        type(find<QLineEdit>("Edit1"), QStringLiteral("VX-100"), true);
+        clickRow(find<QAbstractItemView>("CodeListBox"), 0);
+        clickLink(find<QLabel>("JvLinkLabel1"));
+        ASSERT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
+    }
 };
-
-const QString kSnapshotAll = QStringLiteral(
-    "CREATE TABLE _m_products (id INTEGER, name VARCHAR(50));"
-    "insert into _m_products select id, name from products;");
 
 TEST_F(LinesAndUpdatesTest, ProductLinesListAndDetails) {
     const QImage pic = [] {
@@ -90,13 +96,14 @@ TEST_F(LinesAndUpdatesTest, ProductLinesListAndDetails) {
     }();
     QDir(dir.path()).mkpath(QStringLiteral("lines"));
     ASSERT_TRUE(pic.save(dir.file(QStringLiteral("lines/red.png"))));
-    open(
+    openWindow(
         QStringLiteral("update prod_groups set description_long = '<p>t</p><img "
                        "src=\"lines/red.png\">' where id = 20;"
                        "insert into prod_groups values (40, 'Амортизаторы', 'А', 'd', '', '', 77);"
                        "insert into images values (77, x'00112233');"));  // does not decode
-    auto* page = form->productLines;
-    auto* grid = page->ProdListGrid;
+    click(find("MenuButtonProd"));
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageAboutProd"));
+    auto* grid = find<QTableWidget>("ProdListGrid");
     // Listed by name; the group with an empty long name is left out.
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->item(0, 1)->text(),
@@ -105,84 +112,109 @@ TEST_F(LinesAndUpdatesTest, ProductLinesListAndDetails) {
         grid->item(1, 1)->text(),
         QStringLiteral("<a href=\"10\"><font size=\"14\">Колодки</font></a><br><br><b>d</b>"));
     EXPECT_EQ(grid->rowHeight(0), 149);
-    EXPECT_FALSE(
-        grid->item(0, 0)->data(pages::HtmlTableGrid::kPictureRole).isValid());  // undecodable
-    EXPECT_TRUE(grid->item(1, 0)->data(pages::HtmlTableGrid::kPictureRole).isValid());
+    EXPECT_FALSE(grid->item(0, 0)->data(pages::PictureRole).isValid());  // undecodable
+    EXPECT_TRUE(grid->item(1, 0)->data(pages::PictureRole).isValid());
 
-    page->ProdListGridAnchorClick(QStringLiteral("20"));
-    EXPECT_EQ(page->ProdAboutPageControl->currentWidget(), page->ProdAboutDetails);
-    EXPECT_EQ(page->DBText4->text(), QStringLiteral("Фильтры"));
-    EXPECT_FALSE(page->ProdAboutImage->isVisibleTo(page->ProdAboutDetails));  // no picture
-    EXPECT_FALSE(page->ProdAboutDetail2->isVisibleTo(page->ProdAboutDetails));
-    EXPECT_EQ(page->ProdAboutDetail2->text(), QStringLiteral("p2"));
-    // The relative reference resolves against the program folder; the network is never asked.
-    const QVariant img = page->ProdHTML->loadResource(QTextDocument::ImageResource,
-                                                      QUrl(QStringLiteral("lines/red.png")));
-    EXPECT_TRUE(img.isValid());
-    EXPECT_FALSE(page->ProdHTML
-                     ->loadResource(QTextDocument::ImageResource,
-                                    QUrl(QStringLiteral("http://127.0.0.1:9/x.png")))
-                     .isValid());
-    page->ProdListGridAnchorClick(QStringLiteral("10"));
-    EXPECT_TRUE(page->ProdAboutImage->isVisibleTo(page->ProdAboutDetails));
-    page->JvLinkLabel3LinkClick();
-    EXPECT_EQ(page->ProdAboutPageControl->currentWidget(), page->ProdAboutList);
+    clickLinkIn(grid, grid->model()->index(2, 1));  // Фильтры
+    EXPECT_EQ(current("ProdAboutPageControl"), QStringLiteral("ProdAboutDetails"));
+    EXPECT_EQ(find<QLabel>("DBText4")->text(), QStringLiteral("Фильтры"));
+    EXPECT_FALSE(find("ProdAboutImage")->isVisible());  // no picture
+    EXPECT_FALSE(find("ProdAboutDetail2")->isVisible());
+    EXPECT_EQ(find<QLabel>("ProdAboutDetail2")->text(), QStringLiteral("p2"));
+    EXPECT_TRUE(find("ProdHTML")->hasFocus());
+    EXPECT_TRUE(find<QTextBrowser>("ProdHTML")->toPlainText().startsWith(QLatin1Char('t')));
+    clickLink(find<QLabel>("JvLinkLabel3"));
+    EXPECT_EQ(current("ProdAboutPageControl"), QStringLiteral("ProdAboutList"));
+    clickLinkIn(grid, grid->model()->index(1, 1));  // Колодки
+    EXPECT_TRUE(find("ProdAboutImage")->isVisible());
+}
+
+TEST(CatalogueHtml, LoadsOnlyRegularFilesBelowItsFolderUpToALimit) {
+    TempDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("base/lines"));
+    writeFile(dir.file(QStringLiteral("base/lines/a.png")), QByteArrayLiteral("png"));
+    writeFile(dir.file(QStringLiteral("outside.png")), QByteArrayLiteral("secret"));
+    writeFile(dir.file(QStringLiteral("base/big.png")),
+              QByteArray(pages::CatalogueHtmlView::kMaxResourceBytes + 1, 'x'));
+    QFile::link(dir.file(QStringLiteral("outside.png")), dir.file(QStringLiteral("base/link.png")));
+    const QString base = QDir(dir.file(QStringLiteral("base"))).canonicalPath();
+    struct Case {
+        const char* reference;
+        bool loads;
+    };
+    for (const Case& c :
+         {Case{"lines/a.png", true}, Case{"./lines/a.png", true}, Case{"../outside.png", false},
+          Case{"lines/../../outside.png", false}, Case{"link.png", false}, Case{"big.png", false},
+          Case{"lines", false}, Case{"missing.png", false}, Case{"/dev/zero", false},
+          Case{"file:///dev/zero", false}, Case{"http://127.0.0.1:9/x.png", false},
+          Case{"file://host/lines/a.png", false}}) {
+        EXPECT_EQ(
+            !pages::CatalogueHtmlView::allowedFile(base, QUrl(QString::fromLatin1(c.reference)))
+                 .isEmpty(),
+            c.loads)
+            << c.reference;
+    }
+    EXPECT_EQ(pages::CatalogueHtmlView::allowedFile(
+                  base, QUrl(dir.file(QStringLiteral("base/lines/a.png")))),
+              QDir(base).filePath(QStringLiteral("lines/a.png")));
 }
 
 TEST_F(LinesAndUpdatesTest, StatusLineShowsTheLatestDataDate) {
     const QString proxy = QStringLiteral(
         "<a href=\"proxy_settings\"><font color=\"#FFFFFF\"><u>Настройка proxy</u></font></a>");
-    auto date = [](const char* d) {
-        return QStringLiteral(
-                   "Версия базы данных от <a href=\"db_log\"><font color=\"#FFFFFF\"><i><u>") +
-               QString::fromLatin1(d) + QStringLiteral("</u></i></font></a>  |  ");
-    };
-    open();
-    EXPECT_EQ(form->UpdateInfoLabel->text(), proxy);
-    form->Conn.execute(
+    openWindow(
         QStringLiteral("insert into updates (entry_date, hash, type_id, ver_ts) values "
                        "('2026-01-01 10:00:00', 'a', 1, 1700049600);"
                        "insert into updates (entry_date, hash, type_id, ver_ts) values "
                        "('2026-01-02 10:00:00', 'b', 3, 1710504000);"
                        "insert into updates (entry_date, hash, type_id, ver_ts) values "
                        "('2026-01-03 10:00:00', 'c', 2, 1720000000);"));
-    form->RefreshStatusLine();
-    EXPECT_EQ(form->UpdateInfoLabel->text(), date("15.03.2024") + proxy);  // the newer media update
-    form->Conn.execute(
-        QStringLiteral("insert into updates (entry_date, hash, type_id, ver_ts) values "
-                       "('2026-01-04 10:00:00', 'd', 1, 1700049600)"));
-    form->RefreshStatusLine();
-    EXPECT_EQ(form->UpdateInfoLabel->text(), date("15.11.2023") + proxy);
+    // The newer media update's date; the application update is not data.
+    EXPECT_EQ(
+        find<QLabel>("UpdateInfoLabel")->text(),
+        QStringLiteral("Версия базы данных от <a href=\"db_log\"><font color=\"#FFFFFF\"><i><u>") +
+            QStringLiteral("15.03.2024") + QStringLiteral("</u></i></font></a>  |  ") + proxy);
+}
+
+TEST_F(LinesAndUpdatesTest, StatusLineWithoutUpdatesShowsOnlyTheProxyLink) {
+    openWindow();
+    EXPECT_EQ(find<QLabel>("UpdateInfoLabel")->text(),
+              QStringLiteral("<a href=\"proxy_settings\"><font color=\"#FFFFFF\"><u>Настройка "
+                             "proxy</u></font></a>"));
 }
 
 TEST_F(LinesAndUpdatesTest, StartupQuestionOnlyForAnUnseenCatalogueUpdateAndNoMarksIt) {
-    open(kSnapshotAll + QStringLiteral("insert into updates (id, entry_date, hash, type_id, "
-                                       "ver_ts, checked) values (1, '2026-01-01', 'a', 1, 1, 1);"
-                                       "insert into updates (id, entry_date, hash, type_id, "
-                                       "ver_ts) values (2, '2026-02-01', 'b', 1, 2);"
-                                       "insert into updates (id, entry_date, hash, type_id, "
-                                       "ver_ts) values (3, '2026-03-01', 'c', 3, 3);"));
-    answer(QMessageBox::No);
-    form->Timer1Timer();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, QStringLiteral("База данных обновлена"));
-    EXPECT_EQ(boxes[0].text, QStringLiteral("Показать список новых продуктов?"));
-    EXPECT_FALSE(form->Timer1->isActive());
+    BoxRecorder rec(QMessageBox::No);
+    openWindow(kSnapshotAll +
+               QStringLiteral("insert into updates (id, entry_date, hash, type_id, "
+                              "ver_ts, checked) values (1, '2026-01-01', 'a', 1, "
+                              "1, 1);") +
+               kUnseenUpdate +
+               QStringLiteral("insert into updates (id, entry_date, hash, type_id, ver_ts) values "
+                              "(3, '2026-03-01', 'c', 3, 3);"));
+    QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.size(), 1u, 5000);
+    EXPECT_EQ(rec.boxes[0].caption, QStringLiteral("База данных обновлена"));
+    EXPECT_EQ(rec.boxes[0].text, QStringLiteral("Показать список новых продуктов?"));
     EXPECT_EQ(checked(2), 1);
-    form->Timer1Timer();
-    EXPECT_EQ(boxes.size(), 1u);  // seen: no question any more
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
+    // Seen: the next start asks nothing.
+    window.reset();
+    app::MainWindow::Options o;
+    o.programDir = dir.path();
+    o.programDirWritable = true;
+    window = std::make_unique<app::MainWindow>(o);
+    window->show();
+    QTest::qWait(800);
+    EXPECT_EQ(rec.boxes.size(), 1u);
 }
 
 TEST_F(LinesAndUpdatesTest, YesShowsTheListWhichMarksTheUpdateSeen) {
-    open(kSnapshotAll + QStringLiteral("delete from _m_products where id in (501, 506);"
-                                       "insert into updates (id, entry_date, hash, type_id, "
-                                       "ver_ts) values (2, '2026-02-01', 'b', 1, 1700049600);"));
-    answer(QMessageBox::Yes);
-    form->Timer1Timer();
-    QCoreApplication::sendPostedEvents(form.get());
-    EXPECT_EQ(form->MainPageControl->currentWidget(), form->PageUpdateResult);
+    BoxRecorder rec(QMessageBox::Yes);
+    openWindow(kSnapshotAll + QStringLiteral("delete from _m_products where id in (501, 506);") +
+               kUnseenUpdate);
+    QTRY_COMPARE_WITH_TIMEOUT(current("MainPageControl"), QStringLiteral("PageUpdateResult"), 5000);
     EXPECT_EQ(checked(2), 1);
-    EXPECT_EQ(form->updateResults->Label5->text(), QStringLiteral("Новинки VEXO от 15.11.2023"));
+    EXPECT_EQ(find<QLabel>("Label5")->text(), QStringLiteral("Новинки VEXO от 15.11.2023"));
     // 501 has two notes in group 10; 506 is in groups 20 and 30 (same name). The order of the
     // two rows of 501 is the database's (the query orders by group and code only).
     QStringList rows = gridRows();
@@ -197,85 +229,95 @@ TEST_F(LinesAndUpdatesTest, YesShowsTheListWhichMarksTheUpdateSeen) {
                         QStringLiteral("<font size=12>Фильтры</font>"),
                         QStringLiteral("<a href=\"506\">VXB-600</a>|салон"),
                     }));
-    EXPECT_FALSE(form->updateResults->Label11->isVisibleTo(form->PageUpdateResult));
-    // Product page and back: the list is rebuilt and shown again.
-    form->updateResults->UpdateResultGridAnchorClick(QStringLiteral("506"));
-    EXPECT_EQ(form->MainPageControl->currentWidget(), form->PageProduct);
-    EXPECT_TRUE(form->productPage->JvLinkLabel4->isVisibleTo(form->PageProduct));
-    form->productPage->JvLinkLabel4LinkClick();
-    QCoreApplication::sendPostedEvents(form.get());
-    EXPECT_EQ(form->MainPageControl->currentWidget(), form->PageUpdateResult);
+    EXPECT_FALSE(find("Label11")->isVisible());
+    // The product page from the list links back to the list.
+    auto* grid = find<QTableWidget>("UpdateResultGrid");
+    clickLinkIn(grid, grid->model()->index(4, 0));
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
+    EXPECT_EQ(find<QLabel>("DBText3")->text(), QStringLiteral("VXB-600 Фильтр салона"));
+    EXPECT_TRUE(find("JvLinkLabel4")->isVisible());
+    EXPECT_FALSE(find("JvLinkLabel2")->isVisible());
+    clickLink(find<QLabel>("JvLinkLabel4"));
+    settle();
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageUpdateResult"));
     EXPECT_EQ(gridRows().size(), 7);
 }
 
 TEST_F(LinesAndUpdatesTest, EmptyListShowsTheNotice) {
-    open(kSnapshotAll);
-    form->ShowUpdateResults();
-    EXPECT_TRUE(form->updateResults->Label11->isVisibleTo(form->PageUpdateResult));
-    EXPECT_FALSE(form->updateResults->UpdateResultGrid->isVisibleTo(form->PageUpdateResult));
-    EXPECT_EQ(form->updateResults->Label5->text(), QStringLiteral("Новинки VEXO от "));
+    BoxRecorder rec(QMessageBox::No);
+    openWindow(kSnapshotAll + kUnseenUpdate);
+    openUpdateResultsFromTheStatusLine();
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageUpdateResult"));
+    EXPECT_TRUE(find("Label11")->isVisible());
+    EXPECT_FALSE(find("UpdateResultGrid")->isVisible());
+    EXPECT_EQ(find<QLabel>("Label5")->text(), QStringLiteral("Новинки VEXO от 15.11.2023"));
 }
 
 TEST_F(LinesAndUpdatesTest, MissingSnapshotReachesTheStandardBox) {
-    open(
-        QStringLiteral("insert into updates (id, entry_date, hash, type_id, ver_ts) values (2, "
-                       "'2026-02-01', 'b', 1, 1700049600);"));
-    answer(QMessageBox::Ok);
-    // Through the event loop, as the status line's link does it.
-    form->updateResults->UpdateInfoLabelHyperLinkClick(QStringLiteral("db_log"));
-    QCoreApplication::sendPostedEvents(form.get());
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].caption, QStringLiteral("Каталог VEXO"));
-    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("_m_products")));
+    BoxRecorder rec;
+    openWindow(kUnseenUpdate);
+    openUpdateResultsFromTheStatusLine();
+    // The start-up question may come first; the error box is the last.
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_EQ(rec.boxes.back().caption, QStringLiteral("Каталог VEXO"));
+    EXPECT_TRUE(rec.boxes.back().text.contains(QStringLiteral("_m_products")));
     // The page stays as far as it was filled: shown, marked and titled.
-    EXPECT_EQ(form->MainPageControl->currentWidget(), form->PageUpdateResult);
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageUpdateResult"));
     EXPECT_EQ(checked(2), 1);
-    EXPECT_EQ(form->updateResults->Label5->text(), QStringLiteral("Новинки VEXO от 15.11.2023"));
+    EXPECT_EQ(find<QLabel>("Label5")->text(), QStringLiteral("Новинки VEXO от 15.11.2023"));
 }
 
-TEST_F(LinesAndUpdatesTest, CopyMenuCopiesWholeGridAndTheShownPicture) {
-    open();
-    form->ShowProduct(501, false);
-    auto* menu = form->copyMenu;
-    menu->setPopupComponent(form->findChild<QWidget*>(QStringLiteral("ResultGrid4")));
-    menu->N1->trigger();
+TEST_F(LinesAndUpdatesTest, CopyMenuCopiesWholeGridAndTheShownPictureAtThePointer) {
+    openWindow();
+    openProduct501();
+    auto* grid = find<QTableView>("ResultGrid4");
+    const QPoint at = grid->visualRect(grid->model()->index(1, 2)).center();
+    const QPoint menuAt = copyFrom(grid->viewport(), at);
+    // The menu opens at the pointer, not shifted by the header.
+    EXPECT_LE((menuAt - grid->viewport()->mapToGlobal(at)).manhattanLength(), 2);
     const QStringList lines = QApplication::clipboard()->text().split(QLatin1Char('\n'));
-    ASSERT_EQ(lines.size(), 3);  // header and both rows, not only the selected one
+    ASSERT_EQ(lines.size(), 3);  // header and both rows, not only the clicked one
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Марка\tМодель")));
 
-    QTest::mouseClick(form->productPage->ProdImage2, Qt::LeftButton);
-    menu->setPopupComponent(form->productPage->ProdImageBig);
-    menu->N1->trigger();
-    const QImage copied = QApplication::clipboard()->image();
-    EXPECT_EQ(copied.width(), 50);  // the second fixture picture
+    click(find("ProdImage2"));
+    auto* big = find("ProdImageBig");
+    copyFrom(big, big->rect().center());
+    EXPECT_EQ(QApplication::clipboard()->image().width(), 50);  // the second fixture picture
     EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
 
-    menu->setPopupComponent(form->findChild<QWidget*>(QStringLiteral("DBText3")));
-    menu->N1->trigger();
+    auto* title = find("DBText3");
+    copyFrom(title, QPoint(5, title->height() / 2));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("VX-100 Колодки передние"));
-    EXPECT_EQ(form->findChild<QWidget*>(QStringLiteral("ResultGrid2"))->contextMenuPolicy(),
-              Qt::DefaultContextMenu);
+    EXPECT_EQ(find("ResultGrid2")->contextMenuPolicy(), Qt::DefaultContextMenu);
+}
+
+TEST_F(LinesAndUpdatesTest, DetailsGridCopiesWithTheClipboardKeys) {
+    openWindow();
+    openProduct501();
+    auto* details = find<QTableWidget>("ProdDetailsGrid");
+    QApplication::clipboard()->clear();
+    clickRow(details, 0, 1);
+    QTest::keyClick(details, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("250 x 60 мм"));
 }
 
 TEST_F(LinesAndUpdatesTest, ImageWindowClosesOnEscapeAndKeepsItsMinimum) {
-    open();
-    form->ShowProduct(501, false);
-    QTest::mouseClick(form->productPage->ProdImage3, Qt::LeftButton);
+    openWindow();
+    openProduct501();
+    click(find("ProdImage3"));
     QSize size, minimum, shown;
     QString caption;
     bool closed = false;
-    QTimer::singleShot(0, [&] {
-        auto* w = qobject_cast<pages::TImageForm*>(form->ImageWindow.data());
-        ASSERT_NE(w, nullptr);
+    whenModal([&](QWidget* w) {
         size = w->size();
         caption = w->windowTitle();
-        shown = w->DBImage1->image().size();
+        shown = child<pages::PictureView>(w, "DBImage")->image().size();
         w->resize(100, 100);
         minimum = w->size();
         QTest::keyClick(w, Qt::Key_Escape);
         closed = !w->isVisible();
     });
-    form->productPage->ProdImageShow();
+    click(find("ProdImageBig"));
     EXPECT_TRUE(closed);
     EXPECT_EQ(size, QSize(800, 600));
     EXPECT_EQ(minimum, QSize(300, 300));

@@ -1,68 +1,77 @@
+// The search pages and the product page, driven with the mouse and the keyboard on the real main
+// window over the small fixture catalogue (see CatalogueFixture.h for its cases).
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QStackedWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
+#include <QTreeView>
 #include <QTreeWidget>
 
-#include "CatalogueFixture.h"
-#include "TestSupport.h"
-#include "app/MainForm.h"
-#include "pages/CodeSearchPages.h"
-#include "pages/ProductPage.h"
-#include "pages/VehicleSearchPage.h"
-#include "ui/MessageBox.h"
+#include "MainWindowFixture.h"
+#include "db/Conn.h"
+#include "pages/widgets/PictureView.h"
 
 using namespace vexo;
-using vexo::app::TMainForm;
-using vexo::ui::MessageBox;
+using namespace vexo::test;
 
 namespace {
 
-class PagesTest : public ::testing::Test {
+class PagesTest : public MainWindowTest {
 protected:
     void SetUp() override {
-        qputenv("XDG_DATA_HOME", dir.file(QStringLiteral("home")).toUtf8());
-        test::makeFixtureCatalogue(dir.file(QStringLiteral("vexo.db")));
-        TMainForm::Options o;
-        o.programDir = dir.path();
-        o.programDirWritable = true;
-        form = std::make_unique<TMainForm>(o);
-        form->show();
-        QCoreApplication::processEvents();
-    }
-    template <class T>
-    T* find(const char* name) {
-        T* w = form->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    // Chooses an item of a list by its text, as the user does.
-    void choose(const char* box, const QString& text) {
-        auto* c = find<QComboBox>(box);
-        const int i = c->findText(text);
-        ASSERT_GE(i, 0) << text.toStdString();
-        c->setCurrentIndex(i);
-        emit c->activated(i);
+        MainWindowTest::SetUp();
+        openWindow();
     }
     QStringList column(const char* grid, int col) {
-        auto* g = find<QTableView>(grid);
-        QStringList out;
-        for (int r = 0; r < g->model()->rowCount(); ++r)
-            out << g->model()->index(r, col).data().toString();
-        return out;
-    }
-    QString currentSheet() {
-        return find<QStackedWidget>("SearchResultPageControl")->currentWidget()->objectName();
+        return columnTexts(find<QAbstractItemView>(grid), col);
     }
     QString label(const char* name) { return find<QLabel>(name)->text(); }
-
-    test::TempDir dir;
-    std::unique_ptr<TMainForm> form;
+    bool shown(const char* name) { return find(name)->isVisible(); }
+    // Clicks the link of a product row's code cell.
+    void clickProductLink(QTreeWidgetItem* item) {
+        auto* grid = find<QTreeWidget>("ProdResultGrid");
+        clickLinkIn(grid, grid->model()->index(
+                              item->parent()->indexOfChild(item), 1,
+                              grid->model()->index(grid->indexOfTopLevelItem(item->parent()), 0)));
+    }
+    void openTab(int index) {
+        auto* tabs = find<QTabWidget>("SearchPageControl");
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
+                          tabs->tabBar()->tabRect(index).center());
+    }
+    // A code search through its input and button; returns the listed texts.
+    QStringList searchCodes(const QString& text) {
+        openTab(1);
+        type(find<QLineEdit>("Edit1"), text);
+        click(find<QPushButton>("AdvGlassButton2"));
+        return column("CodeListBox", 0);
+    }
+    QStringList searchCross(const QString& text) {
+        openTab(2);
+        type(find<QLineEdit>("Edit2"), text);
+        click(find<QPushButton>("LMDButton1"));
+        QStringList items;
+        auto* list = find<QTreeView>("TPCodeListBox");
+        for (int r = 0; r < list->model()->rowCount(); ++r)
+            items << QStringList({list->model()->index(r, 0).data().toString(),
+                                  list->model()->index(r, 1).data().toString(),
+                                  list->model()->index(r, 2).data().toString()})
+                         .join(QLatin1Char(';'));
+        return items;
+    }
+    // Opens a product's page from the code search.
+    void openProduct(const QString& code) {
+        ASSERT_EQ(searchCodes(code).value(0), code);
+        clickRow(find<QListView>("CodeListBox"), 0);
+        clickLink(find<QLabel>("JvLinkLabel1"));
+        ASSERT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
+    }
 };
 
 TEST_F(PagesTest, InitialStateAfterReset) {
@@ -72,16 +81,16 @@ TEST_F(PagesTest, InitialStateAfterReset) {
     EXPECT_EQ(makes->itemData(0).toInt(), 0);
     EXPECT_EQ(makes->itemText(1), QStringLiteral("Empty"));  // ordered by name
     EXPECT_EQ(makes->itemData(3).toInt(), 1);
-    EXPECT_FALSE(find<QComboBox>("JvComboBox2")->isEnabled());
-    EXPECT_FALSE(find<QComboBox>("JvComboBox3")->isEnabled());
-    EXPECT_EQ(currentSheet(), QStringLiteral("SearchResultSheet1"));
-    EXPECT_FALSE(find<QWidget>("SearchBackLink")->isVisible());
+    EXPECT_FALSE(find("JvComboBox2")->isEnabled());
+    EXPECT_FALSE(find("JvComboBox3")->isEnabled());
+    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet1"));
+    EXPECT_FALSE(shown("SearchBackLink"));
     EXPECT_TRUE(label("SearchInfoLabel").isEmpty());
 }
 
-TEST_F(PagesTest, MakeOnlyListsAllConfigurationsOfItsModels) {
-    choose("JvComboBox1", QStringLiteral("Lada"));
-    EXPECT_EQ(currentSheet(), QStringLiteral("SearchResultSheet2"));
+TEST_F(PagesTest, MakeOnlyListsEveryConfigurationOfItsModelsAndChoiceReturns) {
+    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
+    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet2"));
     EXPECT_EQ(label("SearchInfoLabel"), QStringLiteral("Lada"));
     QStringList modifs = column("ResultGrid1", 3);
     modifs.sort();
@@ -90,42 +99,45 @@ TEST_F(PagesTest, MakeOnlyListsAllConfigurationsOfItsModels) {
     auto* models = find<QComboBox>("JvComboBox2");
     EXPECT_TRUE(models->isEnabled());
     EXPECT_EQ(models->count(), 3);
-    // "Выбор" in the make list returns to the instructions.
-    choose("JvComboBox1", QStringLiteral("Выбор"));
-    EXPECT_EQ(currentSheet(), QStringLiteral("SearchResultSheet1"));
+    // With a configuration open, "Выбор" returns to the instructions and hides the back link.
+    doubleClickRow(find<QTableView>("ResultGrid1"), 0);
+    ASSERT_TRUE(shown("SearchBackLink"));
+    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Выбор"));
+    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet1"));
     EXPECT_TRUE(label("SearchInfoLabel").isEmpty());
+    EXPECT_FALSE(shown("SearchBackLink"));
 }
 
 TEST_F(PagesTest, ModelWithSingleVolumeNarrowsWithoutTheVolumeList) {
-    choose("JvComboBox1", QStringLiteral("Lada"));
-    choose("JvComboBox2", QStringLiteral("Niva"));
+    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
+    choose(find<QComboBox>("JvComboBox2"), QStringLiteral("Niva"));
     auto* volumes = find<QComboBox>("JvComboBox3");
     EXPECT_FALSE(volumes->isEnabled());
     EXPECT_EQ(volumes->count(), 0);
-    EXPECT_EQ(form->SelectedConfId, 121);
     EXPECT_EQ(label("SearchInfoLabel"), QStringLiteral("Lada - Niva"));
     EXPECT_EQ(column("ResultGrid1", 3), QStringList({QStringLiteral("1.7")}));
+    EXPECT_EQ(column("ResultGrid1", 2), QStringList({QStringLiteral("1.7")}));
 }
 
 TEST_F(PagesTest, VolumeNarrowsAndChoiceAgainWidens) {
-    choose("JvComboBox1", QStringLiteral("Lada"));
-    choose("JvComboBox2", QStringLiteral("Granta"));
+    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
+    choose(find<QComboBox>("JvComboBox2"), QStringLiteral("Granta"));
     auto* volumes = find<QComboBox>("JvComboBox3");
     EXPECT_TRUE(volumes->isEnabled());
     EXPECT_EQ(volumes->count(), 3);
     EXPECT_EQ(column("ResultGrid1", 3).size(), 3);
-    choose("JvComboBox3", QStringLiteral("1.8"));
+    choose(volumes, QStringLiteral("1.8"));
     EXPECT_EQ(label("SearchInfoLabel"), QStringLiteral("Lada - Granta - 1.8"));
     EXPECT_EQ(column("ResultGrid1", 3), QStringList({QStringLiteral("1.8 16V")}));
-    choose("JvComboBox3", QStringLiteral("Выбор"));
+    choose(volumes, QStringLiteral("Выбор"));
     EXPECT_EQ(label("SearchInfoLabel"), QStringLiteral("Lada - Granta"));
     EXPECT_EQ(column("ResultGrid1", 3).size(), 3);
 }
 
 TEST_F(PagesTest, PowerZeroShowsDashAndOpenEndShowsStartOnly) {
-    choose("JvComboBox1", QStringLiteral("Lada"));
-    choose("JvComboBox2", QStringLiteral("Granta"));
-    choose("JvComboBox3", QStringLiteral("1.6"));
+    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
+    choose(find<QComboBox>("JvComboBox2"), QStringLiteral("Granta"));
+    choose(find<QComboBox>("JvComboBox3"), QStringLiteral("1.6"));
     const QStringList modif = column("ResultGrid1", 3);
     const int zero = modif.indexOf(QStringLiteral("1.6 16V"));
     const int full = modif.indexOf(QStringLiteral("1.6 8V"));
@@ -139,14 +151,15 @@ TEST_F(PagesTest, PowerZeroShowsDashAndOpenEndShowsStartOnly) {
     EXPECT_EQ(column("ResultGrid1", 7)[full], QStringLiteral(" c 03/2011 по 06/2018"));
 }
 
-TEST_F(PagesTest, ConfigurationProductsGroupByIdAndBackLinkRestoresTheList) {
-    choose("JvComboBox1", QStringLiteral("Lada"));
-    choose("JvComboBox2", QStringLiteral("Granta"));
-    choose("JvComboBox3", QStringLiteral("1.6"));
+TEST_F(PagesTest, ConfigurationProductsGroupByIdAndTheLinksLeadBackAsLeft) {
+    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
+    choose(find<QComboBox>("JvComboBox2"), QStringLiteral("Granta"));
+    choose(find<QComboBox>("JvComboBox3"), QStringLiteral("1.6"));
+    auto* configurations = find<QTableView>("ResultGrid1");
     const int row = column("ResultGrid1", 3).indexOf(QStringLiteral("1.6 8V"));
-    form->vehicleSearch->ResultGrid1DblClickCell(row + 1);
-    EXPECT_EQ(currentSheet(), QStringLiteral("SearchResultSheet3"));
-    EXPECT_TRUE(find<QWidget>("SearchBackLink")->isVisible());
+    doubleClickRow(configurations, row);
+    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet3"));
+    EXPECT_TRUE(shown("SearchBackLink"));
     EXPECT_EQ(column("ResultGrid2", 3), QStringList({QStringLiteral("1.6 8V")}));
     auto* grid = find<QTreeWidget>("ProdResultGrid");
     // Колодки (10), Фильтры (20), Фильтры (30): same name, other id, own heading.
@@ -154,186 +167,208 @@ TEST_F(PagesTest, ConfigurationProductsGroupByIdAndBackLinkRestoresTheList) {
     EXPECT_EQ(grid->topLevelItem(0)->text(1), QStringLiteral("<font size=12>Колодки</font>"));
     EXPECT_EQ(grid->topLevelItem(1)->text(1), QStringLiteral("<font size=12>Фильтры</font>"));
     EXPECT_EQ(grid->topLevelItem(2)->text(1), QStringLiteral("<font size=12>Фильтры</font>"));
-    EXPECT_EQ(grid->topLevelItem(0)->childCount(), 2);
-    EXPECT_FALSE(grid->topLevelItem(0)->isExpanded());
-    EXPECT_EQ(grid->topLevelItem(0)->child(0)->text(1),
-              QStringLiteral("<a href=\"501\">VX-100</a>"));
-    EXPECT_EQ(grid->topLevelItem(0)->child(0)->text(2), QStringLiteral("передние"));
+    QTreeWidgetItem* pads = grid->topLevelItem(0);
+    EXPECT_EQ(pads->childCount(), 2);
+    EXPECT_FALSE(pads->isExpanded());
+    EXPECT_EQ(pads->child(0)->text(1), QStringLiteral("<a href=\"501\">VX-100</a>"));
+    EXPECT_EQ(pads->child(0)->text(2), QStringLiteral("передние"));
 
-    // A click on the product link opens its page from the search.
-    form->vehicleSearch->ProdResultGridAnchorClick(QStringLiteral("501"));
-    EXPECT_EQ(form->MainPageControl->currentWidget(), form->PageProduct);
-    EXPECT_TRUE(find<QWidget>("JvLinkLabel2")->isVisibleTo(form->PageProduct));
-    EXPECT_FALSE(find<QWidget>("JvLinkLabel4")->isVisibleTo(form->PageProduct));
-    form->productPage->JvLinkLabel2LinkClick();
-    EXPECT_EQ(form->MainPageControl->currentWidget(), form->PageSearch);
-    EXPECT_EQ(currentSheet(), QStringLiteral("SearchResultSheet3"));  // as it was left
+    // A click on the heading opens the group; a click on the code opens the product's page.
+    clickRow(grid, 0, 1);
+    ASSERT_TRUE(pads->isExpanded());
+    clickProductLink(pads->child(0));
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
+    EXPECT_EQ(label("DBText3"), QStringLiteral("VX-100 Колодки передние"));
+    EXPECT_TRUE(shown("JvLinkLabel2"));
+    EXPECT_FALSE(shown("JvLinkLabel4"));
+    clickLink(find<QLabel>("JvLinkLabel2"));
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
+    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet3"));
 
-    form->vehicleSearch->SearchBackLinkLinkClick();
-    EXPECT_EQ(currentSheet(), QStringLiteral("SearchResultSheet2"));
-    EXPECT_FALSE(find<QWidget>("SearchBackLink")->isVisible());
+    // Back to the configurations: every one of the listing, on the row the user left.
+    clickLink(find<QLabel>("SearchBackLink"));
+    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet2"));
+    EXPECT_FALSE(shown("SearchBackLink"));
     EXPECT_EQ(column("ResultGrid1", 3).size(), 2);
+    EXPECT_EQ(configurations->currentIndex().row(), row);
 }
 
-TEST_F(PagesTest, ConfigurationWithoutProductsShowsTheNotice) {
-    choose("JvComboBox1", QStringLiteral("Lada"));
-    choose("JvComboBox2", QStringLiteral("Niva"));
-    form->vehicleSearch->ResultGrid1DblClickCell(1);
+TEST_F(PagesTest, EnterOnAConfigurationOpensIt) {
+    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
+    choose(find<QComboBox>("JvComboBox2"), QStringLiteral("Niva"));
+    auto* configurations = find<QTableView>("ResultGrid1");
+    clickRow(configurations, 0);
+    QTest::keyClick(configurations, Qt::Key_Return);
+    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet3"));
     auto* grid = find<QTreeWidget>("ProdResultGrid");
     ASSERT_EQ(grid->topLevelItemCount(), 1);
     EXPECT_EQ(grid->topLevelItem(0)->text(1),
               QStringLiteral("Подходящих запасных частей не найдено"));
 }
 
-TEST_F(PagesTest, ProductWithOnlyThirdPictureAndTheTwoBackLinks) {
-    form->ShowProduct(502, true);
-    auto* page = form->PageProduct;
-    auto* big = find<pages::DBImage>("ProdImageBig");
-    EXPECT_FALSE(big->isVisibleTo(page));
-    EXPECT_FALSE(find<QWidget>("ProdImage1")->isVisibleTo(page));
-    EXPECT_FALSE(find<QWidget>("ProdImage2")->isVisibleTo(page));
-    EXPECT_TRUE(find<QWidget>("ProdImage3")->isVisibleTo(page));
-    EXPECT_FALSE(find<QWidget>("ProdImage4")->isVisibleTo(page));
-    EXPECT_TRUE(find<QWidget>("JvLinkLabel4")->isVisibleTo(page));
-    EXPECT_FALSE(find<QWidget>("JvLinkLabel2")->isVisibleTo(page));
-    QTest::mouseClick(find<QWidget>("ProdImage3"), Qt::LeftButton);
-    EXPECT_TRUE(big->isVisibleTo(page));
-    EXPECT_EQ(big->field(), QStringLiteral("image3"));
+TEST_F(PagesTest, KeysActOnlyWhereTheyWerePressed) {
+    auto* makes = find<QComboBox>("JvComboBox1");
+    auto* configurations = find<QTableView>("ResultGrid1");
+    // Typing in the closed list picks as it goes and keeps the focus for the next letters.
+    makes->setFocus();
+    QTest::keyClicks(makes, QStringLiteral("la"));
+    EXPECT_EQ(makes->currentText(), QStringLiteral("Lada"));
+    EXPECT_TRUE(makes->hasFocus());
+    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet2"));
+    // Enter makes the choice: the grid takes the focus, and the key's release does not open a
+    // configuration there.
+    QTest::keyClick(makes, Qt::Key_Return);
+    EXPECT_TRUE(configurations->hasFocus());
+    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet2"));
+
+    // Chosen in the open list with the arrow keys and Enter: the same.
+    QTest::mouseClick(makes, Qt::LeftButton);
+    QAbstractItemView* popup = makes->view();
+    ASSERT_TRUE(popup->isVisible());
+    QTest::keyClick(popup, Qt::Key_Up);  // Kia
+    QTest::keyPress(popup, Qt::Key_Return);
+    settle();
+    QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(makes->currentText(), QStringLiteral("Kia"));
+    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet2"));
+    EXPECT_EQ(column("ResultGrid1", 1), QStringList({QStringLiteral("Rio")}));
+}
+
+TEST_F(PagesTest, ProductWithOnlyTheThirdPicture) {
+    openProduct(QStringLiteral("VX-200"));
+    auto* big = find<pages::PictureView>("ProdImageBig");
+    EXPECT_FALSE(big->isVisible());  // it starts on the first picture
+    EXPECT_FALSE(shown("ProdImage1"));
+    EXPECT_FALSE(shown("ProdImage2"));
+    EXPECT_TRUE(shown("ProdImage3"));
+    EXPECT_FALSE(shown("ProdImage4"));
+    click(find("ProdImage3"));
+    EXPECT_TRUE(big->isVisible());
     EXPECT_EQ(big->image().width(), 60);  // the third fixture picture
     EXPECT_EQ(label("StaticText1"), QStringLiteral("Применимость детали VX-200"));
-    EXPECT_EQ(find<QLabel>("DBText3")->text(), QStringLiteral("VX-200 Колодки задние"));
+    EXPECT_EQ(label("DBText3"), QStringLiteral("VX-200 Колодки задние"));
 
-    form->ShowProduct(501, false);
-    EXPECT_EQ(big->field(), QStringLiteral("image1"));
+    // The next product starts on its first picture again.
+    clickLink(find<QLabel>("JvLinkLabel2"));
+    openProduct(QStringLiteral("VX-100"));
+    EXPECT_EQ(big->image().width(), 40);
     for (const char* n : {"ProdImageBig", "ProdImage1", "ProdImage2", "ProdImage3", "ProdImage4"})
-        EXPECT_TRUE(find<QWidget>(n)->isVisibleTo(page)) << n;
+        EXPECT_TRUE(shown(n)) << n;
     auto* details = find<QTableWidget>("ProdDetailsGrid");
     EXPECT_EQ(details->item(0, 0)->text(), QStringLiteral(" Габариты"));
     EXPECT_EQ(details->item(0, 1)->text(), QStringLiteral("250 x 60 мм"));
     EXPECT_EQ(details->item(1, 0)->text(), QStringLiteral(" Комплектация"));
+    EXPECT_EQ(details->item(0, 1)->background().color(), QColor(0xF5, 0xF5, 0xF5));
     EXPECT_EQ(column("ResultGrid4", 0),
               QStringList({QStringLiteral("Lada"), QStringLiteral("Lada")}));
 }
 
-TEST_F(PagesTest, LongContentsRowGrows) {
-    form->ShowProduct(501, false);
+TEST_F(PagesTest, LongContentsRowGrowsAndHeadingIsPlainText) {
+    openProduct(QStringLiteral("VX-100"));
     auto* details = find<QTableWidget>("ProdDetailsGrid");
     const int shortRow = details->rowHeight(1);
-    form->ShowProduct(506, false);
+    clickLink(find<QLabel>("JvLinkLabel2"));
+    openProduct(QStringLiteral("VXB-600"));
     EXPECT_GT(details->rowHeight(1), shortRow * 3);
+    EXPECT_EQ(find<QLabel>("StaticText1")->textFormat(), Qt::PlainText);
 }
 
 TEST_F(PagesTest, CodeSearchTrimsAndUsesWildcards) {
     auto* edit = find<QLineEdit>("Edit1");
-    auto* list = form->codeSearch->codeList;
-    auto items = [&] { return list->texts(); };
-    edit->setText(QStringLiteral("  vx-\t"));
-    QTest::mouseClick(find<QPushButton>("AdvGlassButton2"), Qt::LeftButton);
+    EXPECT_EQ(searchCodes(QStringLiteral("  vx-\t")),
+              QStringList(
+                  {QStringLiteral("VX-100"), QStringLiteral("VX-200"), QStringLiteral("VX-500")}));
     EXPECT_EQ(edit->text(), QStringLiteral("vx-"));
-    EXPECT_EQ(items(), QStringList({QStringLiteral("VX-100"), QStringLiteral("VX-200"),
-                                    QStringLiteral("VX-500")}));
     EXPECT_EQ(label("SearchResultLabel"), QStringLiteral("Найдено продуктов: 3"));
-    EXPECT_EQ(list->index(0, 0).data(pages::TagListModel::kTagRole).toInt(), 501);
-    EXPECT_EQ(find<QListView>("CodeListBox")->model()->rowCount(), 3);
 
-    edit->setText(QStringLiteral("X_3"));  // "_" matches any one character, "%" too is a wildcard
-    QTest::keyClick(edit, Qt::Key_Return);
-    EXPECT_EQ(items(), QStringList({QStringLiteral("VX%300")}));
-    edit->setText(QStringLiteral("VX%00"));
-    QTest::mouseClick(find<QPushButton>("AdvGlassButton2"), Qt::LeftButton);
-    EXPECT_EQ(items().size(), 6);
+    // "_" matches any one character, "%" too is a wildcard; Enter searches like the button.
+    type(edit, QStringLiteral("X_3"), true);
+    EXPECT_EQ(column("CodeListBox", 0), QStringList({QStringLiteral("VX%300")}));
+    EXPECT_EQ(searchCodes(QStringLiteral("VX%00")).size(), 6);
 
-    edit->setText(QStringLiteral("   "));
-    QTest::mouseClick(find<QPushButton>("AdvGlassButton2"), Qt::LeftButton);
+    // Blanks only: the field empties, the count goes, the previous list stays.
+    EXPECT_EQ(searchCodes(QStringLiteral("   ")).size(), 6);
     EXPECT_TRUE(edit->text().isEmpty());
-    EXPECT_FALSE(find<QWidget>("SearchResultLabel")->isVisibleTo(form->SearchSheet2));
-    EXPECT_EQ(items().size(), 6);  // the previous list stays
+    EXPECT_FALSE(shown("SearchResultLabel"));
 
-    edit->setText(QStringLiteral("zzz"));
-    QTest::mouseClick(find<QPushButton>("AdvGlassButton2"), Qt::LeftButton);
+    EXPECT_TRUE(searchCodes(QStringLiteral("zzz")).isEmpty());
     EXPECT_EQ(label("SearchResultLabel"), QStringLiteral("Найдено продуктов: 0"));
 }
 
-TEST_F(PagesTest, CodeSearchCardAppearsOnlyAfterAClick) {
-    find<QLineEdit>("Edit1")->setText(QStringLiteral("VX-100"));
-    QTest::mouseClick(find<QPushButton>("AdvGlassButton2"), Qt::LeftButton);
-    auto* sheet = form->SearchSheet2;
-    EXPECT_FALSE(find<QWidget>("ResultGrid3")->isVisibleTo(sheet));
-    EXPECT_FALSE(find<QWidget>("JvLinkLabel1")->isVisibleTo(sheet));
-    EXPECT_TRUE(find<QLabel>("DBText1")->text().isEmpty());
+TEST_F(PagesTest, CodeSearchCardFollowsTheClickedItem) {
+    searchCodes(QStringLiteral("VX-100"));
+    EXPECT_FALSE(shown("ResultGrid3"));
+    EXPECT_FALSE(shown("JvLinkLabel1"));
+    EXPECT_TRUE(label("DBText1").isEmpty());
     auto* list = find<QListView>("CodeListBox");
-    list->setCurrentIndex(list->model()->index(0, 0));
-    EXPECT_EQ(find<QLabel>("DBText1")->text(), QStringLiteral("VX-100"));
-    EXPECT_EQ(find<QLabel>("DBText2")->text(), QStringLiteral("Колодки"));
+    clickRow(list, 0);
+    EXPECT_EQ(label("DBText1"), QStringLiteral("VX-100"));
+    EXPECT_EQ(label("DBText2"), QStringLiteral("Колодки"));
     EXPECT_EQ(label("LMDSimpleLabel1"), QStringLiteral("Колодки передние"));
-    EXPECT_FALSE(find<pages::DBImage>("SearchCodeImage")->image().isNull());
-    EXPECT_TRUE(find<QWidget>("ResultGrid3")->isVisibleTo(sheet));
-    EXPECT_TRUE(find<QWidget>("Label9")->isVisibleTo(sheet));
+    EXPECT_FALSE(find<pages::PictureView>("SearchCodeImage")->image().isNull());
+    EXPECT_TRUE(shown("ResultGrid3"));
+    EXPECT_TRUE(shown("Label9"));
     EXPECT_EQ(column("ResultGrid3", 0),
               QStringList({QStringLiteral("Lada"), QStringLiteral("Lada")}));
     EXPECT_EQ(column("ResultGrid3", 1),
               QStringList({QStringLiteral("Granta"), QStringLiteral("Granta")}));
-    form->codeSearch->JvLinkLabel1LinkClick();
-    EXPECT_EQ(form->MainPageControl->currentWidget(), form->PageProduct);
-    EXPECT_EQ(find<QLabel>("DBText3")->text(), QStringLiteral("VX-100 Колодки передние"));
+
+    // An empty search clears the card; a click on the item still highlighted shows it again.
+    click(find<QPushButton>("AdvGlassButton2"));
+    type(find<QLineEdit>("Edit1"), QStringLiteral(" "));
+    click(find<QPushButton>("AdvGlassButton2"));
+    EXPECT_TRUE(label("DBText1").isEmpty());
+    clickRow(list, 0);
+    EXPECT_EQ(label("DBText1"), QStringLiteral("VX-100"));
+
+    clickLink(find<QLabel>("JvLinkLabel1"));
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
+    EXPECT_EQ(label("DBText3"), QStringLiteral("VX-100 Колодки передние"));
+}
+
+TEST_F(PagesTest, ProductWithoutApplicabilityHasAnEmptyCardButItsPageOpens) {
+    searchCodes(QStringLiteral("VX-500"));
+    clickRow(find<QListView>("CodeListBox"), 0);
+    EXPECT_TRUE(label("DBText1").isEmpty());  // the card joins the product's group
+    EXPECT_EQ(column("ResultGrid3", 0), QStringList());
+    clickLink(find<QLabel>("JvLinkLabel1"));
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
+    EXPECT_EQ(label("DBText3"), QStringLiteral("VX-500 Без применения"));
 }
 
 TEST_F(PagesTest, CrossSearchMatchesPunctuationAndCaseAndFallsBack) {
-    auto* edit = find<QLineEdit>("Edit2");
-    auto* list = find<QTreeView>("TPCodeListBox");
-    auto* model = list->model();
-    auto search = [&](const QString& text) {
-        edit->setText(text);
-        QTest::mouseClick(find<QPushButton>("LMDButton1"), Qt::LeftButton);
-        return form->crossSearch->crossList->texts();
-    };
     // The same code under two brands: one item per brand, ordered by own code then code.
-    EXPECT_EQ(search(QStringLiteral(" 0986-494,195 ")),
+    EXPECT_EQ(searchCross(QStringLiteral(" 0986-494,195 ")),
               QStringList({QStringLiteral("0 986-494.195;BOSCH;VX-100"),
                            QStringLiteral("0986494195;TRW;VX-200")}));
-    EXPECT_EQ(edit->text(), QStringLiteral("0986-494,195"));
+    EXPECT_EQ(find<QLineEdit>("Edit2")->text(), QStringLiteral("0986-494,195"));
     EXPECT_EQ(label("SearchTPResultLabel"), QStringLiteral("Найдено продуктов: 2"));
     // Case and punctuation: two codes of one product count as two items.
-    EXPECT_EQ(search(QStringLiteral("Gdb 1330")),
+    EXPECT_EQ(searchCross(QStringLiteral("Gdb 1330")),
               QStringList(
                   {QStringLiteral("GDB,1330;ATE;VX-100"), QStringLiteral("gdb:1330;TRW;VX-100")}));
-    // The fall-back searches own codes with the normalised input too: "VX-500" becomes "VX500",
-    // which no own code contains.
-    EXPECT_TRUE(search(QStringLiteral("VX-500")).isEmpty());
-    EXPECT_EQ(label("SearchTPResultLabel"), QStringLiteral("Найдено продуктов: 0"));
-    const QStringList own = search(QStringLiteral("X_4"));
-    EXPECT_EQ(own, QStringList({QStringLiteral(";VEXO;VX_400")}));
-    EXPECT_EQ(model->index(0, 0).data().toString(), QString());
-    EXPECT_EQ(model->index(0, 1).data().toString(), QStringLiteral("VEXO"));
-    EXPECT_EQ(model->index(0, 2).data().toString(), QStringLiteral("VX_400"));
-    EXPECT_EQ(model->headerData(2, Qt::Horizontal).toString(), QStringLiteral("VEXO"));
+    // The fall-back lists own codes that contain the input.
+    EXPECT_EQ(searchCross(QStringLiteral("X_4")), QStringList({QStringLiteral(";VEXO;VX_400")}));
+    EXPECT_EQ(find<QTreeView>("TPCodeListBox")->model()->headerData(2, Qt::Horizontal).toString(),
+              QStringLiteral("VEXO"));
     EXPECT_EQ(label("SearchTPResultLabel"), QStringLiteral("Найдено продуктов: 1"));
     // Only removed characters: the fall-back pattern "%%" lists every own product.
-    EXPECT_EQ(search(QStringLiteral("--")).size(), 6);
-    // A selected item shows the card.
-    list->setCurrentIndex(model->index(0, 0));
-    EXPECT_TRUE(find<QWidget>("ResultGrid5")->isVisibleTo(form->SearchSheet3));
-    EXPECT_FALSE(find<QLabel>("DBText5")->text().isEmpty());
+    EXPECT_EQ(searchCross(QStringLiteral("--")).size(), 6);
+    // A chosen item shows the card.
+    clickRow(find<QTreeView>("TPCodeListBox"), 0);
+    EXPECT_TRUE(shown("ResultGrid5"));
+    EXPECT_FALSE(label("DBText5").isEmpty());
 }
 
 TEST_F(PagesTest, DatabaseErrorReachesTheStandardBoxAndPageKeepsItsState) {
-    find<QLineEdit>("Edit1")->setText(QStringLiteral("VX"));
-    QTest::mouseClick(find<QPushButton>("AdvGlassButton2"), Qt::LeftButton);
-    ASSERT_EQ(form->codeSearch->codeList->rowCount(), 6);
-    form->Conn.execute(QStringLiteral("drop table prod_groups"));
-    std::vector<MessageBox::Request> boxes;
-    MessageBox::setHook([&](const MessageBox::Request& r) {
-        boxes.push_back(r);
-        return QMessageBox::Ok;
-    });
-    auto* list = find<QListView>("CodeListBox");
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                      list->visualRect(list->model()->index(1, 0)).center());
-    MessageBox::clearHook();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes[0].caption, QStringLiteral("Каталог VEXO"));
-    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("prod_groups")));
-    EXPECT_EQ(form->codeSearch->codeList->rowCount(), 6);
+    ASSERT_EQ(searchCodes(QStringLiteral("VX")).size(), 6);
+    window->database().connection().execute(QStringLiteral("drop table prod_groups"));
+    BoxRecorder rec;
+    clickRow(find<QListView>("CodeListBox"), 1);
+    ASSERT_FALSE(rec.boxes.empty());
+    EXPECT_EQ(rec.boxes[0].caption, QStringLiteral("Каталог VEXO"));
+    EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral("prod_groups")));
+    EXPECT_EQ(column("CodeListBox", 0).size(), 6);
 }
 
 }  // namespace

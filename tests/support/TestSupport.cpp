@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QFile>
 
 #include "db/Conn.h"
+#include "db/Query.h"
 #include "db/Schema.h"
 
 namespace vexo::test {
@@ -31,6 +33,47 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+QString dumpTables(const QString& path, const QByteArray& password) {
+    db::Conn conn;
+    conn.setDatabase(path);
+    conn.setReadOnly(true);
+    conn.connect();
+    if (!password.isEmpty())
+        conn.key(password);
+    QString out;
+    db::Query q(conn);
+    for (const char* table : {"confs", "conf_details", "products", "prod_groups", "prod_conf_group",
+                              "cross_brands", "cross_codes", "images", "updates", "_m_products"}) {
+        q.setSql(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
+                                "name = '%1'")
+                     .arg(QLatin1String(table)));
+        q.open();
+        if (q.valueAt(0, 0).toInt() == 0)
+            continue;
+        q.setSql(QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(table)));
+        q.open();
+        out += QLatin1String(table) + QLatin1Char('\n');
+        for (int r = 0; r < q.recordCount(); ++r) {
+            for (int c = 0; c < q.columnNames().size(); ++c) {
+                const QVariant v = q.valueAt(r, c);
+                if (v.isNull())
+                    out += QStringLiteral("NULL");
+                else if (v.typeId() == QMetaType::QByteArray)
+                    out += QString::fromLatin1(
+                        QCryptographicHash::hash(v.toByteArray(), QCryptographicHash::Sha1)
+                            .toHex());
+                else if (v.typeId() == QMetaType::Double)
+                    out += QString::number(v.toDouble(), 'g', 17);
+                else
+                    out += v.toString();
+                out += QLatin1Char('|');
+            }
+            out += QLatin1Char('\n');
+        }
+    }
+    return out;
 }
 
 }  // namespace vexo::test

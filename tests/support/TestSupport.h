@@ -27,6 +27,10 @@ void makeCatalogue(const QString& path, const QByteArray& password = {},
 // Writes bytes to a file, replacing it.
 void writeFile(const QString& path, const QByteArray& bytes);
 
+// Every row of every catalogue table that exists, in row order, as comparable text: one line per
+// row, "NULL" for null, blobs by digest, reals with all their digits.
+QString dumpTables(const QString& path, const QByteArray& password = {});
+
 }  // namespace vexo::test
 
 // Readable QString values in test failure messages.

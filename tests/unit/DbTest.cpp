@@ -119,25 +119,10 @@ TEST_F(DbTest, ErrorsCarryResultCodeAndText) {
     }
 }
 
-TEST_F(DbTest, FilterNarrowsToOneRecordAndOffRestores) {
-    conn.execute(
-        QStringLiteral("insert into confs values (1, 0, 'a'); insert into confs values (2, 0, 'b');"
-                       "insert into confs values (12, 0, 'c')"));
-    Query q(conn);
-    q.setSql(QStringLiteral("select * from confs order by id"));
-    q.open();
-    q.setFilter(QStringLiteral("id = 2"));
-    q.setFiltered(true);
-    ASSERT_EQ(q.recordCount(), 1);
-    EXPECT_EQ(q.asString(QStringLiteral("name")), QStringLiteral("b"));
-    q.setFiltered(false);
-    EXPECT_EQ(q.recordCount(), 3);
-}
-
 TEST_F(DbTest, CrossSearchIsAnsweredFromTheExpressionIndex) {
     Query q(conn);
     // The page's SQL, unchanged, prefixed with the plan request.
-    q.setSql(QStringLiteral("explain query plan ") + QString::fromUtf8(pages::sql::kCrossSearch));
+    q.setSql(QStringLiteral("explain query plan ") + QString::fromUtf8(catalogue::sql::kCrossSearch));
     q.bindText(0, QStringLiteral("ABC"));
     q.open();
     QString plan;

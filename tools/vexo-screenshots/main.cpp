@@ -1,28 +1,26 @@
-// Takes the documentation screenshots from the real main window: it drives the pages the way a
-// user does and grabs the window after each step. Run it under Xvfb (or offscreen) with the
-// folder that holds the catalogue: vexo-screenshots PROGRAM_DIR OUTPUT_DIR
+// Takes the documentation screenshots from the real main window: it drives the pages with the
+// mouse and the keyboard, as a user does, and grabs the window after each step. Run it under Xvfb
+// (or offscreen) with the folder that holds the catalogue: vexo-screenshots PROGRAM_DIR OUTPUT_DIR
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
-#include <QListView>
-#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
-#include <QTreeView>
 #include <QTreeWidget>
 #include <cstdio>
 
-#include "app/MainForm.h"
+#include "app/MainWindow.h"
 #include "app/VexoApplication.h"
-#include "pages/CodeSearchPages.h"
-#include "pages/ImageForm.h"
-#include "pages/ProductLinesPage.h"
-#include "pages/ProductPage.h"
-#include "pages/UpdateResultsPage.h"
-#include "pages/VehicleSearchPage.h"
+#include "db/Query.h"
 #include "ui/MessageBox.h"
-
-using vexo::app::TMainForm;
 
 namespace {
 
@@ -41,6 +39,60 @@ bool save(QWidget* w, const QString& dir, const char* name) {
     return ok;
 }
 
+template <class T = QWidget>
+T* find(QWidget* root, const char* name) {
+    return root->findChild<T*>(QString::fromLatin1(name));
+}
+
+// Opens a list and takes the item `index` with the arrow keys and Enter.
+void choose(QComboBox* box, int index) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* view = box->view();
+    for (int k = qMax(0, view->currentIndex().row()); k < index; ++k)
+        QTest::keyClick(view, Qt::Key_Down);
+    QTest::keyClick(view, Qt::Key_Return);
+    settle();
+}
+
+void openTab(QWidget* window, int index) {
+    QTabBar* bar = find<QTabWidget>(window, "SearchPageControl")->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+void search(QWidget* window, const char* edit, const char* button, const QString& text) {
+    auto* e = find<QLineEdit>(window, edit);
+    e->setText(text);
+    QTest::mouseClick(find(window, button), Qt::LeftButton);
+}
+
+void clickRow(QAbstractItemView* view, int row) {
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(row, 0)).center());
+}
+
+// Clicks the link at the end of a label.
+void clickLink(QLabel* label) {
+    QTextDocument d;
+    d.setHtml(label->text());
+    const int width = label->fontMetrics().horizontalAdvance(d.toPlainText());
+    const int end = (label->alignment() & Qt::AlignRight) ? label->width() : width;
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(end - 6, label->height() / 2));
+}
+
+// Clicks the first link in a cell, found where the pointer turns into the hand.
+void clickLinkIn(QAbstractItemView* view, const QModelIndex& index) {
+    const QRect r = view->visualRect(index);
+    for (int y = r.top() + 1; y < r.bottom(); y += 2) {
+        for (int x = r.left() + 1; x < view->viewport()->width(); x += 3) {
+            QTest::mouseMove(view->viewport(), QPoint(x, y));
+            if (view->viewport()->cursor().shape() == Qt::PointingHandCursor) {
+                QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(x, y));
+                return;
+            }
+        }
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -55,71 +107,68 @@ int main(int argc, char** argv) {
     // The start-up question of an unseen update is answered No here.
     vexo::ui::MessageBox::setHook(
         [](const vexo::ui::MessageBox::Request&) { return QMessageBox::No; });
-    TMainForm::Options options;
+    vexo::app::MainWindow::Options options;
     options.programDir = QString::fromLocal8Bit(argv[1]);
-    TMainForm form(options);
-    form.show();
+    vexo::app::MainWindow window(options);
+    window.show();
     settle();
     bool ok = true;
 
-    auto* v = form.vehicleSearch;
-    auto choose = [](QComboBox* box, int index) {
-        box->setCurrentIndex(index);
-        emit box->activated(index);
-    };
-    choose(v->JvComboBox1, qMin(3, v->JvComboBox1->count() - 1));
-    choose(v->JvComboBox2, qMin(1, v->JvComboBox2->count() - 1));
-    ok &= save(&form, out, "search-vehicle.png");
-    v->ResultGrid1DblClickCell(1);
-    if (v->ProdResultGrid->topLevelItemCount() > 0)
-        v->ProdResultGrid->topLevelItem(0)->setExpanded(true);
-    ok &= save(&form, out, "search-vehicle-products.png");
+    auto* makes = find<QComboBox>(&window, "JvComboBox1");
+    choose(makes, qMin(3, makes->count() - 1));
+    auto* models = find<QComboBox>(&window, "JvComboBox2");
+    choose(models, qMin(1, models->count() - 1));
+    ok &= save(&window, out, "search-vehicle.png");
+    auto* configurations = find<QAbstractItemView>(&window, "ResultGrid1");
+    clickRow(configurations, 0);
+    QTest::keyClick(configurations, Qt::Key_Return);
+    auto* products = find<QTreeWidget>(&window, "ProdResultGrid");
+    if (products->topLevelItemCount() > 0)
+        clickRow(products, 0);
+    ok &= save(&window, out, "search-vehicle-products.png");
 
-    form.SearchPageControl->setCurrentWidget(form.SearchSheet2);
-    form.codeSearch->Edit1->setText(QStringLiteral("VX-1"));
-    form.codeSearch->AdvGlassButton2Click();
-    if (form.codeSearch->codeList->rowCount() > 0)
-        form.codeSearch->CodeListBox->setCurrentIndex(form.codeSearch->codeList->index(0, 0));
-    ok &= save(&form, out, "search-code.png");
+    openTab(&window, 1);
+    search(&window, "Edit1", "AdvGlassButton2", QStringLiteral("VX-1"));
+    auto* codes = find<QAbstractItemView>(&window, "CodeListBox");
+    if (codes->model()->rowCount() > 0)
+        clickRow(codes, 0);
+    ok &= save(&window, out, "search-code.png");
 
-    form.SearchPageControl->setCurrentWidget(form.SearchSheet3);
+    openTab(&window, 2);
     {
         // A competitor code typed the way a customer reads it off a box: lower case, dashes.
-        vexo::db::Query q(form.Conn);
+        vexo::db::Query q(window.database().connection());
         q.setSql(QStringLiteral("select code from cross_codes order by id limit 1 offset 7"));
         q.open();
         const QString code = q.eof() ? QString() : q.asString(QStringLiteral("code"));
-        form.crossSearch->Edit2->setText(
-            code.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
-        form.crossSearch->LMDButton1Click();
+        search(&window, "Edit2", "LMDButton1",
+               code.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
     }
-    if (form.crossSearch->crossList->rowCount() > 0)
-        form.crossSearch->TPCodeListBox->setCurrentIndex(form.crossSearch->crossList->index(0, 0));
-    ok &= save(&form, out, "search-cross.png");
+    auto* cross = find<QAbstractItemView>(&window, "TPCodeListBox");
+    if (cross->model()->rowCount() > 0)
+        clickRow(cross, 0);
+    ok &= save(&window, out, "search-cross.png");
 
-    int productId = 1;
-    if (form.codeSearch->codeList->rowCount() > 0)
-        productId = form.codeSearch->codeList->tag(0);
-    form.ShowProduct(productId, false);
-    ok &= save(&form, out, "product.png");
+    openTab(&window, 1);
+    clickLink(find<QLabel>(&window, "JvLinkLabel1"));
+    ok &= save(&window, out, "product.png");
 
-    form.MenuButtonProdClick();
-    ok &= save(&form, out, "product-lines.png");
-    const QString first =
-        form.productLines->ProdListGrid->rowCount() > 0
-            ? form.productLines->ProdListGrid->item(0, 1)->text().section(QLatin1Char('"'), 1, 1)
-            : QString();
-    form.productLines->ProdListGridAnchorClick(first);
-    ok &= save(&form, out, "product-line-details.png");
+    QTimer::singleShot(300, [&] {
+        if (QWidget* image = QApplication::activeModalWidget()) {
+            ok &= save(image, out, "image-window.png");
+            image->close();
+        }
+    });
+    QTest::mouseClick(find(&window, "ProdImageBig"), Qt::LeftButton);
 
-    form.ShowUpdateResults();
-    ok &= save(&form, out, "update-results.png");
+    QTest::mouseClick(find(&window, "MenuButtonProd"), Qt::LeftButton);
+    ok &= save(&window, out, "product-lines.png");
+    auto* lines = find<QTableWidget>(&window, "ProdListGrid");
+    if (lines->rowCount() > 0)
+        clickLinkIn(lines, lines->model()->index(0, 1));
+    ok &= save(&window, out, "product-line-details.png");
 
-    vexo::pages::TImageForm image(&form, form.copyMenu);
-    form.ShowProduct(productId, false);
-    image.bind(&form.productPage->ProductQuery, QStringLiteral("image1"));
-    image.setWindowTitle(QStringLiteral("Изображение: ") + form.productPage->DBText3->text());
-    image.show();
-    ok &= save(&image, out, "image-window.png");
+    window.showUpdateResults();
+    ok &= save(&window, out, "update-results.png");
     return ok ? 0 : 1;
 }

@@ -1,4 +1,4 @@
-#include "app/SplashForm.h"
+#include "app/SplashWindow.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -10,30 +10,30 @@
 
 namespace vexo::app {
 
-TSplashForm::TSplashForm(QWidget* parent)
+SplashWindow::SplashWindow(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("SplashForm"));
     setFixedSize(500, 380);
     setCursor(Qt::WaitCursor);
-    Image1 = new QLabel(this);
-    Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setGeometry(0, 0, 500, 380);
-    Image1->setPixmap(ui::art::splashPicture(QSize(500, 380)));
-    VersionLabel = new QLabel(this);
-    VersionLabel->setObjectName(QStringLiteral("VersionLabel"));
-    VersionLabel->setGeometry(10, 360, 63, 13);
-    VersionLabel->setAttribute(Qt::WA_TranslucentBackground);
-    VersionLabel->setStyleSheet(QStringLiteral("color: #323232; font: 11px \"Arial\";"));
+    auto* picture = new QLabel(this);
+    picture->setObjectName(QStringLiteral("Image1"));
+    picture->setGeometry(0, 0, 500, 380);
+    picture->setPixmap(ui::art::splashPicture(QSize(500, 380)));
+    versionLabel_ = new QLabel(this);
+    versionLabel_->setObjectName(QStringLiteral("VersionLabel"));
+    versionLabel_->setGeometry(10, 360, 63, 13);
+    versionLabel_->setAttribute(Qt::WA_TranslucentBackground);
+    versionLabel_->setStyleSheet(QStringLiteral("color: #323232; font: 11px \"Arial\";"));
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
 }
 
-void TSplashForm::showEvent(QShowEvent* e) {
+void SplashWindow::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
     // Without version information the label keeps its empty design-time text.
     const QString v = fileVersionString();
     if (!v.isEmpty())
-        VersionLabel->setText(v);
+        versionLabel_->setText(v);
 }
 
 }  // namespace vexo::app

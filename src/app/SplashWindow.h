@@ -6,16 +6,16 @@
 namespace vexo::app {
 
 // The start-up picture with the program's version, shown until the main window first shows.
-class TSplashForm : public QWidget {
+class SplashWindow : public QWidget {
     Q_OBJECT
 public:
-    explicit TSplashForm(QWidget* parent = nullptr);
-
-    QLabel* Image1;
-    QLabel* VersionLabel;
+    explicit SplashWindow(QWidget* parent = nullptr);
 
 protected:
     void showEvent(QShowEvent* e) override;
+
+private:
+    QLabel* versionLabel_;
 };
 
 }  // namespace vexo::app

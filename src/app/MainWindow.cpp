@@ -1,0 +1,420 @@
+#include "app/MainWindow.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "catalogue/Catalogue.h"
+#include "core/DebugLog.h"
+#include "core/MainWindowEvents.h"
+#include "core/Paths.h"
+#include "pages/CodeSearchPage.h"
+#include "pages/ImageWindow.h"
+#include "pages/ProductLinesPage.h"
+#include "pages/ProductPage.h"
+#include "pages/StatusLine.h"
+#include "pages/UpdateResultsPage.h"
+#include "pages/VehicleSearchPage.h"
+#include "pages/widgets/CopyMenu.h"
+#include "settings/ui/ProxyDialogs.h"
+#include "ui/Art.h"
+#include "ui/Guarded.h"
+#include "ui/Shell.h"
+#include "update/ui/AutoUpdateForm.h"
+
+namespace vexo::app {
+
+namespace {
+
+QPointer<QWidget>& splash() {
+    static QPointer<QWidget> s;
+    return s;
+}
+
+const QString kFontFamily = QStringLiteral("VexoCatalog");
+
+// The built-in look "Vexo (internal)".
+QString styleSheetOfTheLook() {
+    return QStringLiteral(
+        "QMainWindow, #PageSearch, #PageProduct, #PageAboutProd, #PageUpdateResult { background: "
+        "white; }\n"
+        "#TopPanel { background: #FCB239; }\n"
+        "#MainMenuPanel { background: transparent; }\n"
+        "#MainMenuPanel QPushButton { background: #FCB239; color: #323232; border: none;"
+        "  font-family: \"VexoCatalog\"; font-size: 12px; text-decoration: underline; }\n"
+        "#MainMenuPanel QPushButton:hover, #MainMenuPanel QPushButton:pressed,"
+        "#MainMenuPanel QPushButton:checked { background: #CB751F; color: white; }\n"
+        "#SearchPageControl::pane { border: 1px solid #DADADA; top: -1px; }\n"
+        "#SearchPageControl QTabBar::tab { height: 25px; padding: 0 14px; background: #F0F0F0;"
+        "  border: 1px solid #DADADA; color: #323232; font: 13px \"Arial\"; }\n"
+        "#SearchPageControl QTabBar::tab:selected { background: white; border-bottom-color: white; "
+        "}\n"
+        "#UpdateInfoLabel { color: white; background: transparent; font: 13px \"Arial\"; }\n");
+}
+
+std::function<void(update::UpdateEnvironment&)>& environmentHook() {
+    static std::function<void(update::UpdateEnvironment&)> hook;
+    return hook;
+}
+
+}  // namespace
+
+void setSplash(QWidget* s) {
+    splash() = s;
+}
+
+const QStringList& systemFontFamilies() {
+    static const QStringList families = QFontDatabase::families();
+    return families;
+}
+
+void MainWindow::setUpdateEnvironmentHook(std::function<void(update::UpdateEnvironment&)> hook) {
+    environmentHook() = std::move(hook);
+}
+
+MainWindow::MainWindow(const Options& options, QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainForm"));
+    programDir_ = options.programDir.isEmpty() ? executableDir() : options.programDir;
+    if (!programDir_.endsWith(QLatin1Char('/')))
+        programDir_ += QLatin1Char('/');
+    downloadDir_ = resolveDownloadDir(programDir_);
+    programDirWritable_ = options.programDirWritable.value_or(isDirectoryWritable(programDir_));
+    // Relative references of the catalogue's HTML resolve against the program folder.
+    QDir::setCurrent(programDir_);
+    dist_ = settings::Distribution::load(programDir_);
+    // The log comes first, so that a failing start is recorded.
+    log_ = std::make_unique<DebugLog>();
+    log_->bind(programDir_ + QStringLiteral("__debug.txt"));
+    log_->Add(QStringLiteral("TMainForm::TMainForm"), QStringLiteral("Started"));
+    installCatalogueFont();
+    try {
+        database_.configure(QDir(programDir_).filePath(QString::fromLatin1(db::kCatalogueFileName)),
+                            !programDirWritable_, dist_.databasePassword);
+        database_.open();
+    } catch (...) {
+        removeCatalogueFont();
+        throw;
+    }
+    catalogue_ = std::make_unique<catalogue::Catalogue>(database_.connection());
+    buildUi();
+}
+
+MainWindow::~MainWindow() {
+    // The pages hold prepared statements of the connection: they go first.
+    delete takeCentralWidget();
+    catalogue_.reset();
+    database_.connection().disconnect();
+    removeCatalogueFont();
+}
+
+void MainWindow::installCatalogueFont() {
+    if (systemFontFamilies().contains(kFontFamily))
+        return;
+    const QString file = programDir_ + QStringLiteral("VexoCatalog.ttf");
+    if (QFile::exists(file))
+        fontId_ = QFontDatabase::addApplicationFont(file);
+}
+
+void MainWindow::removeCatalogueFont() {
+    if (fontId_ < 0)
+        return;
+    QFontDatabase::removeApplicationFont(fontId_);
+    fontId_ = -1;
+}
+
+QPushButton* MainWindow::makeMenuButton(const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, menuPanel_);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setFlat(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setFocusPolicy(Qt::NoFocus);
+    QFont f(kFontFamily);
+    f.setPixelSize(12);
+    f.setUnderline(true);
+    f.setStyleStrategy(QFont::PreferAntialias);
+    b->setFont(f);
+    b->setGeometry(0, 0, 180, 50);
+    return b;
+}
+
+void MainWindow::buildMenu(QWidget* topPanel) {
+    menuPanel_ = new QWidget(topPanel);
+    menuPanel_->setObjectName(QStringLiteral("MainMenuPanel"));
+    menuPanel_->setGeometry(110, 14, 900, 50);
+    searchButton_ = makeMenuButton("MenuButtonSearch", QStringLiteral("ПОИСК"));
+    productsButton_ = makeMenuButton("MenuButtonProd", QStringLiteral("ПРОДУКЦИЯ VEXO"));
+    QPushButton* update = makeMenuButton("MenuButtonUpdate", QStringLiteral("ЗАГРУЗКА ОБНОВЛЕНИЙ"));
+    QPushButton* feedback = makeMenuButton("MenuButtonFeedback", QStringLiteral("ОБРАТНАЯ СВЯЗЬ"));
+    QPushButton* web = makeMenuButton("MenuButtonWeb", dist_.webSiteCaption());
+    searchButton_->setCheckable(true);
+    productsButton_->setCheckable(true);
+    menuGroup_ = new QButtonGroup(this);
+    menuGroup_->setExclusive(true);
+    menuGroup_->addButton(searchButton_);
+    menuGroup_->addButton(productsButton_);
+    searchButton_->setChecked(true);
+    connect(searchButton_, &QPushButton::clicked, this, ui::guarded(this, &MainWindow::openSearch));
+    connect(productsButton_, &QPushButton::clicked, this,
+            ui::guarded(this, &MainWindow::openProductLines));
+    connect(update, &QPushButton::clicked, this, ui::guarded(this, &MainWindow::openUpdateWindow));
+    connect(feedback, &QPushButton::clicked, this, ui::guarded(this, &MainWindow::openFeedback));
+    connect(web, &QPushButton::clicked, this, ui::guarded(this, &MainWindow::openWebSite));
+}
+
+void MainWindow::buildUi() {
+    setWindowTitle(QStringLiteral("Каталог VEXO"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    QFont base(QStringLiteral("Arial"));
+    base.setPixelSize(13);
+    setFont(base);
+    setStyleSheet(styleSheetOfTheLook());
+
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("Central"));
+    setCentralWidget(central);
+    setFixedSize(1010, 750);
+
+    auto* topPanel = new QWidget(central);
+    topPanel->setObjectName(QStringLiteral("TopPanel"));
+    topPanel->setAttribute(Qt::WA_StyledBackground);
+    topPanel->setGeometry(0, 0, 1010, 70);
+    auto* logo = new QLabel(topPanel);
+    logo->setObjectName(QStringLiteral("Logo"));
+    logo->setGeometry(10, 10, 50, 50);
+    logo->setPixmap(ui::art::logo(50));
+    buildMenu(topPanel);
+
+    pageStack_ = new QStackedWidget(central);
+    pageStack_->setObjectName(QStringLiteral("MainPageControl"));
+    pageStack_->setGeometry(0, 70, 1010, 750 - 70 - 50);
+
+    auto* bottomPanel = new QLabel(central);
+    bottomPanel->setObjectName(QStringLiteral("BottomPanel"));
+    bottomPanel->setGeometry(0, 700, 1010, 50);
+    bottomPanel->setPixmap(ui::art::bottomBar(QSize(1010, 50)));
+    statusLine_ = new pages::StatusLine(bottomPanel);
+    statusLine_->move(10, 25);
+    connect(statusLine_, &pages::StatusLine::updateResultsRequested, this,
+            &MainWindow::showUpdateResults, Qt::QueuedConnection);
+    connect(statusLine_, &pages::StatusLine::proxySettingsRequested, this,
+            ui::guarded(this, &MainWindow::openProxySettings));
+
+    buildPages();
+
+    newProductsTimer_ = new QTimer(this);
+    newProductsTimer_->setObjectName(QStringLiteral("Timer1"));
+    newProductsTimer_->setInterval(500);
+    newProductsTimer_->setSingleShot(true);
+    connect(newProductsTimer_, &QTimer::timeout, this,
+            [this] { ui::guarded([this] { updateResults_->offerNewProducts(); })(); });
+
+    if (QScreen* s = QGuiApplication::primaryScreen())
+        move(s->availableGeometry().center() - rect().center());
+}
+
+void MainWindow::buildPages() {
+    copyMenu_ = new pages::CopyMenu(this);
+    catalogue::Catalogue& c = *catalogue_;
+
+    searchPage_ = new QWidget;
+    searchPage_->setObjectName(QStringLiteral("PageSearch"));
+    searchPage_->setAttribute(Qt::WA_StyledBackground);
+    searchTabs_ = new QTabWidget(searchPage_);
+    searchTabs_->setObjectName(QStringLiteral("SearchPageControl"));
+    searchTabs_->setGeometry(0, 4, 1010, 626);
+    vehicleSearch_ = new pages::VehicleSearchPage(c, *copyMenu_, nullptr);
+    codeSearch_ =
+        new pages::CodeSearchPage(pages::CodeSearchPage::Kind::OwnCode, c, *copyMenu_, nullptr);
+    crossSearch_ =
+        new pages::CodeSearchPage(pages::CodeSearchPage::Kind::CrossCode, c, *copyMenu_, nullptr);
+    searchTabs_->addTab(vehicleSearch_, QStringLiteral("Поиск по применению"));
+    searchTabs_->addTab(codeSearch_, QStringLiteral("Поиск по артикулу VEXO"));
+    searchTabs_->addTab(crossSearch_, QStringLiteral("Поиск по кроссам"));
+
+    productPage_ = new pages::ProductPage(c, *copyMenu_, nullptr);
+    productLines_ = new pages::ProductLinesPage(c, *copyMenu_, programDir_, nullptr);
+    updateResults_ = new pages::UpdateResultsPage(c, nullptr);
+    for (QWidget* page :
+         {searchPage_, static_cast<QWidget*>(productPage_), static_cast<QWidget*>(productLines_),
+          static_cast<QWidget*>(updateResults_)}) {
+        page->setAttribute(Qt::WA_StyledBackground);
+        pageStack_->addWidget(page);
+    }
+
+    auto fromSearch = [this](int id) { showProduct(id, pages::ProductOrigin::Search); };
+    connect(vehicleSearch_, &pages::VehicleSearchPage::productRequested, this,
+            ui::guarded(fromSearch));
+    connect(codeSearch_, &pages::CodeSearchPage::productRequested, this, ui::guarded(fromSearch));
+    connect(crossSearch_, &pages::CodeSearchPage::productRequested, this, ui::guarded(fromSearch));
+    connect(updateResults_, &pages::UpdateResultsPage::productRequested, this,
+            ui::guarded([this](int id) { showProduct(id, pages::ProductOrigin::UpdateResults); }));
+    // The requests for the update results are posted, never handled in the middle of a page's
+    // own handler.
+    connect(updateResults_, &pages::UpdateResultsPage::resultsRequested, this,
+            &MainWindow::showUpdateResults, Qt::QueuedConnection);
+    connect(productPage_, &pages::ProductPage::updateResultsRequested, this,
+            &MainWindow::showUpdateResults, Qt::QueuedConnection);
+    connect(productPage_, &pages::ProductPage::searchRequested, this,
+            [this] { pageStack_->setCurrentWidget(searchPage_); });
+    connect(productPage_, &pages::ProductPage::imageRequested, this,
+            ui::guarded(this, &MainWindow::openImageWindow));
+    connect(productLines_, &pages::ProductLinesPage::imageRequested, this,
+            ui::guarded(this, &MainWindow::openImageWindow));
+}
+
+void MainWindow::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (e->spontaneous())
+        return;
+    if (QWidget* s = splash())
+        s->close();
+    layoutMenuButtons();
+    resetPages();
+    newProductsTimer_->start();
+}
+
+void MainWindow::layoutMenuButtons() {
+    // Without a writable program folder there is no update command; the others share the width.
+    QList<QWidget*> shown;
+    for (QObject* o : menuPanel_->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w)
+            continue;
+        if (!programDirWritable_ && w->objectName() == QLatin1String("MenuButtonUpdate")) {
+            w->hide();
+            continue;
+        }
+        shown.append(w);
+    }
+    if (shown.isEmpty())
+        return;
+    const int width = menuPanel_->width() / static_cast<int>(shown.size());
+    for (int k = 0; k < shown.size(); ++k) {
+        shown[k]->setGeometry(width * k, shown[k]->y(), width, shown[k]->height());
+        shown[k]->show();
+    }
+}
+
+void MainWindow::resetPages() {
+    searchButton_->setChecked(true);
+    pageStack_->setCurrentWidget(searchPage_);
+    searchTabs_->setCurrentWidget(vehicleSearch_);
+    productLines_->showList();
+    productPage_->clear();
+    statusLine_->refresh(*catalogue_);
+    vehicleSearch_->reset();
+    productLines_->fillList();
+    codeSearch_->reset();
+    crossSearch_->reset();
+}
+
+void MainWindow::showProduct(int productId, pages::ProductOrigin origin) {
+    productPage_->showProduct(productId, origin);
+    pageStack_->setCurrentWidget(productPage_);
+}
+
+void MainWindow::openSearch() {
+    searchButton_->setChecked(true);
+    pageStack_->setCurrentWidget(searchPage_);
+}
+
+void MainWindow::openProductLines() {
+    productsButton_->setChecked(true);
+    pageStack_->setCurrentWidget(productLines_);
+    productLines_->showList();
+}
+
+void MainWindow::openImageWindow(const QByteArray& picture, const QString& caption) {
+    auto* window = new pages::ImageWindow(this, copyMenu_);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setPicture(picture);
+    window->setWindowTitle(caption);
+    window->exec();
+}
+
+void MainWindow::openProxySettings() {
+    settings::runProxySettingsDialog(this, programDir_, programDirWritable_);
+}
+
+void MainWindow::openUpdateWindow() {
+    update::UpdateEnvironment env;
+    env.conn = &database_.connection();
+    env.log = log_.get();
+    env.programDir = programDir_;
+    env.programDirWritable = programDirWritable_;
+    env.downloadDir = downloadDir_;
+    env.dist = dist_;
+    env.mainWindow = this;
+    env.openCatalogDatabase = [this] { database_.open(); };
+    env.localVersion = [] { return fileVersionString(); };
+    env.startInstaller = [](const QString& path) { return ui::shellOpen(path); };
+    if (environmentHook())
+        environmentHook()(env);
+    QPointer<update::TAutoUpdateForm> form = new update::TAutoUpdateForm(
+        this, env, [this] { resetPages(); }, [this](bool open) { updateWindowOpen_ = open; });
+    updateWindow_ = form;
+    form->exec();
+    delete form.data();
+    updateWindow_ = nullptr;
+}
+
+void MainWindow::openFeedback() {
+    ui::shellOpen(QStringLiteral("mailto:") + dist_.feedbackEmail + QStringLiteral("?subject=") +
+                  QStringLiteral("Каталог VEXO"));
+}
+
+void MainWindow::openWebSite() {
+    ui::shellOpen(dist_.webSite);
+}
+
+void MainWindow::closeUpdateWindow() {
+    if (updateWindowOpen_ && updateWindow_)
+        updateWindow_->close();
+}
+
+void MainWindow::showUpdateResults() {
+    try {
+        closeUpdateWindow();
+        pageStack_->setCurrentWidget(updateResults_);
+        updateResults_->showResults();
+    } catch (...) {
+        ui::showCurrentException();
+    }
+}
+
+void MainWindow::closeForInstaller() {
+    closeUpdateWindow();
+    close();
+}
+
+void MainWindow::bringToFront() {
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+bool MainWindow::event(QEvent* e) {
+    if (e->type() == WM_CLOSE_FOR_INSTALLER) {
+        ui::guarded(this, &MainWindow::closeForInstaller)();
+        return true;
+    }
+    if (e->type() == WM_SHOW_UPDATE_RESULTS) {
+        showUpdateResults();
+        return true;
+    }
+    return QMainWindow::event(e);
+}
+
+}  // namespace vexo::app

@@ -1,0 +1,235 @@
+#include "pages/CodeSearchPage.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTreeView>
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/Codes.h"
+#include "pages/Columns.h"
+#include "pages/Looks.h"
+#include "pages/ProductCard.h"
+#include "pages/widgets/CopyMenu.h"
+#include "pages/widgets/DataGrid.h"
+#include "pages/widgets/KeyRelease.h"
+#include "pages/widgets/TagListModel.h"
+#include "ui/Guarded.h"
+
+namespace vexo::pages {
+
+namespace {
+
+// Where the two searches differ in their layout.
+struct Layout {
+    const char* sheet;
+    const char* box;
+    int boxHeight;
+    const char* input;
+    const char* button;
+    QRect buttonGeometry;
+    const char* countLabel;
+    ProductCard::Names card;
+    int cardHeight;
+    int linkY;
+    const char* heading;
+    int headingY;
+    const char* grid;
+    QRect gridGeometry;
+};
+
+const Layout kOwnCode{
+    "SearchSheet2",
+    "CodeSearchBox",
+    200,
+    "Edit1",
+    "AdvGlassButton2",
+    QRect(80, 158, 130, 25),
+    "SearchResultLabel",
+    {"CodeCardBox", "SearchCodeImage", "DBText1", "DBText2", "LMDSimpleLabel1", "JvLinkLabel1"},
+    200,
+    170,
+    "Label9",
+    224,
+    "ResultGrid3",
+    QRect(6, 250, 990, 321)};
+
+const Layout kCrossCode{
+    "SearchSheet3",
+    "CrossSearchBox",
+    210,
+    "Edit2",
+    "LMDButton1",
+    QRect(290, 60, 130, 25),
+    "SearchTPResultLabel",
+    {"CrossCardBox", "SearchTPCodeImage", "DBText5", "DBText6", "LMDSimpleLabel2", "JvLinkLabel5"},
+    210,
+    180,
+    "Label20",
+    234,
+    "ResultGrid5",
+    QRect(6, 259, 990, 311)};
+
+QString name(const char* designName) {
+    return QString::fromLatin1(designName);
+}
+
+}  // namespace
+
+CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue, CopyMenu& copyMenu,
+                               QWidget* parent)
+    : QWidget(parent), kind_(kind), catalogue_(catalogue) {
+    const Layout& l = kind == Kind::OwnCode ? kOwnCode : kCrossCode;
+    setObjectName(name(l.sheet));
+    auto* box = new QGroupBox(this);
+    box->setObjectName(name(l.box));
+    box->setGeometry(6, 10, 440, l.boxHeight);
+    box->setStyleSheet(QStringLiteral("#%1 { background: white; }").arg(name(l.box)));
+    greyCaption(QStringLiteral("Код запчасти (артикул)"), box, QRect(20, 28, 200, 22));
+    input_ = new QLineEdit(box);
+    input_->setObjectName(name(l.input));
+    input_->setGeometry(20, 55, 190, 25);
+    input_->setFont(arial(15));
+    KeyRelease::watch(input_, [this](int key) {
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            search();
+    });
+    searchButton_ = new QPushButton(QStringLiteral("Искать"), box);
+    searchButton_->setObjectName(name(l.button));
+    searchButton_->setGeometry(l.buttonGeometry);
+    connect(searchButton_, &QPushButton::clicked, this, ui::guarded(this, &CodeSearchPage::search));
+    countLabel_ = new QLabel(box);
+    countLabel_->setObjectName(name(l.countLabel));
+    countLabel_->setStyleSheet(QStringLiteral("color: #999999; font: 15px \"Arial\";"));
+    countLabel_->hide();
+    if (kind == Kind::OwnCode)
+        buildOwnCodeSearch(box);
+    else
+        buildCrossCodeSearch(box);
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    if (list_->model() != hits_)
+        list_->setModel(hits_);
+    // A newly selected item shows its card; so does a click on the item already selected, whose
+    // card an empty search may have cleared.
+    connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            ui::guarded([this](const QModelIndex& current, const QModelIndex&) {
+                if (current.isValid())
+                    itemChosen(current.row());
+            }));
+    connect(list_, &QAbstractItemView::clicked, this, ui::guarded([this](const QModelIndex& i) {
+                if (i.isValid() && card_->productId() != hits_->tag(i.row()))
+                    itemChosen(i.row());
+            }));
+
+    card_ = new ProductCard(l.card, l.cardHeight, l.linkY, copyMenu, this);
+    connect(card_, &ProductCard::detailsRequested, this, &CodeSearchPage::productRequested);
+    heading_ = new QLabel(QStringLiteral("Применимость"), this);
+    heading_->setObjectName(name(l.heading));
+    heading_->setGeometry(6, l.headingY, 400, 24);
+    heading_->setStyleSheet(QStringLiteral("color: #999999; font: bold 17px \"Arial\";"));
+    applicability_ = new DataGrid(name(l.grid), applicabilityColumns(ApplicabilityGrid::CodeSearch),
+                                  45, 27, this);
+    applicability_->setGeometry(l.gridGeometry);
+    applicability_->setFont(arial(12));
+    applicability_->setSelectionColour(QStringLiteral("white"));
+    copyMenu.attach(applicability_);
+    clearCard();
+}
+
+void CodeSearchPage::buildOwnCodeSearch(QWidget* box) {
+    greyCaption(QStringLiteral("Результаты поиска"), box, QRect(230, 28, 200, 22));
+    countLabel_->setGeometry(20, 86, 200, 22);
+    auto* list = new QListView(box);
+    list->setObjectName(QStringLiteral("CodeListBox"));
+    list->setGeometry(230, 55, 190, 130);
+    list->setFont(arial(13));
+    list->setUniformItemSizes(true);
+    list->setStyleSheet(QStringLiteral("QListView::item { height: 18px; }"));
+    hits_ = new TagListModel({QString()}, list);
+    list_ = list;
+}
+
+void CodeSearchPage::buildCrossCodeSearch(QWidget* box) {
+    greyCaption(QStringLiteral("Результаты поиска"), box, QRect(20, 95, 200, 22));
+    countLabel_->setGeometry(223, 97, 200, 22);
+    countLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    auto* list = new QTreeView(box);
+    list->setObjectName(QStringLiteral("TPCodeListBox"));
+    list->setGeometry(26, 130, 400, 76);
+    hits_ = new TagListModel(
+        {QStringLiteral("Артикул"), QStringLiteral("Производитель"), QStringLiteral("VEXO")}, list);
+    list->setModel(hits_);
+    list->header()->setSectionsClickable(false);
+    list->header()->setStretchLastSection(true);
+    list->setColumnWidth(0, 150);
+    list->setColumnWidth(1, 150);
+    list->setRootIsDecorated(false);
+    list->setIndentation(0);
+    list->setTextElideMode(Qt::ElideRight);
+    list->setUniformRowHeights(true);
+    list->setFont(arial(15));
+    list->setCursor(Qt::PointingHandCursor);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list_ = list;
+}
+
+void CodeSearchPage::clearCard() {
+    card_->clear();
+    applicability_->hide();
+    heading_->hide();
+}
+
+void CodeSearchPage::reset() {
+    clearCard();
+    input_->clear();
+    hits_->clear();
+    countLabel_->hide();
+}
+
+void CodeSearchPage::search() {
+    clearCard();
+    input_->setText(catalogue::trimInput(input_->text()));
+    if (input_->text().isEmpty()) {
+        countLabel_->hide();
+        return;
+    }
+    hits_->clear();
+    QStringList texts;
+    std::vector<int> tags;
+    if (kind_ == Kind::OwnCode) {
+        const QList<catalogue::CodeHit> hits = catalogue_.searchCodes(input_->text());
+        texts.reserve(hits.size());
+        tags.reserve(hits.size());
+        for (const catalogue::CodeHit& h : hits) {
+            texts << h.code;
+            tags.push_back(h.productId);
+        }
+    } else {
+        const catalogue::CrossSearchResult result =
+            catalogue_.searchCrossCodes(catalogue::normaliseCrossInput(input_->text()));
+        for (const catalogue::CrossHit& h : result.hits) {
+            texts << h.crossCode + QLatin1Char(';') + h.brand + QLatin1Char(';') + h.code;
+            tags.push_back(h.productId);
+        }
+    }
+    const auto count = tags.size();
+    hits_->reset(std::move(texts), std::move(tags));
+    countLabel_->setText(QStringLiteral("Найдено продуктов: ") + QString::number(count));
+    countLabel_->show();
+}
+
+void CodeSearchPage::itemChosen(int row) {
+    const int productId = hits_->tag(row);
+    card_->show(productId, catalogue_.card(productId));
+    applicability_->setTable(catalogue_.applicability(productId));
+    applicability_->show();
+    heading_->show();
+    applicability_->fitRows();
+    applicability_->viewport()->update();
+}
+
+}  // namespace vexo::pages

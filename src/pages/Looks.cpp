@@ -1,0 +1,30 @@
+#include "pages/Looks.h"
+
+#include <QLabel>
+
+namespace vexo::pages {
+
+QFont arial(int pixels, bool bold) {
+    QFont f(QStringLiteral("Arial"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel* greyCaption(const QString& text, QWidget* parent, QRect geometry, int pixels) {
+    auto* l = new QLabel(text, parent);
+    l->setGeometry(geometry);
+    l->setStyleSheet(QStringLiteral("color: #999999; font: bold %1px \"Arial\";").arg(pixels));
+    return l;
+}
+
+QWidget* titlePanel(const QString& name, QWidget* parent, QRect geometry) {
+    auto* w = new QWidget(parent);
+    w->setObjectName(name);
+    w->setGeometry(geometry);
+    w->setAttribute(Qt::WA_StyledBackground);
+    w->setStyleSheet(QStringLiteral("#%1 { background: #F0E8C5; }").arg(name));
+    return w;
+}
+
+}  // namespace vexo::pages

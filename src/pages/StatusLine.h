@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QLabel>
+
+namespace vexo::catalogue {
+class Catalogue;
+}
+
+namespace vexo::pages {
+
+// The status line at the foot of the main window: the date of the installed data, which opens
+// the update results, and the link to the proxy settings.
+class StatusLine : public QLabel {
+    Q_OBJECT
+public:
+    explicit StatusLine(QWidget* parent);
+    void refresh(catalogue::Catalogue& catalogue);
+
+signals:
+    void updateResultsRequested();  // the date link "db_log"
+    void proxySettingsRequested();  // the link "proxy_settings"
+};
+
+}  // namespace vexo::pages

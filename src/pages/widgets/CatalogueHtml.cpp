@@ -1,0 +1,35 @@
+#include "pages/widgets/CatalogueHtml.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QRegularExpression>
+#include <QTextDocument>
+
+namespace vexo::pages {
+
+QString toQtHtml(const QString& html) {
+    static const QRegularExpression re(QStringLiteral("<font\\s+size\\s*=\\s*\"?(\\d+)\"?\\s*>"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    QString out = html;
+    out.replace(re, QStringLiteral("<font style=\"font-size:\\1pt\">"));
+    return out;
+}
+
+QString htmlToPlainText(const QString& html) {
+    QTextDocument d;
+    d.setHtml(html);
+    return d.toPlainText();
+}
+
+QImage decodePicture(const QByteArray& bytes) {
+    if (bytes.isEmpty())
+        return {};
+    QBuffer buf;
+    buf.setData(bytes);
+    buf.open(QIODevice::ReadOnly);
+    QImageReader reader(&buf);
+    reader.setAutoTransform(true);
+    return reader.read();
+}
+
+}  // namespace vexo::pages

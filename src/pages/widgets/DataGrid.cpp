@@ -1,0 +1,184 @@
+#include "pages/widgets/DataGrid.h"
+
+#include <QHash>
+#include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+#include <climits>
+
+namespace vexo::pages {
+
+namespace {
+
+// Multi-line cells with only horizontal lines, as the catalogue grids draw them.
+class GridDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        opt.state &= ~QStyle::State_HasFocus;
+        opt.rect.adjust(4, 0, -4, 0);
+        QStyledItemDelegate::paint(p, opt, index);
+        p->save();
+        p->setPen(QColor(0xDA, 0xDA, 0xDA));
+        p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+        p->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const int width = qMax(10, option.rect.width() - 8);
+        const QFontMetrics fm(option.font);
+        const QRect r = fm.boundingRect(QRect(0, 0, width, 100000), Qt::TextWordWrap, text);
+        return {width, r.height() + 2 * 2};
+    }
+};
+
+// Header captions wrap onto a second line when the column is narrow, as the catalogue's grids
+// always showed them.
+class WrappingHeader : public QHeaderView {
+public:
+    using QHeaderView::QHeaderView;
+
+protected:
+    void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override {
+        p->save();
+        p->fillRect(rect, Qt::white);
+        p->setPen(QColor(0xDA, 0xDA, 0xDA));
+        p->drawLine(rect.bottomLeft(), rect.bottomRight());
+        p->setPen(QColor(0x99, 0x99, 0x99));
+        p->setFont(font());
+        const QString text =
+            model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
+        p->drawText(rect.adjusted(4, 2, -2, -2),
+                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+        p->restore();
+    }
+};
+
+}  // namespace
+
+DataGrid::DataGrid(const QString& name, std::vector<ColumnDef> columns, int headerHeight,
+                   int rowHeight, QWidget* parent)
+    : QTableView(parent), rowHeight_(rowHeight) {
+    setObjectName(name);
+    model_ = new TableModel(std::move(columns), this);
+    setModel(model_);
+    setItemDelegate(new GridDelegate(this));
+    setWordWrap(true);
+    setShowGrid(false);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    verticalHeader()->setMinimumSectionSize(rowHeight);
+    setHorizontalHeader(new WrappingHeader(Qt::Horizontal, this));
+    auto* h = horizontalHeader();
+    h->setFixedHeight(headerHeight);
+    h->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    h->setHighlightSections(false);
+    h->setSectionResizeMode(QHeaderView::Interactive);
+    h->setMinimumSectionSize(20);
+    QFont hf(QStringLiteral("Arial"));
+    hf.setPixelSize(13);
+    hf.setBold(true);
+    h->setFont(hf);
+    setStyleSheet(QStringLiteral("QTableView { border: 1px solid #DADADA; background: white; }"));
+    const auto& cols = model_->columns();
+    for (int i = 0; i < static_cast<int>(cols.size()); ++i)
+        setColumnWidth(i, cols[i].width);
+    connect(h, &QHeaderView::sectionResized, this, &DataGrid::columnResized);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] { fitLastColumn(); });
+}
+
+void DataGrid::setTable(db::Table table) {
+    model_->setTable(std::move(table));
+}
+
+void DataGrid::setSelectionColour(const QString& colour) {
+    setStyleSheet(styleSheet() + QStringLiteral(" QTableView { selection-background-color: %1;"
+                                                " selection-color: black; }")
+                                     .arg(colour));
+}
+
+void DataGrid::fitRows() {
+    fitLastColumn();
+    // Most cells hold one short line: their width is measured once per distinct text, and only
+    // texts wider than their column are laid out wrapped. Rows that need no more than the
+    // design height keep the default, so long results stay quick to show.
+    const QFontMetrics fm(font());
+    const int n = model_->rowCount();
+    const int columns = model_->columnCount();
+    QHash<QString, int> widths;
+    verticalHeader()->setDefaultSectionSize(rowHeight_);
+    for (int r = 0; r < n; ++r) {
+        int h = 0;
+        for (int c = 0; c < columns; ++c) {
+            const QString text = model_->text(r, c);
+            if (text.isEmpty())
+                continue;
+            auto it = widths.find(text);
+            if (it == widths.end())
+                it = widths.insert(
+                    text, text.contains(QLatin1Char('\n')) ? INT_MAX : fm.horizontalAdvance(text));
+            const int available = qMax(10, columnWidth(c) - 8);
+            if (*it <= available)
+                continue;
+            h = qMax(
+                h,
+                fm.boundingRect(QRect(0, 0, available, 100000), Qt::TextWordWrap, text).height() +
+                    2 * 2);
+        }
+        if (h > rowHeight_ || rowHeight(r) != rowHeight_)
+            setRowHeight(r, qMax(rowHeight_, h));
+    }
+}
+
+void DataGrid::fitLastColumn() {
+    const int n = model_->columnCount();
+    if (n == 0)
+        return;
+    int sum = 0;
+    for (int c = 0; c < n - 1; ++c)
+        sum += columnWidth(c);
+    // The viewport already leaves out a visible vertical scroll bar.
+    const int last = viewport()->width() - sum;
+    const QSignalBlocker block(horizontalHeader());
+    setColumnWidth(n - 1, qMax(model_->columns().back().minWidth, qMax(20, last)));
+}
+
+void DataGrid::columnResized(int column, int /*oldWidth*/, int newWidth) {
+    const auto& cols = model_->columns();
+    if (column < static_cast<int>(cols.size()) && newWidth < cols[column].minWidth) {
+        const QSignalBlocker block(horizontalHeader());
+        setColumnWidth(column, cols[column].minWidth);
+    }
+    if (column != static_cast<int>(cols.size()) - 1)
+        fitLastColumn();
+}
+
+void DataGrid::resizeEvent(QResizeEvent* e) {
+    QTableView::resizeEvent(e);
+    fitLastColumn();
+}
+
+QString DataGrid::copyAllText() const {
+    QStringList lines;
+    QStringList header;
+    for (int c = 0; c < model_->columnCount(); ++c)
+        header << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+    lines << header.join(QLatin1Char('\t'));
+    for (int r = 0; r < model_->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < model_->columnCount(); ++c)
+            cells << model_->text(r, c).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace vexo::pages

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QTableView>
+
+#include "pages/widgets/TableModel.h"
+
+namespace vexo::pages {
+
+// A grid of result rows: header row, multi-line data rows fitted to their contents, the last
+// column filling the rest of the width, whole-row selection, copy of the whole content.
+class DataGrid : public QTableView {
+    Q_OBJECT
+public:
+    DataGrid(const QString& name, std::vector<ColumnDef> columns, int headerHeight, int rowHeight,
+             QWidget* parent);
+
+    TableModel* tableModel() const { return model_; }
+    void setTable(db::Table table);
+    // Heights of the data rows fitted to their texts (padding 2), never below the design height.
+    void fitRows();
+    // The grid's whole content as text: header and rows, cells separated by tabs.
+    QString copyAllText() const;
+    void setSelectionColour(const QString& colour);
+
+protected:
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    // The last column takes the width the others leave.
+    void fitLastColumn();
+    void columnResized(int column, int oldWidth, int newWidth);
+
+    TableModel* model_;
+    int rowHeight_;
+};
+
+}  // namespace vexo::pages

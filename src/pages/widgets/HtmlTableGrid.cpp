@@ -1,0 +1,103 @@
+#include "pages/widgets/HtmlTableGrid.h"
+
+#include <QHeaderView>
+#include <QMouseEvent>
+
+#include "pages/widgets/CatalogueHtml.h"
+#include "pages/widgets/HtmlDelegate.h"
+#include "pages/widgets/ItemRoles.h"
+
+namespace vexo::pages {
+
+HtmlTableGrid::HtmlTableGrid(const QString& name, int columns, int rowHeight,
+                             const QString& linkColour, QWidget* parent)
+    : QTableWidget(0, columns, parent) {
+    setObjectName(name);
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setShowGrid(false);
+    setWordWrap(false);
+    delegate_ = new HtmlDelegate(3, linkColour, this);
+    setItemDelegate(delegate_);
+    setStyleSheet(QStringLiteral("QTableWidget { border: 1px solid #DADADA; background: white; }"));
+    viewport()->setMouseTracking(true);
+}
+
+QTableWidgetItem* HtmlTableGrid::itemAt(int row, int column) {
+    auto* it = item(row, column);
+    if (!it) {
+        it = new QTableWidgetItem;
+        setItem(row, column, it);
+    }
+    return it;
+}
+
+void HtmlTableGrid::setHtml(int row, int column, const QString& html) {
+    auto* it = itemAt(row, column);
+    it->setData(Qt::DisplayRole, html);
+    it->setData(HtmlRole, true);
+}
+
+void HtmlTableGrid::setPlain(int row, int column, const QString& text) {
+    auto* it = itemAt(row, column);
+    it->setData(Qt::DisplayRole, text);
+    it->setData(HtmlRole, false);
+}
+
+void HtmlTableGrid::mergeRow(int row) {
+    if (columnCount() > 1)
+        setSpan(row, 0, 1, columnCount());
+}
+
+QString HtmlTableGrid::anchorAt(QPoint pos) const {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid())
+        return QString();
+    QStyleOptionViewItem opt;
+    initViewItemOption(&opt);
+    opt.rect = visualRect(index);
+    opt.font = font();
+    return delegate_->anchorAt(opt, index, pos);
+}
+
+void HtmlTableGrid::mouseMoveEvent(QMouseEvent* e) {
+    QTableWidget::mouseMoveEvent(e);
+    // The hand over a link, as over every link of the program.
+    if (anchorAt(e->position().toPoint()).isEmpty())
+        viewport()->unsetCursor();
+    else
+        viewport()->setCursor(Qt::PointingHandCursor);
+}
+
+void HtmlTableGrid::mouseReleaseEvent(QMouseEvent* e) {
+    const QString anchor =
+        e->button() == Qt::LeftButton ? anchorAt(e->position().toPoint()) : QString();
+    QTableWidget::mouseReleaseEvent(e);
+    if (!anchor.isEmpty())
+        emit anchorClicked(anchor);
+}
+
+QString HtmlTableGrid::copyAllText() const {
+    QStringList lines;
+    for (int r = 0; r < rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < columnCount(); ++c) {
+            const QTableWidgetItem* it = item(r, c);
+            QString t = it ? it->data(Qt::DisplayRole).toString() : QString();
+            if (it && it->data(HtmlRole).toBool())
+                t = htmlToPlainText(t);
+            cells << t;
+        }
+        lines << cells.join(QLatin1Char('\t'));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+}  // namespace vexo::pages

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QTableWidget>
+
+namespace vexo::pages {
+
+class HtmlDelegate;
+
+// A grid of HTML cells with merged heading rows and optional pictures (the product-line list and
+// the update results list).
+class HtmlTableGrid : public QTableWidget {
+    Q_OBJECT
+public:
+    HtmlTableGrid(const QString& name, int columns, int rowHeight, const QString& linkColour,
+                  QWidget* parent);
+    void setHtml(int row, int column, const QString& html);
+    void setPlain(int row, int column, const QString& text);
+    // Merges the row's cells into one.
+    void mergeRow(int row);
+    QString copyAllText() const;
+
+signals:
+    void anchorClicked(const QString& anchor);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    QTableWidgetItem* itemAt(int row, int column);
+    // The link under a point of the viewport, or "".
+    QString anchorAt(QPoint pos) const;
+    HtmlDelegate* delegate_;
+};
+
+}  // namespace vexo::pages

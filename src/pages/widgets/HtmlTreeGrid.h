@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QTreeWidget>
+
+namespace vexo::pages {
+
+class HtmlDelegate;
+
+// A grid of HTML cells with group rows that collapse: group rows span columns 1 and 2, their
+// node sits in column 0; product rows hang under them.
+class HtmlTreeGrid : public QTreeWidget {
+    Q_OBJECT
+public:
+    HtmlTreeGrid(const QString& name, int columns, QWidget* parent);
+    // A merged row (group heading or notice).
+    QTreeWidgetItem* addMergedRow(const QString& html);
+    QTreeWidgetItem* addRow(QTreeWidgetItem* parent, const QStringList& cells,
+                            const QList<bool>& html);
+    QString copyAllText() const;
+
+signals:
+    void anchorClicked(const QString& anchor);
+
+protected:
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void drawRow(QPainter* p, const QStyleOptionViewItem& options,
+                 const QModelIndex& index) const override;
+
+private:
+    bool isMerged(const QModelIndex& index) const;
+    // The link under a point of the viewport, or "".
+    QString anchorAt(QPoint pos) const;
+    HtmlDelegate* delegate_;
+};
+
+}  // namespace vexo::pages

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <Qt>
+
+namespace vexo::pages {
+
+// The item roles of every model and delegate of the pages.
+enum ItemRole : int {
+    TagRole = Qt::UserRole,  // the item's integer tag: a product id
+    HtmlRole,                // the display text is HTML
+    WrapRole,                // the HTML wraps to the cell's width
+    FrameRole,               // the cell is framed in #999999
+    PictureRole,             // a QImage drawn in the cell
+};
+
+}  // namespace vexo::pages

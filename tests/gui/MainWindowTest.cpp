@@ -1,0 +1,176 @@
+// The main window's frame: start-up and its failures, the menu, the splash window and the
+// single-instance guard.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <thread>
+
+#include "MainWindowFixture.h"
+#include "app/SingleInstance.h"
+#include "app/SplashWindow.h"
+#include "app/Startup.h"
+#include "core/DebugLog.h"
+#include "core/Paths.h"
+#include "db/Conn.h"
+#include "ui/Shell.h"
+
+using namespace vexo;
+using namespace vexo::test;
+
+namespace {
+
+class FrameTest : public MainWindowTest {};
+
+TEST_F(FrameTest, MenuButtonsShareThePanelWidth) {
+    for (bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable" : "read-only");
+        openWindow({}, writable);
+        const int expected = writable ? 180 : 225;
+        QList<QPushButton*> visible;
+        for (auto* b : find("MainMenuPanel")->findChildren<QPushButton*>())
+            if (b->isVisible())
+                visible.append(b);
+        ASSERT_EQ(visible.size(), writable ? 5 : 4);
+        for (int k = 0; k < visible.size(); ++k) {
+            EXPECT_EQ(visible[k]->width(), expected);
+            EXPECT_EQ(visible[k]->x(), expected * k);
+        }
+        EXPECT_EQ(find("MenuButtonUpdate")->isVisible(), writable);
+        EXPECT_EQ(window->database().connection().readOnly(), !writable);
+        window.reset();
+        QFile::remove(catalogueFile());
+    }
+}
+
+TEST_F(FrameTest, StartsOnSearchPageAndMenuSwitchesPages) {
+    openWindow();
+    auto* tabs = find<QTabWidget>("SearchPageControl");
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
+    ASSERT_EQ(tabs->count(), 3);
+    EXPECT_EQ(tabs->tabText(0), QStringLiteral("Поиск по применению"));
+    EXPECT_EQ(tabs->tabText(1), QStringLiteral("Поиск по артикулу VEXO"));
+    EXPECT_EQ(tabs->tabText(2), QStringLiteral("Поиск по кроссам"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Каталог VEXO"));
+    auto* search = find<QPushButton>("MenuButtonSearch");
+    auto* prod = find<QPushButton>("MenuButtonProd");
+    click(prod);
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageAboutProd"));
+    EXPECT_TRUE(prod->isChecked());
+    EXPECT_FALSE(search->isChecked());
+    click(search);
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
+    EXPECT_TRUE(search->isChecked());
+    EXPECT_EQ(window->log().entries().back().title, QStringLiteral("TMainForm::TMainForm"));
+    EXPECT_EQ(window->log().entries().back().description, QStringLiteral("Started"));
+}
+
+TEST_F(FrameTest, FeedbackAndWebLinksGoToTheShell) {
+    QStringList opened;
+    ui::setShellOpenHook([&](const QString& t) {
+        opened << t;
+        return true;
+    });
+    openWindow();
+    click(find("MenuButtonFeedback"));
+    click(find("MenuButtonWeb"));
+    ui::setShellOpenHook({});
+    const settings::Distribution& dist = window->distribution();
+    ASSERT_EQ(opened.size(), 2);
+    EXPECT_EQ(opened[0], QStringLiteral("mailto:") + dist.feedbackEmail +
+                             QStringLiteral("?subject=Каталог VEXO"));
+    EXPECT_EQ(opened[1], dist.webSite);
+    EXPECT_EQ(find<QPushButton>("MenuButtonWeb")->text(), dist.webSiteCaption());
+}
+
+TEST_F(FrameTest, ActivationRestoresAMinimisedWindow) {
+    openWindow();
+    window->showMinimized();
+    window->bringToFront();
+    EXPECT_FALSE(window->isMinimized());
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST(Startup, FailuresShowTheirBoxes) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> prepare;
+        const char* caption;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"missing file", [](const QString& f) { QFile::remove(f); }, "Каталог VEXO",
+         "Ошибка инициализации базы данных."},
+        {"not a database", [](const QString& f) { writeFile(f, QByteArray(4096, 'z')); },
+         "Каталог VEXO", "Ошибка базы данных."},
+        {"cannot be opened at all",
+         [](const QString& f) {
+             QFile::remove(f);
+             QDir().mkpath(f);
+         },
+         "Ошибка", "Ошибка базы данных. Пожалуйста переустановите программу."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir d;
+        makeCatalogue(d.file(QStringLiteral("vexo.db")));
+        c.prepare(d.file(QStringLiteral("vexo.db")));
+        BoxRecorder rec;
+        auto window = app::createMainWindow(d.path());
+        EXPECT_EQ(window, nullptr);
+        ASSERT_EQ(rec.boxes.size(), 1u);
+        EXPECT_EQ(rec.boxes[0].caption, QString::fromUtf8(c.caption));
+        EXPECT_EQ(rec.boxes[0].text, QString::fromUtf8(c.text));
+        EXPECT_EQ(rec.boxes[0].icon, QMessageBox::Critical);
+    }
+}
+
+TEST(StandardError, FullStopRule) {
+    using ui::MessageBox;
+    EXPECT_EQ(MessageBox::standardErrorText(QStringLiteral("Ошибка")), QStringLiteral("Ошибка."));
+    EXPECT_EQ(MessageBox::standardErrorText(QStringLiteral("done.")), QStringLiteral("done."));
+    EXPECT_EQ(MessageBox::standardErrorText(QStringLiteral("what?")), QStringLiteral("what?."));
+    EXPECT_EQ(MessageBox::standardErrorText(QStringLiteral("x!")), QStringLiteral("x!"));
+    EXPECT_EQ(MessageBox::standardErrorText(QString()), QString());
+}
+
+TEST(Splash, ShowsVersionOrStaysEmpty) {
+    app::SplashWindow withVersion;
+    withVersion.show();
+    EXPECT_EQ(child<QLabel>(&withVersion, "VersionLabel")->text(), QStringLiteral(VEXO_VERSION));
+    const QString none;
+    setFileVersionOverride(&none);
+    app::SplashWindow without;
+    without.show();
+    setFileVersionOverride(nullptr);
+    EXPECT_TRUE(child<QLabel>(&without, "VersionLabel")->text().isEmpty());
+    EXPECT_EQ(without.size(), QSize(500, 380));
+}
+
+TEST(SingleInstance, SecondStartHandsOverToTheFirst) {
+    const QString key = QStringLiteral("VEXOTEST-%1").arg(QCoreApplication::applicationPid());
+    app::SingleInstance first(key);
+    ASSERT_FALSE(first.handOverToRunning());
+    ASSERT_TRUE(first.listen());
+    QSignalSpy activated(&first, &app::SingleInstance::activationRequested);
+    // The second instance runs its hand-over while the first serves its event loop.
+    bool handedOver = false;
+    std::thread second([&] {
+        app::SingleInstance other(key);
+        handedOver = other.handOverToRunning();
+    });
+    EXPECT_TRUE(activated.wait(5000));
+    second.join();
+    EXPECT_TRUE(handedOver);
+    EXPECT_EQ(app::SingleInstance::keyFor(QStringLiteral("/opt/vexo/VexoCatalog"))
+                  .section(QLatin1Char('-'), 0, 0),
+              QStringLiteral("VEXOCATALOG"));
+}
+
+}  // namespace

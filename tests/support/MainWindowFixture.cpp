@@ -1,0 +1,50 @@
+#include "MainWindowFixture.h"
+
+#include <QStackedWidget>
+
+#include "CatalogueFixture.h"
+#include "db/Conn.h"
+#include "db/Query.h"
+
+namespace vexo::test {
+
+void MainWindowTest::SetUp() {
+    qputenv("XDG_DATA_HOME", dir.file(QStringLiteral("home/data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", dir.file(QStringLiteral("home/config")).toUtf8());
+}
+
+void MainWindowTest::TearDown() {
+    window.reset();
+    ui::MessageBox::clearHook();
+}
+
+void MainWindowTest::openWindow(const QString& extraSql, bool writable) {
+    makeFixtureCatalogue(catalogueFile());
+    if (!extraSql.isEmpty()) {
+        db::Conn c;
+        c.setDatabase(catalogueFile());
+        c.connect();
+        c.execute(extraSql);
+        c.commit();
+    }
+    app::MainWindow::Options o;
+    o.programDir = dir.path();
+    o.programDirWritable = writable;
+    window = std::make_unique<app::MainWindow>(o);
+    window->show();
+    settle();
+}
+
+QString MainWindowTest::current(const char* stack) {
+    auto* s = find<QStackedWidget>(stack);
+    return s && s->currentWidget() ? s->currentWidget()->objectName() : QString();
+}
+
+QVariant MainWindowTest::scalar(const QString& sql) {
+    db::Query q(window->database().connection());
+    q.setSql(sql);
+    q.open();
+    return q.valueAt(0, 0);
+}
+
+}  // namespace vexo::test

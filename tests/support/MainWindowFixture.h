@@ -1,0 +1,36 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "GuiSupport.h"
+#include "TestSupport.h"
+#include "app/MainWindow.h"
+
+namespace vexo::test {
+
+// A main window over the small fixture catalogue (CatalogueFixture.h) in a temporary program
+// folder, with the user's folders inside it too.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Writes the fixture catalogue, runs `extraSql` on it, and opens the window, shown.
+    void openWindow(const QString& extraSql = {}, bool writable = true);
+
+    template <class T = QWidget>
+    T* find(const char* name) {
+        return child<T>(window.get(), name);
+    }
+    // The object name of the current widget of a stacked widget.
+    QString current(const char* stack);
+    QString catalogueFile() const { return dir.file(QStringLiteral("vexo.db")); }
+    // A value of the catalogue, read on the window's own connection.
+    QVariant scalar(const QString& sql);
+
+    TempDir dir;
+    std::unique_ptr<app::MainWindow> window;
+};
+
+}  // namespace vexo::test
