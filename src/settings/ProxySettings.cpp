@@ -31,6 +31,26 @@ int hexDigit(QChar c) {
     return -1;
 }
 
+// The stored hexadecimal text, pair by pair, up to the first pair that is not hexadecimal.
+QByteArray storedBytes(const QString& hex) {
+    QByteArray bytes;
+    bytes.reserve(hex.size() / 2);
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
+        const int hi = hexDigit(hex[i]);
+        const int lo = hexDigit(hex[i + 1]);
+        if (hi < 0 || lo < 0)
+            break;
+        bytes.append(char(hi * 16 + lo));
+    }
+    return bytes;
+}
+
+// Protected under a key this user does not hold: another account's, or a key file since lost.
+bool protectedForSomeoneElse(const QString& hex) {
+    const QByteArray bytes = storedBytes(hex);
+    return platform::isProtectedForm(bytes) && !platform::unprotectData(bytes);
+}
+
 }  // namespace
 
 SystemProxy ParseSystemProxyText(QString text) {
@@ -86,7 +106,10 @@ void SaveProxySettings(const QString& programDir, bool programDirWritable,
     ini.writeString(kSection, kServer, settings.Server.trimmed());
     ini.writeString(kSection, kPort, QString::number(settings.Port));
     ini.writeString(kSection, kUsername, settings.Username);
-    ini.writeString(kSection, kPassword, password);
+    // Such a password reads as none; it stays, for its owner, until this user enters one.
+    if (!settings.Password.isEmpty() ||
+        !protectedForSomeoneElse(ini.readString(kSection, kPassword)))
+        ini.writeString(kSection, kPassword, password);
     ini.save();
 }
 
@@ -120,17 +143,13 @@ QString encodeStoredPassword(const QString& password) {
 }
 
 QString decodeStoredPassword(const QString& hex) {
-    QByteArray bytes;
-    bytes.reserve(hex.size() / 2);
-    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
-        const int hi = hexDigit(hex[i]);
-        const int lo = hexDigit(hex[i + 1]);
-        if (hi < 0 || lo < 0)
-            break;
-        bytes.append(char(hi * 16 + lo));
-    }
+    const QByteArray bytes = storedBytes(hex);
     if (const auto plain = platform::unprotectData(bytes))
         return QString::fromUtf8(*plain);
+    // Taken as an earlier plain value, it would be garbage sent to the proxy and, saved again
+    // under this user's key, its owner's password lost.
+    if (platform::isProtectedForm(bytes))
+        return {};
     return platform::fromAnsi(bytes);
 }
 

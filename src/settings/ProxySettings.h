@@ -44,7 +44,8 @@ QString settingsFilePath(const QString& programDir);
 void LoadProxySettings(const QString& programDir, TProxySettings& settings);
 
 // Writes the six keys (the password always protected) when the program folder is writable;
-// otherwise does nothing. Throws vexo::Error naming the file when the write fails.
+// otherwise does nothing. An empty password leaves a stored one that is protected for someone
+// else as it is. Throws vexo::Error naming the file when the write fails.
 void SaveProxySettings(const QString& programDir, bool programDirWritable,
                        const TProxySettings& settings);
 
@@ -56,8 +57,8 @@ EffectiveProxy ResolveEffectiveProxy(const QString& programDir, TProxySettings& 
 // The password as the settings file holds it: uppercase hexadecimal of the protected bytes.
 QString encodeStoredPassword(const QString& password);
 // Hexadecimal (either case) read pair by pair up to the first pair that is not hexadecimal;
-// protected bytes give the password, anything else is an earlier unprotected value in the
-// system code page.
+// protected bytes give the password, protected bytes this user cannot unprotect give none, and
+// anything else is an earlier unprotected value in the system code page.
 QString decodeStoredPassword(const QString& hex);
 
 }  // namespace vexo::settings

@@ -242,6 +242,12 @@ TEST_F(ProxySettingsTest, EarlierUnprotectedPasswordIsReadAndRewrittenProtected)
         writeIni("[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nPassword=" + QByteArray(hex) + "\r\n");
         EXPECT_EQ(load().Password, password) << hex;
     }
+    // An earlier value may begin with the letters of the protected marker; none is long enough
+    // to be a protected value (the dialog takes 25 characters).
+    writeIni("[Proxy]\r\nPassword=" + QByteArray("VXP1").append(21, 'p').toHex() + "\r\n");
+    EXPECT_EQ(load().Password, QStringLiteral("VXP1") + QString(21, QLatin1Char('p')));
+
+    writeIni("[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nPassword=CFE0F0EEEBFC\r\n");
     SaveProxySettings(dir.path(), true, load());
     const QByteArray file = readAll(ini);
     EXPECT_FALSE(file.contains("CFE0F0EEEBFC"));
@@ -286,6 +292,65 @@ TEST_F(ProxySettingsTest, FileCopiedToAnotherUserDoesNotGiveThePassword) {
 
     platform::setProtectConfigDir(keys.path());
     EXPECT_EQ(load().Password, password);
+}
+
+TEST_F(ProxySettingsTest, PasswordThatDoesNotUnprotectIsNoPasswordAndStaysUntilANewOne) {
+    test::TempDir otherUser;
+    QByteArray savedKey;
+    struct Case {
+        const char* name;
+        std::function<void()> leave;  // this user can no longer unprotect the stored value
+        std::function<void()> back;   // the owner of the value again
+    };
+    const Case cases[] = {
+        {"another account", [&] { platform::setProtectConfigDir(otherUser.path()); },
+         [&] { platform::setProtectConfigDir(keys.path()); }},
+        {"lost key file",
+         [&] {
+             savedKey = readAll(platform::protectKeyPath());
+             ASSERT_TRUE(QFile::remove(platform::protectKeyPath()));
+         },
+         [&] { test::writeFile(platform::protectKeyPath(), savedKey); }},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(ini);
+        TProxySettings r = load();
+        r.ProxyAuto = false;
+        r.Server = QStringLiteral("proxy.lan");
+        r.Port = 3128;
+        r.Username = QStringLiteral("bob");
+        r.Password = QStringLiteral("s3cret");
+        SaveProxySettings(dir.path(), true, r);
+        const QString stored =
+            IniFile(ini).readString(QStringLiteral("Proxy"), QStringLiteral("Password"));
+        ASSERT_FALSE(stored.isEmpty());
+
+        c.leave();
+        EXPECT_EQ(load().Password, QString()) << c.name;
+        const EffectiveProxy p = resolve();
+        EXPECT_TRUE(p.useProxy) << c.name;
+        EXPECT_EQ(p.username, QStringLiteral("bob")) << c.name;
+        EXPECT_EQ(p.password, QString()) << c.name;
+
+        // Saving other changes leaves the stored value exactly as it is.
+        r = load();
+        r.Port = 8080;
+        SaveProxySettings(dir.path(), true, r);
+        EXPECT_EQ(load().Port, 8080) << c.name;
+        EXPECT_EQ(IniFile(ini).readString(QStringLiteral("Proxy"), QStringLiteral("Password")),
+                  stored)
+            << c.name;
+        c.back();
+        EXPECT_EQ(load().Password, QStringLiteral("s3cret")) << c.name;
+
+        // A password the user enters replaces it.
+        c.leave();
+        r = load();
+        r.Password = QStringLiteral("fresh");
+        SaveProxySettings(dir.path(), true, r);
+        EXPECT_EQ(load().Password, QStringLiteral("fresh")) << c.name;
+        c.back();
+    }
 }
 
 }  // namespace
