@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include "platform/Ansi.h"
 #include "platform/Protect.h"
 #include "platform/SystemProxy.h"
+#include "settings/Distribution.h"
 #include "settings/IniFile.h"
 
 namespace vexo::settings {
@@ -52,6 +54,20 @@ bool protectedForSomeoneElse(const QString& hex) {
 }
 
 }  // namespace
+
+QString proxySourceName(ProxySource source) {
+    switch (source) {
+        case ProxySource::Manual:
+            return QStringLiteral("manual");
+        case ProxySource::Desktop:
+            return QStringLiteral("desktop");
+        case ProxySource::Environment:
+            return QStringLiteral("environment");
+        case ProxySource::None:
+            break;
+    }
+    return QStringLiteral("none");
+}
 
 SystemProxy ParseSystemProxyText(QString text) {
     SystemProxy result;
@@ -113,16 +129,30 @@ void SaveProxySettings(const QString& programDir, bool programDirWritable,
     ini.save();
 }
 
+SystemProxyAnswer lookUpSystemProxy(const QString& programDir) {
+    // The text rule takes the "http=" entry of a list: ask for the proxy of plain HTTP.
+    QUrl url(Distribution::load(programDir).updateBaseUrl);
+    url.setScheme(QStringLiteral("http"));
+    if (QString text = platform::desktopProxyText(url); !text.isEmpty())
+        return {std::move(text), ProxySource::Desktop};
+    if (QString text = platform::environmentProxyText(url); !text.isEmpty())
+        return {std::move(text), ProxySource::Environment};
+    return {};
+}
+
 EffectiveProxy ResolveEffectiveProxy(const QString& programDir, TProxySettings& settings,
                                      const SystemProxyFn& systemProxy) {
     settings.UseProxy = true;
     settings.ProxyAuto = true;
     LoadProxySettings(programDir, settings);
+    ProxySource source = ProxySource::Manual;
     if (settings.UseProxy && settings.ProxyAuto) {
-        const SystemProxy sys =
-            ParseSystemProxyText(systemProxy ? systemProxy() : platform::systemProxyText());
+        const SystemProxyAnswer answer =
+            systemProxy ? systemProxy() : lookUpSystemProxy(programDir);
+        const SystemProxy sys = ParseSystemProxyText(answer.text);
         settings.Server = sys.server;
         settings.Port = sys.port;
+        source = answer.source;
     }
     EffectiveProxy result;
     if (settings.UseProxy && !settings.Server.isEmpty() && settings.Port > 0) {
@@ -131,6 +161,7 @@ EffectiveProxy ResolveEffectiveProxy(const QString& programDir, TProxySettings& 
         result.port = settings.Port;
         result.username = settings.Username;
         result.password = settings.Password;
+        result.source = source;
     }
     return result;
 }
