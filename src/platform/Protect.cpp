@@ -150,8 +150,12 @@ QByteArray protectData(const QByteArray& plain) {
     return QByteArray(kMarker) + nonce + cipher + tag;
 }
 
+bool isProtectedForm(const QByteArray& data) {
+    return data.size() >= kMarkerLen + kNonceLen + kTagLen && data.startsWith(kMarker);
+}
+
 std::optional<QByteArray> unprotectData(const QByteArray& data) {
-    if (data.size() < kMarkerLen + kNonceLen + kTagLen || !data.startsWith(kMarker))
+    if (!isProtectedForm(data))
         return std::nullopt;
     Key key{loadKey(false)};
     if (key.bytes.isEmpty())

@@ -24,4 +24,8 @@ QByteArray protectData(const QByteArray& plain);
 // altered. Never creates a key.
 std::optional<QByteArray> unprotectData(const QByteArray& data);
 
+// Framed as protected data (the marker and room for nonce and tag), whether or not this user's
+// key unprotects it.
+bool isProtectedForm(const QByteArray& data);
+
 }  // namespace vexo::platform

@@ -52,7 +52,9 @@ std::optional<KeyLine> keyLine(QStringView line) {
 }
 
 QString decodeLine(const QByteArray& bytes) {
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // Stateless: a line that ends inside a sequence is an error, not a sequence left pending.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
         return platform::fromAnsi(bytes);

@@ -2,10 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QUrl>
 
 #include "platform/Ansi.h"
 #include "platform/Protect.h"
 #include "platform/SystemProxy.h"
+#include "settings/Distribution.h"
 #include "settings/IniFile.h"
 
 namespace vexo::settings {
@@ -31,7 +33,41 @@ int hexDigit(QChar c) {
     return -1;
 }
 
+// The stored hexadecimal text, pair by pair, up to the first pair that is not hexadecimal.
+QByteArray storedBytes(const QString& hex) {
+    QByteArray bytes;
+    bytes.reserve(hex.size() / 2);
+    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
+        const int hi = hexDigit(hex[i]);
+        const int lo = hexDigit(hex[i + 1]);
+        if (hi < 0 || lo < 0)
+            break;
+        bytes.append(char(hi * 16 + lo));
+    }
+    return bytes;
+}
+
+// Protected under a key this user does not hold: another account's, or a key file since lost.
+bool protectedForSomeoneElse(const QString& hex) {
+    const QByteArray bytes = storedBytes(hex);
+    return platform::isProtectedForm(bytes) && !platform::unprotectData(bytes);
+}
+
 }  // namespace
+
+QString proxySourceName(ProxySource source) {
+    switch (source) {
+        case ProxySource::Manual:
+            return QStringLiteral("manual");
+        case ProxySource::Desktop:
+            return QStringLiteral("desktop");
+        case ProxySource::Environment:
+            return QStringLiteral("environment");
+        case ProxySource::None:
+            break;
+    }
+    return QStringLiteral("none");
+}
 
 SystemProxy ParseSystemProxyText(QString text) {
     SystemProxy result;
@@ -86,8 +122,22 @@ void SaveProxySettings(const QString& programDir, bool programDirWritable,
     ini.writeString(kSection, kServer, settings.Server.trimmed());
     ini.writeString(kSection, kPort, QString::number(settings.Port));
     ini.writeString(kSection, kUsername, settings.Username);
-    ini.writeString(kSection, kPassword, password);
+    // Such a password reads as none; it stays, for its owner, until this user enters one.
+    if (!settings.Password.isEmpty() ||
+        !protectedForSomeoneElse(ini.readString(kSection, kPassword)))
+        ini.writeString(kSection, kPassword, password);
     ini.save();
+}
+
+SystemProxyAnswer lookUpSystemProxy(const QString& programDir) {
+    // The text rule takes the "http=" entry of a list: ask for the proxy of plain HTTP.
+    QUrl url(Distribution::load(programDir).updateBaseUrl);
+    url.setScheme(QStringLiteral("http"));
+    if (QString text = platform::desktopProxyText(url); !text.isEmpty())
+        return {std::move(text), ProxySource::Desktop};
+    if (QString text = platform::environmentProxyText(url); !text.isEmpty())
+        return {std::move(text), ProxySource::Environment};
+    return {};
 }
 
 EffectiveProxy ResolveEffectiveProxy(const QString& programDir, TProxySettings& settings,
@@ -95,11 +145,14 @@ EffectiveProxy ResolveEffectiveProxy(const QString& programDir, TProxySettings& 
     settings.UseProxy = true;
     settings.ProxyAuto = true;
     LoadProxySettings(programDir, settings);
+    ProxySource source = ProxySource::Manual;
     if (settings.UseProxy && settings.ProxyAuto) {
-        const SystemProxy sys =
-            ParseSystemProxyText(systemProxy ? systemProxy() : platform::systemProxyText());
+        const SystemProxyAnswer answer =
+            systemProxy ? systemProxy() : lookUpSystemProxy(programDir);
+        const SystemProxy sys = ParseSystemProxyText(answer.text);
         settings.Server = sys.server;
         settings.Port = sys.port;
+        source = answer.source;
     }
     EffectiveProxy result;
     if (settings.UseProxy && !settings.Server.isEmpty() && settings.Port > 0) {
@@ -108,6 +161,7 @@ EffectiveProxy ResolveEffectiveProxy(const QString& programDir, TProxySettings& 
         result.port = settings.Port;
         result.username = settings.Username;
         result.password = settings.Password;
+        result.source = source;
     }
     return result;
 }
@@ -120,17 +174,13 @@ QString encodeStoredPassword(const QString& password) {
 }
 
 QString decodeStoredPassword(const QString& hex) {
-    QByteArray bytes;
-    bytes.reserve(hex.size() / 2);
-    for (qsizetype i = 0; i + 1 < hex.size(); i += 2) {
-        const int hi = hexDigit(hex[i]);
-        const int lo = hexDigit(hex[i + 1]);
-        if (hi < 0 || lo < 0)
-            break;
-        bytes.append(char(hi * 16 + lo));
-    }
+    const QByteArray bytes = storedBytes(hex);
     if (const auto plain = platform::unprotectData(bytes))
         return QString::fromUtf8(*plain);
+    // Taken as an earlier plain value, it would be garbage sent to the proxy and, saved again
+    // under this user's key, its owner's password lost.
+    if (platform::isProtectedForm(bytes))
+        return {};
     return platform::fromAnsi(bytes);
 }
 

@@ -16,14 +16,26 @@ struct TProxySettings {
     bool ProxyAuto = false;  // with UseProxy: true = system proxy, false = Server/Port
 };
 
-// What the HTTP client is given: a proxy, or (useProxy false, everything empty) a direct
-// connection.
+// Where the proxy that the HTTP client is given came from.
+enum class ProxySource {
+    None,         // no proxy: a direct connection
+    Manual,       // the settings file's server and port
+    Desktop,      // Qt's system proxy lookup (the desktop's settings, PAC files, and on Linux the
+                  // proxy variables as libproxy reads them when no desktop settings exist)
+    Environment,  // http_proxy or HTTP_PROXY, read when the lookup named no HTTP proxy
+};
+// "none", "manual", "desktop", "environment".
+QString proxySourceName(ProxySource source);
+
+// What the HTTP client is given: a proxy, or (useProxy false, everything empty, source None) a
+// direct connection.
 struct EffectiveProxy {
     bool useProxy = false;
     QString host;
     int port = 0;
     QString username;
     QString password;
+    ProxySource source = ProxySource::None;
 };
 
 // Server and port named by a system proxy text ("host:port", or a WinINet list whose "http="
@@ -34,7 +46,25 @@ struct SystemProxy {
 };
 SystemProxy ParseSystemProxyText(QString text);
 
-using SystemProxyFn = std::function<QString()>;
+// The system's answer: a proxy text as ParseSystemProxyText takes it and where it came from. A
+// bare text stands for the desktop's answer, so a test can give "host:port".
+struct SystemProxyAnswer {
+    SystemProxyAnswer() = default;
+    SystemProxyAnswer(QString proxyText)  // implicit on purpose: seams return a QString
+        : text(std::move(proxyText)),
+          source(text.isEmpty() ? ProxySource::None : ProxySource::Desktop) {}
+    SystemProxyAnswer(QString proxyText, ProxySource from)
+        : text(std::move(proxyText)), source(from) {}
+    QString text;
+    ProxySource source = ProxySource::None;
+};
+
+// Replaces the system lookup (tests); empty means the real one.
+using SystemProxyFn = std::function<SystemProxyAnswer()>;
+
+// The system proxy for the update server (the base URL of distribution.ini in the program
+// folder, asked as http): Qt's lookup, else the proxy variables.
+SystemProxyAnswer lookUpSystemProxy(const QString& programDir);
 
 // "VexoCatalog.ini" in the program folder.
 QString settingsFilePath(const QString& programDir);
@@ -44,20 +74,21 @@ QString settingsFilePath(const QString& programDir);
 void LoadProxySettings(const QString& programDir, TProxySettings& settings);
 
 // Writes the six keys (the password always protected) when the program folder is writable;
-// otherwise does nothing. Throws vexo::Error naming the file when the write fails.
+// otherwise does nothing. An empty password leaves a stored one that is protected for someone
+// else as it is. Throws vexo::Error naming the file when the write fails.
 void SaveProxySettings(const QString& programDir, bool programDirWritable,
                        const TProxySettings& settings);
 
 // Loads the record (a missing file means the system proxy), takes the system proxy into Server
-// and Port in that mode, and gives the proxy the HTTP client is to use.
+// and Port in that mode, and gives the proxy the HTTP client is to use and where it came from.
 EffectiveProxy ResolveEffectiveProxy(const QString& programDir, TProxySettings& settings,
                                      const SystemProxyFn& systemProxy = {});
 
 // The password as the settings file holds it: uppercase hexadecimal of the protected bytes.
 QString encodeStoredPassword(const QString& password);
 // Hexadecimal (either case) read pair by pair up to the first pair that is not hexadecimal;
-// protected bytes give the password, anything else is an earlier unprotected value in the
-// system code page.
+// protected bytes give the password, protected bytes this user cannot unprotect give none, and
+// anything else is an earlier unprotected value in the system code page.
 QString decodeStoredPassword(const QString& hex);
 
 }  // namespace vexo::settings

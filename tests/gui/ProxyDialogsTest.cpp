@@ -276,6 +276,36 @@ TEST_F(ProxyDialogsTest, CancelAndReadOnlyFolderLeaveEverythingAsItWas) {
     EXPECT_EQ(r.Port, 1);
 }
 
+TEST_F(ProxyDialogsTest, SettingsDialogKeepsAPasswordProtectedForAnotherAccount) {
+    const auto passwordLine = [this] {
+        QFile f(ini);
+        const QList<QByteArray> lines =
+            f.open(QIODevice::ReadOnly) ? f.readAll().split('\n') : QList<QByteArray>();
+        for (const QByteArray& line : lines)
+            if (line.startsWith("Password="))
+                return line;
+        return QByteArray();
+    };
+    TProxySettings r;
+    r.Username = QStringLiteral("bob");
+    r.Password = QStringLiteral("s3cret");
+    SaveProxySettings(dir.path(), true, r);
+    const QByteArray before = passwordLine();
+    ASSERT_TRUE(before.startsWith("Password=5658"));  // hex of the protected marker
+
+    test::TempDir otherKeys;
+    platform::setProtectConfigDir(otherKeys.path());
+    open(true, [](QDialog& d) {
+        click(d, "RadioButtonManual");
+        QTest::keyClicks(child<QLineEdit>(d, "EditServer"), QStringLiteral("proxy.lan"));
+        return "OKBtn";
+    });
+    EXPECT_EQ(load().Server, QStringLiteral("proxy.lan"));
+    EXPECT_EQ(passwordLine(), before);
+    platform::setProtectConfigDir(keys.path());
+    EXPECT_EQ(load().Password, QStringLiteral("s3cret"));
+}
+
 TEST_F(ProxyDialogsTest, AuthDialogProposesTheLoginNameAndEditsTheCredentials) {
     TProxySettings r;
     TProxyAuthDlg d(nullptr, &r);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 #include "TestSupport.h"
 #include "core/Error.h"
@@ -50,6 +51,39 @@ TEST(SystemProxyTextTest, HttpEntryOrWholeTextThenPort) {
     }
 }
 
+// Clears the proxy variables for one test and puts the old values back.
+class ProxyVariables {
+public:
+    ProxyVariables() {
+        for (const char* name : kNames) {
+            saved_.append(qgetenv(name));
+            qunsetenv(name);
+        }
+    }
+    ~ProxyVariables() {
+        for (qsizetype i = 0; i < saved_.size(); ++i) {
+            if (saved_[i].isNull())
+                qunsetenv(kNames[i]);
+            else
+                qputenv(kNames[i], saved_[i]);
+        }
+    }
+    // Sets each variable given (nullptr: leaves it unset).
+    void set(const char* httpLower, const char* httpUpper, const char* noProxy = nullptr) {
+        const char* values[] = {httpLower, httpUpper, noProxy, nullptr};
+        for (int i = 0; i < 4; ++i) {
+            if (values[i])
+                qputenv(kNames[i], values[i]);
+            else
+                qunsetenv(kNames[i]);
+        }
+    }
+
+private:
+    static constexpr const char* kNames[] = {"http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY"};
+    QList<QByteArray> saved_;
+};
+
 TEST(SystemProxyTextTest, EnvironmentUrlBecomesHostAndPort) {
     struct Case {
         const char* value;
@@ -64,20 +98,40 @@ TEST(SystemProxyTextTest, EnvironmentUrlBecomesHostAndPort) {
         EXPECT_EQ(platform::proxyTextFromUrl(QString::fromUtf8(c.value)), QString::fromUtf8(c.text))
             << c.value;
 
-    const QByteArray savedLower = qgetenv("http_proxy");
-    const QByteArray savedUpper = qgetenv("HTTP_PROXY");
-    qunsetenv("http_proxy");
-    qputenv("HTTP_PROXY", "http://upper:1");
-    EXPECT_EQ(platform::systemProxyText(), QStringLiteral("upper:1"));
-    qputenv("http_proxy", "http://u:p@lower:2/");
-    EXPECT_EQ(platform::systemProxyText(), QStringLiteral("lower:2"));
-    qunsetenv("http_proxy");
-    qunsetenv("HTTP_PROXY");
-    EXPECT_EQ(platform::systemProxyText(), QString());
-    if (!savedLower.isNull())
-        qputenv("http_proxy", savedLower);
-    if (!savedUpper.isNull())
-        qputenv("HTTP_PROXY", savedUpper);
+    ProxyVariables vars;
+    const QUrl server(QStringLiteral("http://update.vexo-auto.ru/ctlg/"));
+    vars.set(nullptr, "http://upper:1");
+    EXPECT_EQ(platform::environmentProxyText(server), QStringLiteral("upper:1"));
+    vars.set("http://u:p@lower:2/", "http://upper:1");
+    EXPECT_EQ(platform::environmentProxyText(server), QStringLiteral("lower:2"));
+    vars.set(nullptr, nullptr);
+    EXPECT_EQ(platform::environmentProxyText(server), QString());
+}
+
+TEST(SystemProxyTextTest, NoProxyExemptsTheHostAndTheDomainsAboveIt) {
+    struct Case {
+        const char* list;
+        bool exempt;
+    };
+    const Case cases[] = {
+        {"vexo-auto.ru", true},
+        {".vexo-auto.ru", true},
+        {"*.vexo-auto.ru", true},
+        {"UPDATE.Vexo-Auto.RU", true},
+        {"localhost, 127.0.0.1 vexo-auto.ru", true},
+        {"*", true},
+        {"ru", true},
+        {"auto.ru", false},  // names, not tails of letters
+        {"other.ru,localhost", false},
+        {"update.vexo-auto.ru.lan", false},
+        {"", false},
+        {" , ", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(platform::noProxyExempts(QString::fromUtf8(c.list),
+                                           QStringLiteral("update.vexo-auto.ru")),
+                  c.exempt)
+            << c.list;
 }
 
 class ProxySettingsTest : public ::testing::Test {
@@ -242,6 +296,12 @@ TEST_F(ProxySettingsTest, EarlierUnprotectedPasswordIsReadAndRewrittenProtected)
         writeIni("[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nPassword=" + QByteArray(hex) + "\r\n");
         EXPECT_EQ(load().Password, password) << hex;
     }
+    // An earlier value may begin with the letters of the protected marker; none is long enough
+    // to be a protected value (the dialog takes 25 characters).
+    writeIni("[Proxy]\r\nPassword=" + QByteArray("VXP1").append(21, 'p').toHex() + "\r\n");
+    EXPECT_EQ(load().Password, QStringLiteral("VXP1") + QString(21, QLatin1Char('p')));
+
+    writeIni("[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nPassword=CFE0F0EEEBFC\r\n");
     SaveProxySettings(dir.path(), true, load());
     const QByteArray file = readAll(ini);
     EXPECT_FALSE(file.contains("CFE0F0EEEBFC"));
@@ -286,6 +346,148 @@ TEST_F(ProxySettingsTest, FileCopiedToAnotherUserDoesNotGiveThePassword) {
 
     platform::setProtectConfigDir(keys.path());
     EXPECT_EQ(load().Password, password);
+}
+
+TEST_F(ProxySettingsTest, PasswordThatDoesNotUnprotectIsNoPasswordAndStaysUntilANewOne) {
+    test::TempDir otherUser;
+    QByteArray savedKey;
+    struct Case {
+        const char* name;
+        std::function<void()> leave;  // this user can no longer unprotect the stored value
+        std::function<void()> back;   // the owner of the value again
+    };
+    const Case cases[] = {
+        {"another account", [&] { platform::setProtectConfigDir(otherUser.path()); },
+         [&] { platform::setProtectConfigDir(keys.path()); }},
+        {"lost key file",
+         [&] {
+             savedKey = readAll(platform::protectKeyPath());
+             ASSERT_TRUE(QFile::remove(platform::protectKeyPath()));
+         },
+         [&] { test::writeFile(platform::protectKeyPath(), savedKey); }},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(ini);
+        TProxySettings r = load();
+        r.ProxyAuto = false;
+        r.Server = QStringLiteral("proxy.lan");
+        r.Port = 3128;
+        r.Username = QStringLiteral("bob");
+        r.Password = QStringLiteral("s3cret");
+        SaveProxySettings(dir.path(), true, r);
+        const QString stored =
+            IniFile(ini).readString(QStringLiteral("Proxy"), QStringLiteral("Password"));
+        ASSERT_FALSE(stored.isEmpty());
+
+        c.leave();
+        EXPECT_EQ(load().Password, QString()) << c.name;
+        const EffectiveProxy p = resolve();
+        EXPECT_TRUE(p.useProxy) << c.name;
+        EXPECT_EQ(p.username, QStringLiteral("bob")) << c.name;
+        EXPECT_EQ(p.password, QString()) << c.name;
+
+        // Saving other changes leaves the stored value exactly as it is.
+        r = load();
+        r.Port = 8080;
+        SaveProxySettings(dir.path(), true, r);
+        EXPECT_EQ(load().Port, 8080) << c.name;
+        EXPECT_EQ(IniFile(ini).readString(QStringLiteral("Proxy"), QStringLiteral("Password")),
+                  stored)
+            << c.name;
+        c.back();
+        EXPECT_EQ(load().Password, QStringLiteral("s3cret")) << c.name;
+
+        // A password the user enters replaces it.
+        c.leave();
+        r = load();
+        r.Password = QStringLiteral("fresh");
+        SaveProxySettings(dir.path(), true, r);
+        EXPECT_EQ(load().Password, QStringLiteral("fresh")) << c.name;
+        c.back();
+    }
+}
+
+TEST_F(ProxySettingsTest, SourceSaysWhereTheProxyCameFrom) {
+    struct Case {
+        const char* flags;
+        SystemProxyAnswer system;
+        ProxySource source;
+    };
+    const Case cases[] = {
+        {"UseProxy=1\r\nProxyAuto=1", QStringLiteral("sys:81"), ProxySource::Desktop},
+        {"UseProxy=1\r\nProxyAuto=1",
+         {QStringLiteral("sys:81"), ProxySource::Environment},
+         ProxySource::Environment},
+        {"UseProxy=1\r\nProxyAuto=1", QStringLiteral("sys"), ProxySource::None},  // no port
+        {"UseProxy=1\r\nProxyAuto=1", QString(), ProxySource::None},
+        {"UseProxy=1\r\nProxyAuto=0", QStringLiteral("sys:81"), ProxySource::Manual},
+        {"UseProxy=0\r\nProxyAuto=1", QStringLiteral("sys:81"), ProxySource::None},
+    };
+    for (const Case& c : cases) {
+        writeIni("[Proxy]\r\n" + QByteArray(c.flags) + "\r\nServer=manual.lan\r\nPort=3128\r\n");
+        TProxySettings r;
+        const SystemProxyAnswer system = c.system;
+        const EffectiveProxy p = ResolveEffectiveProxy(dir.path(), r, [system] { return system; });
+        EXPECT_EQ(proxySourceName(p.source), proxySourceName(c.source))
+            << c.flags << " " << c.system.text.toStdString();
+    }
+}
+
+// No settings file, no seam: the system proxy comes from Qt's lookup for the update server,
+// which reads http_proxy here, else from the variables as we read them.
+TEST_F(ProxySettingsTest, SystemProxyComesFromQtsLookupThenTheVariables) {
+    struct Case {
+        const char* httpLower;
+        const char* httpUpper;
+        const char* noProxy;
+        const char* host;  // nullptr: a direct connection
+        int port;
+        ProxySource source;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:3128", nullptr, nullptr, "127.0.0.1", 3128, ProxySource::Desktop},
+        {"http://u:pw@127.0.0.1:3128/", nullptr, nullptr, "127.0.0.1", 3128, ProxySource::Desktop},
+        {"http://127.0.0.1:3128", nullptr, "other.lan", "127.0.0.1", 3128, ProxySource::Desktop},
+        // libproxy reads HTTP_PROXY too, but only with a scheme; ours takes the rest.
+        {nullptr, "http://127.0.0.1:8080", nullptr, "127.0.0.1", 8080, ProxySource::Desktop},
+        {"127.0.0.1:3128", nullptr, nullptr, "127.0.0.1", 3128, ProxySource::Environment},
+        {nullptr, "127.0.0.1:8080", nullptr, "127.0.0.1", 8080, ProxySource::Environment},
+        // The update server is exempt for both.
+        {"http://127.0.0.1:3128", nullptr, ".vexo-auto.ru", nullptr, 0, ProxySource::None},
+        {"127.0.0.1:3128", nullptr, "vexo-auto.ru", nullptr, 0, ProxySource::None},
+        {"127.0.0.1:3128", nullptr, "*", nullptr, 0, ProxySource::None},
+        // No port: a direct connection, as the text rule has it.
+        {"http://127.0.0.1", nullptr, nullptr, nullptr, 0, ProxySource::None},
+        {nullptr, nullptr, nullptr, nullptr, 0, ProxySource::None},
+    };
+    ProxyVariables vars;
+    for (const Case& c : cases) {
+        vars.set(c.httpLower, c.httpUpper, c.noProxy);
+        const std::string name = std::string(c.httpLower ? c.httpLower : "-") + " " +
+                                 (c.httpUpper ? c.httpUpper : "-") + " " +
+                                 (c.noProxy ? c.noProxy : "-");
+        TProxySettings r;
+        const EffectiveProxy p = ResolveEffectiveProxy(dir.path(), r);
+        EXPECT_EQ(p.useProxy, c.host != nullptr) << name;
+        EXPECT_EQ(p.host, QString::fromLatin1(c.host)) << name;
+        EXPECT_EQ(p.port, c.port) << name;
+        EXPECT_EQ(proxySourceName(p.source), proxySourceName(c.source)) << name;
+        // Credentials of the variable are not used.
+        EXPECT_TRUE(p.username.isEmpty() && p.password.isEmpty()) << name;
+    }
+    EXPECT_FALSE(QFile::exists(ini));
+}
+
+TEST_F(ProxySettingsTest, SystemProxyIsAskedForTheUpdateServerOfTheDistribution) {
+    ProxyVariables vars;
+    vars.set("http://127.0.0.1:3128", nullptr, "updates.example.lan");
+    TProxySettings r;
+    EXPECT_EQ(ResolveEffectiveProxy(dir.path(), r).source, ProxySource::Desktop);
+    test::writeFile(dir.file(QStringLiteral("distribution.ini")),
+                    "UpdateBaseUrl=https://updates.example.lan/ctlg/\n");
+    EXPECT_EQ(ResolveEffectiveProxy(dir.path(), r).source, ProxySource::None);
+    vars.set("127.0.0.1:3128", nullptr, "updates.example.lan");
+    EXPECT_EQ(ResolveEffectiveProxy(dir.path(), r).source, ProxySource::None);
 }
 
 }  // namespace

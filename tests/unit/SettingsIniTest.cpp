@@ -204,6 +204,27 @@ TEST_F(IniTest, ReadsUtf8WithOrWithoutBomAndWindows1251Lines) {
     EXPECT_EQ(IniFile(path).readString(kProxy, QStringLiteral("Server")), s("Сервер"));
 }
 
+TEST_F(IniTest, Windows1251LineEndingInAUtf8LeadByteKeepsItsLastCharacter) {
+    // Each value's last byte would start a UTF-8 sequence; there is nothing after it to finish
+    // one, so the line is Windows-1251 and that byte a letter.
+    struct Case {
+        const char* bytes;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"proxy\xE6", "proxyж"},  // a three-byte lead
+        {"\xF0", "р"},            // a four-byte lead alone
+        {"\xD1\x81\xD0", "СЃР"},  // valid UTF-8 ("с"), then a lead: the whole line is 1251
+    };
+    for (const Case& c : cases) {
+        for (const char* eol : {"\r\n", ""}) {
+            write("[Proxy]\r\nServer=" + QByteArray(c.bytes) + eol);
+            EXPECT_EQ(IniFile(path).readString(kProxy, QStringLiteral("Server")), s(c.value))
+                << c.value << (*eol ? "" : " at the end of the file");
+        }
+    }
+}
+
 TEST_F(IniTest, FailedWriteNamesTheFile) {
     // A folder in the file's place cannot be replaced (this holds for root, too).
     const QString blocked = dir.file(QStringLiteral("blocked.ini"));
