@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/SplashWindow.h"
+
 #include <QButtonGroup>
 #include <QDir>
 #include <QFile>
@@ -28,17 +30,13 @@
 #include "settings/ui/ProxyDialogs.h"
 #include "ui/Art.h"
 #include "ui/Guarded.h"
+#include "ui/MessageBox.h"
 #include "ui/Shell.h"
 #include "update/ui/AutoUpdateForm.h"
 
 namespace vexo::app {
 
 namespace {
-
-QPointer<QWidget>& splash() {
-    static QPointer<QWidget> s;
-    return s;
-}
 
 const QString kFontFamily = QStringLiteral("VexoCatalog");
 
@@ -67,10 +65,6 @@ std::function<void(update::UpdateEnvironment&)>& environmentHook() {
 }
 
 }  // namespace
-
-void setSplash(QWidget* s) {
-    splash() = s;
-}
 
 const QStringList& systemFontFamilies() {
     static const QStringList families = QFontDatabase::families();
@@ -171,7 +165,7 @@ void MainWindow::buildMenu(QWidget* topPanel) {
 }
 
 void MainWindow::buildUi() {
-    setWindowTitle(QStringLiteral("Каталог VEXO"));
+    setWindowTitle(ui::applicationTitle());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     QFont base(QStringLiteral("Arial"));
@@ -243,7 +237,7 @@ void MainWindow::buildPages() {
 
     productPage_ = new pages::ProductPage(c, *copyMenu_, nullptr);
     productLines_ = new pages::ProductLinesPage(c, *copyMenu_, programDir_, nullptr);
-    updateResults_ = new pages::UpdateResultsPage(c, nullptr);
+    updateResults_ = new pages::UpdateResultsPage(c, userState_, nullptr);
     for (QWidget* page :
          {searchPage_, static_cast<QWidget*>(productPage_), static_cast<QWidget*>(productLines_),
           static_cast<QWidget*>(updateResults_)}) {
@@ -276,8 +270,7 @@ void MainWindow::showEvent(QShowEvent* e) {
     QMainWindow::showEvent(e);
     if (e->spontaneous())
         return;
-    if (QWidget* s = splash())
-        s->close();
+    closeSplash();
     layoutMenuButtons();
     resetPages();
     newProductsTimer_->start();
@@ -369,12 +362,22 @@ void MainWindow::openUpdateWindow() {
 }
 
 void MainWindow::openFeedback() {
-    ui::shellOpen(QStringLiteral("mailto:") + dist_.feedbackEmail + QStringLiteral("?subject=") +
-                  QStringLiteral("Каталог VEXO"));
+    // Without a mail program the user still gets the address to write to.
+    if (!ui::shellOpen(QStringLiteral("mailto:") + dist_.feedbackEmail +
+                       QStringLiteral("?subject=") + QStringLiteral("Каталог VEXO"))) {
+        ui::MessageBox::showSelectable(
+            this, ui::applicationTitle(),
+            QStringLiteral("Не удалось открыть почтовую программу.\nНапишите нам по адресу: ") +
+                dist_.feedbackEmail);
+    }
 }
 
 void MainWindow::openWebSite() {
-    ui::shellOpen(dist_.webSite);
+    if (!ui::shellOpen(dist_.webSite)) {
+        ui::MessageBox::showSelectable(
+            this, ui::applicationTitle(),
+            QStringLiteral("Не удалось открыть браузер.\nАдрес сайта: ") + dist_.webSite);
+    }
 }
 
 void MainWindow::closeUpdateWindow() {

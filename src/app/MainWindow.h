@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/UserState.h"
 #include "db/CatalogueDatabase.h"
 #include "settings/Distribution.h"
 
@@ -108,6 +109,7 @@ private:
     std::unique_ptr<DebugLog> log_;
     db::CatalogueDatabase database_;
     std::unique_ptr<catalogue::Catalogue> catalogue_;
+    UserState userState_;
     bool updateWindowOpen_ = false;
     QPointer<QWidget> updateWindow_;
     int fontId_ = -1;
@@ -129,9 +131,6 @@ private:
     pages::StatusLine* statusLine_ = nullptr;
     QTimer* newProductsTimer_ = nullptr;
 };
-
-// The splash window of this run, closed by the main window's first show.
-void setSplash(QWidget* splash);
 
 // Families installed on the system, read once (a private registration does not show in it).
 const QStringList& systemFontFamilies();

@@ -10,6 +10,22 @@
 
 namespace vexo::app {
 
+namespace {
+QPointer<QWidget>& currentSplash() {
+    static QPointer<QWidget> s;
+    return s;
+}
+}  // namespace
+
+void setSplash(QWidget* splash) {
+    currentSplash() = splash;
+}
+
+void closeSplash() {
+    if (QWidget* s = currentSplash())
+        s->close();
+}
+
 SplashWindow::SplashWindow(QWidget* parent)
     : QWidget(parent, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("SplashForm"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QLabel>
+#include <QPointer>
 #include <QWidget>
 
 namespace vexo::app {
@@ -17,5 +18,10 @@ protected:
 private:
     QLabel* versionLabel_;
 };
+
+// The splash window of this run: the main window's first show closes it, and so does a start-up
+// failure before its box, which the splash (always on top) would otherwise hide.
+void setSplash(QWidget* splash);
+void closeSplash();
 
 }  // namespace vexo::app

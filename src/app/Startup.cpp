@@ -1,12 +1,14 @@
 #include "app/Startup.h"
 
-#include <QThread>
+#include <QEventLoop>
+#include <QTimer>
 
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "app/SplashWindow.h"
 #include "app/VexoApplication.h"
 #include "db/SqlError.h"
+#include "ui/DesktopSetup.h"
 #include "ui/Guarded.h"
 #include "ui/MessageBox.h"
 
@@ -18,30 +20,44 @@ std::unique_ptr<MainWindow> createMainWindow(const QString& programDir) {
         options.programDir = programDir;
         return std::make_unique<MainWindow>(options);
     } catch (const db::SqlError&) {
+        closeSplash();
         ui::MessageBox::show(
             nullptr, QMessageBox::Critical, QStringLiteral("Ошибка"),
             QStringLiteral("Ошибка базы данных. Пожалуйста переустановите программу."));
     } catch (...) {
+        closeSplash();
         ui::showCurrentException();
     }
     return nullptr;
 }
 
+namespace {
+
+// The designed pause with the splash on screen. The event loop runs meanwhile, so that the
+// window manager maps the splash and it is painted; the user's input waits.
+void splashPause() {
+    bool ok = false;
+    const int ms = qEnvironmentVariableIntValue("VEXO_SPLASH_MS", &ok);
+    QEventLoop pause;
+    QTimer::singleShot(ok ? ms : 2000, &pause, &QEventLoop::quit);
+    pause.exec(QEventLoop::ExcludeUserInputEvents);
+}
+
+}  // namespace
+
 int runProgram(int argc, char** argv) {
+    // The name keys the user's folders and the window class; captions are the program's own,
+    // with nothing appended to them.
+    QCoreApplication::setApplicationName(QStringLiteral("VexoCatalog"));
     VexoApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(true);
+    ui::installQtTranslations(app);
+    ui::installDesignFonts();
 
     auto* splash = new SplashWindow;
     setSplash(splash);
     splash->show();
-    splash->repaint();
-    QCoreApplication::processEvents();
-    bool ok = false;
-    const int pauseMs = qEnvironmentVariableIntValue("VEXO_SPLASH_MS", &ok);
-    QThread::msleep(ok ? pauseMs : 2000);
-
-    QApplication::setApplicationDisplayName(QStringLiteral("Каталог VEXO"));
-    QApplication::setApplicationName(QStringLiteral("Каталог VEXO"));
+    splashPause();
 
     SingleInstance guard(SingleInstance::keyFor(QCoreApplication::applicationFilePath()));
     if (guard.handOverToRunning()) {

@@ -220,7 +220,8 @@ std::optional<UpdateRecord> Catalogue::latestCatalogueUpdate() {
     q.open();
     std::optional<UpdateRecord> record;
     if (!q.eof())
-        record = UpdateRecord{integer(q, "id"), integer(q, "checked") == 1};
+        record = UpdateRecord{integer(q, "id"), integer(q, "checked") == 1, text(q, "entry_date"),
+                              text(q, "hash")};
     q.close();
     return record;
 }

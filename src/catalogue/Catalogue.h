@@ -98,6 +98,12 @@ struct NewProduct {
 struct UpdateRecord {
     int id = 0;
     bool checked = false;
+    QString entryDate;
+    QString hash;
+    // Names this record among every other, also across copies of the catalogue.
+    QString key() const {
+        return QString::number(id) + QLatin1Char('|') + entryDate + QLatin1Char('|') + hash;
+    }
 };
 
 // The catalogue's queries over one connection, on the thread that uses the connection. Each

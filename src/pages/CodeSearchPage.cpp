@@ -16,6 +16,7 @@
 #include "pages/widgets/CopyMenu.h"
 #include "pages/widgets/DataGrid.h"
 #include "pages/widgets/KeyRelease.h"
+#include "pages/widgets/RowHeightDelegate.h"
 #include "pages/widgets/TagListModel.h"
 #include "ui/Guarded.h"
 
@@ -148,7 +149,7 @@ void CodeSearchPage::buildOwnCodeSearch(QWidget* box) {
     list->setGeometry(230, 55, 190, 130);
     list->setFont(arial(13));
     list->setUniformItemSizes(true);
-    list->setStyleSheet(QStringLiteral("QListView::item { height: 18px; }"));
+    list->setItemDelegate(new RowHeightDelegate(18, list));
     hits_ = new TagListModel({QString()}, list);
     list_ = list;
 }
@@ -164,17 +165,17 @@ void CodeSearchPage::buildCrossCodeSearch(QWidget* box) {
         {QStringLiteral("Артикул"), QStringLiteral("Производитель"), QStringLiteral("VEXO")}, list);
     list->setModel(hits_);
     list->header()->setSectionsClickable(false);
-    list->header()->setStretchLastSection(true);
-    list->setColumnWidth(0, 150);
-    list->setColumnWidth(1, 150);
+    // Sized by fitCodeColumns(): the last column fills the rest unless a code needs more.
+    list->header()->setStretchLastSection(false);
     list->setRootIsDecorated(false);
     list->setIndentation(0);
     list->setTextElideMode(Qt::ElideRight);
     list->setUniformRowHeights(true);
     list->setFont(arial(15));
     list->setCursor(Qt::PointingHandCursor);
-    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setItemDelegate(new RowHeightDelegate(16, list));
     list_ = list;
+    fitCodeColumns();
 }
 
 void CodeSearchPage::clearCard() {
@@ -218,8 +219,25 @@ void CodeSearchPage::search() {
     }
     const auto count = tags.size();
     hits_->reset(std::move(texts), std::move(tags));
+    if (kind_ == Kind::CrossCode)
+        fitCodeColumns();
     countLabel_->setText(QStringLiteral("Найдено продуктов: ") + QString::number(count));
     countLabel_->show();
+}
+
+void CodeSearchPage::fitCodeColumns() {
+    // The competitor's code and the brand's own are what the user came for: neither is cut.
+    auto* list = static_cast<QTreeView*>(list_);
+    QStringList crossCodes, ownCodes;
+    for (int r = 0; r < hits_->rowCount(); ++r) {
+        crossCodes << hits_->index(r, 0).data().toString();
+        ownCodes << hits_->index(r, 2).data().toString();
+    }
+    list->setColumnWidth(0, codeColumnWidth(list->font(), crossCodes, 150, 4));
+    list->setColumnWidth(1, 150);
+    const int rest = list->viewport()->width() - list->columnWidth(0) - list->columnWidth(1);
+    list->header()->setMinimumSectionSize(20);
+    list->setColumnWidth(2, codeColumnWidth(list->font(), ownCodes, rest, 4));
 }
 
 void CodeSearchPage::itemChosen(int row) {

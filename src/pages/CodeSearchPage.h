@@ -40,6 +40,7 @@ private:
     void buildCrossCodeSearch(QWidget* box);
     void search();
     void itemChosen(int row);
+    void fitCodeColumns();
     // Card off, description empty, applicability, heading and link hidden.
     void clearCard();
 

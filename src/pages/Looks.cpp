@@ -1,5 +1,6 @@
 #include "pages/Looks.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 
 namespace vexo::pages {
@@ -16,6 +17,14 @@ QLabel* greyCaption(const QString& text, QWidget* parent, QRect geometry, int pi
     l->setGeometry(geometry);
     l->setStyleSheet(QStringLiteral("color: #999999; font: bold %1px \"Arial\";").arg(pixels));
     return l;
+}
+
+int codeColumnWidth(const QFont& font, const QStringList& codes, int designed, int padding) {
+    const QFontMetrics fm(font);
+    int widest = 0;
+    for (const QString& code : codes)
+        widest = qMax(widest, fm.horizontalAdvance(code));
+    return qMax(designed, widest + 2 * padding + 2);
 }
 
 QWidget* titlePanel(const QString& name, QWidget* parent, QRect geometry) {

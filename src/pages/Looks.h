@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 class QLabel;
 class QWidget;
@@ -14,6 +15,10 @@ QFont arial(int pixels, bool bold = false);
 
 // The grey bold captions beside inputs and above lists.
 QLabel* greyCaption(const QString& text, QWidget* parent, QRect geometry, int pixels = 16);
+
+// A code column's width: the designed width, or more where a code would not fit whole (two codes
+// that differ only at their end must never look the same).
+int codeColumnWidth(const QFont& font, const QStringList& codes, int designed, int padding);
 
 // A panel in the title colour #F0E8C5.
 QWidget* titlePanel(const QString& name, QWidget* parent, QRect geometry);

@@ -109,6 +109,8 @@ ProductLinesPage::ProductLinesPage(catalogue::Catalogue& catalogue, CopyMenu& co
     QFont hf(QStringLiteral("Arial"));
     hf.setPointSize(10);
     html_->document()->setDefaultFont(hf);
+    html_->document()->setDefaultStyleSheet(
+        QStringLiteral("pre, code, tt, kbd, samp { font-family: \"Courier New\"; }"));
     html_->setStyleSheet(QStringLiteral("QTextBrowser { background: white; }"));
     copyMenu.attach(html_);
 

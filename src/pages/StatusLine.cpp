@@ -31,12 +31,18 @@ StatusLine::StatusLine(QWidget* parent) : QLabel(parent) {
 void StatusLine::refresh(catalogue::Catalogue& catalogue) {
     const std::optional<QString> date = catalogue.latestDataDate();
     if (!date) {
-        setText(kProxyLink);
+        setStatusText(kProxyLink);
     } else {
-        setText(QStringLiteral(
-                    "Версия базы данных от <a href=\"db_log\"><font color=\"#FFFFFF\"><i><u>") +
-                *date + QStringLiteral("</u></i></font></a>  |  ") + kProxyLink);
+        setStatusText(
+            QStringLiteral(
+                "Версия базы данных от <a href=\"db_log\"><font color=\"#FFFFFF\"><i><u>") +
+            *date + QStringLiteral("</u></i></font></a>  |  ") + kProxyLink);
     }
+}
+
+void StatusLine::setStatusText(const QString& html) {
+    statusText_ = html;
+    setText(QStringLiteral("<p style=\"white-space: pre\">") + html + QStringLiteral("</p>"));
     adjustSize();
 }
 

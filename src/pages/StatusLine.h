@@ -15,10 +15,16 @@ class StatusLine : public QLabel {
 public:
     explicit StatusLine(QWidget* parent);
     void refresh(catalogue::Catalogue& catalogue);
+    // The line as designed; it is shown with its blanks kept (rich text would fold them).
+    const QString& statusText() const { return statusText_; }
 
 signals:
     void updateResultsRequested();  // the date link "db_log"
     void proxySettingsRequested();  // the link "proxy_settings"
+
+private:
+    void setStatusText(const QString& html);
+    QString statusText_;
 };
 
 }  // namespace vexo::pages

@@ -1,9 +1,11 @@
 #include "pages/UpdateResultsPage.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 
 #include "catalogue/Catalogue.h"
+#include "core/UserState.h"
 #include "db/Conn.h"
 #include "db/SqlError.h"
 #include "pages/Looks.h"
@@ -13,8 +15,9 @@
 
 namespace vexo::pages {
 
-UpdateResultsPage::UpdateResultsPage(catalogue::Catalogue& catalogue, QWidget* parent)
-    : QWidget(parent), catalogue_(catalogue) {
+UpdateResultsPage::UpdateResultsPage(catalogue::Catalogue& catalogue, UserState& userState,
+                                     QWidget* parent)
+    : QWidget(parent), catalogue_(catalogue), userState_(userState) {
     setObjectName(QStringLiteral("PageUpdateResult"));
     title_ = new QLabel(QStringLiteral("Обновления каталога VEXO"), this);
     title_->setObjectName(QStringLiteral("Label5"));
@@ -32,6 +35,7 @@ UpdateResultsPage::UpdateResultsPage(catalogue::Catalogue& catalogue, QWidget* p
                               this);
     grid_->setGeometry(10, 54, 990, 540);
     grid_->setFont(arial(15));
+    grid_->horizontalHeader()->setStretchLastSection(true);
     connect(grid_, &HtmlTableGrid::anchorClicked, this,
             ui::guarded([this](const QString& anchor) { emit productRequested(anchor.toInt()); }));
 }
@@ -44,23 +48,37 @@ bool UpdateResultsPage::markSeen(Statement statement) {
         conn.commit();
         return true;
     } catch (const db::SqlError& e) {
-        ui::MessageBox::show(this, QMessageBox::NoIcon, QApplication::applicationDisplayName(),
+        ui::MessageBox::show(this, QMessageBox::NoIcon, ui::applicationTitle(),
                              QStringLiteral("SQL Error: ") + e.message());
         conn.rollback();
         return false;
     }
 }
 
+bool UpdateResultsPage::catalogueWritable() const {
+    return !catalogue_.connection().readOnly();
+}
+
+void UpdateResultsPage::rememberLatestSeen() {
+    if (const auto latest = catalogue_.latestCatalogueUpdate())
+        userState_.setSeenCatalogueUpdate(latest->key());
+}
+
 void UpdateResultsPage::showResults() {
-    if (!markSeen([this] { catalogue_.markLatestCatalogueUpdateSeen(); }))
+    if (!catalogueWritable())
+        rememberLatestSeen();
+    else if (!markSeen([this] { catalogue_.markLatestCatalogueUpdateSeen(); }))
         return;
     title_->setText(QStringLiteral("Новинки VEXO от ") +
                     catalogue_.latestCatalogueDate().value_or(QString()));
     const QList<catalogue::NewProduct> products = catalogue_.newProducts();
     grid_->clearSpans();
     grid_->setRowCount(0);
-    grid_->setColumnWidth(0, 100);
-    grid_->setColumnWidth(1, grid_->width() - 100);
+    QStringList codes;
+    for (const catalogue::NewProduct& p : products)
+        codes << p.code;
+    // The second column takes the rest of the visible width, so that nothing scrolls sideways.
+    grid_->setColumnWidth(0, codeColumnWidth(grid_->font(), codes, 100, 3));
     int r = 0;
     qint64 previousGroup = 0;
     const QBrush grey(QColor(0xF5, 0xF5, 0xF5));
@@ -89,11 +107,15 @@ void UpdateResultsPage::offerNewProducts() {
     const std::optional<catalogue::UpdateRecord> latest = catalogue_.latestCatalogueUpdate();
     if (!latest || latest->checked)
         return;
+    if (!catalogueWritable() && userState_.seenCatalogueUpdate() == latest->key())
+        return;
     const auto answer = ui::MessageBox::show(
         this, QMessageBox::Question, QStringLiteral("База данных обновлена"),
         QStringLiteral("Показать список новых продуктов?"), QMessageBox::Yes | QMessageBox::No);
     if (answer == QMessageBox::Yes)
         emit resultsRequested();
+    else if (answer == QMessageBox::No && !catalogueWritable())
+        userState_.setSeenCatalogueUpdate(latest->key());
     else if (answer == QMessageBox::No)
         markSeen([this, id = latest->id] { catalogue_.markUpdateSeen(id); });
 }

@@ -4,6 +4,10 @@
 
 class QLabel;
 
+namespace vexo {
+class UserState;
+}
+
 namespace vexo::catalogue {
 class Catalogue;
 }
@@ -17,7 +21,9 @@ class HtmlTableGrid;
 class UpdateResultsPage : public QWidget {
     Q_OBJECT
 public:
-    UpdateResultsPage(catalogue::Catalogue& catalogue, QWidget* parent);
+    // A catalogue that cannot be written (a read-only program folder) keeps nothing of what the
+    // user has seen; the user's own state does.
+    UpdateResultsPage(catalogue::Catalogue& catalogue, UserState& userState, QWidget* parent);
 
     // Marks the latest catalogue update as seen and lists its new products. When the mark cannot
     // be written the user is told ("SQL Error: ...") and the page keeps what it showed.
@@ -35,8 +41,11 @@ private:
     // "SQL Error: " and rolled back. False on such an error.
     template <class Statement>
     bool markSeen(Statement statement);
+    bool catalogueWritable() const;
+    void rememberLatestSeen();
 
     catalogue::Catalogue& catalogue_;
+    UserState& userState_;
     QLabel* title_;
     QLabel* emptyNotice_;
     HtmlTableGrid* grid_;

@@ -272,7 +272,10 @@ void VehicleSearchPage::showConfigurationProducts(int confDetailId) {
         catalogue_.configurationProducts(confDetailId);
     productGrid_->clear();
     productGrid_->setColumnWidth(0, 20);
-    productGrid_->setColumnWidth(1, 100);
+    QStringList codes;
+    for (const catalogue::GroupedProduct& p : products)
+        codes << p.code;
+    productGrid_->setColumnWidth(1, codeColumnWidth(productGrid_->font(), codes, 100, 3));
     qint64 previousGroup = 0;
     QTreeWidgetItem* group = nullptr;
     for (const catalogue::GroupedProduct& p : products) {

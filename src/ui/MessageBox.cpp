@@ -11,17 +11,35 @@ MessageBox::Hook& hook() {
 }
 }  // namespace
 
+QString applicationTitle() {
+    return QStringLiteral("Каталог VEXO");
+}
+
 void MessageBox::setHook(Hook h) {
     hook() = std::move(h);
 }
 
+namespace {
+
+QMessageBox::StandardButton run(QWidget* parent, const MessageBox::Request& r) {
+    if (hook())
+        return hook()(r);
+    QMessageBox box(r.icon, r.caption, r.text, r.buttons, parent);
+    if (r.selectable)
+        box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+}  // namespace
+
 QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon icon,
                                              const QString& caption, const QString& text,
                                              QMessageBox::StandardButtons buttons) {
-    if (hook())
-        return hook()(Request{icon, caption, text, buttons});
-    QMessageBox box(icon, caption, text, buttons, parent);
-    return static_cast<QMessageBox::StandardButton>(box.exec());
+    return run(parent, Request{icon, caption, text, buttons});
+}
+
+void MessageBox::showSelectable(QWidget* parent, const QString& caption, const QString& text) {
+    run(parent, Request{QMessageBox::Information, caption, text, QMessageBox::Ok, true});
 }
 
 QString MessageBox::standardErrorText(const QString& text) {
@@ -31,8 +49,8 @@ QString MessageBox::standardErrorText(const QString& text) {
 }
 
 void MessageBox::showStandardError(const QString& text) {
-    show(QApplication::activeWindow(), QMessageBox::Critical,
-         QApplication::applicationDisplayName(), standardErrorText(text));
+    show(QApplication::activeWindow(), QMessageBox::Critical, applicationTitle(),
+         standardErrorText(text));
 }
 
 }  // namespace vexo::ui

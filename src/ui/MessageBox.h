@@ -6,6 +6,9 @@
 
 namespace vexo::ui {
 
+// The program's title: the main window's caption and that of the standard error box.
+QString applicationTitle();
+
 // Every message box of the program goes through here, so tests can answer without a dialog.
 class MessageBox {
 public:
@@ -14,6 +17,7 @@ public:
         QString caption;
         QString text;
         QMessageBox::StandardButtons buttons;
+        bool selectable = false;  // the user can select and copy the text
     };
     // Returns the button pressed (QMessageBox::Yes, No, Ok ...).
     using Hook = std::function<QMessageBox::StandardButton(const Request&)>;
@@ -21,6 +25,8 @@ public:
     static QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon,
                                             const QString& caption, const QString& text,
                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    // An information box whose text the user can select and copy (an address to write down).
+    static void showSelectable(QWidget* parent, const QString& caption, const QString& text);
 
     // The application's standard error box: the text with a full stop appended when its last
     // character's code is above that of the full stop; caption: the application title.

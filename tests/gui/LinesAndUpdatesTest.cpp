@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include "MainWindowFixture.h"
+#include "pages/StatusLine.h"
 #include "pages/widgets/CatalogueHtmlView.h"
 #include "pages/widgets/ItemRoles.h"
 #include "pages/widgets/PictureView.h"
@@ -170,17 +172,63 @@ TEST_F(LinesAndUpdatesTest, StatusLineShowsTheLatestDataDate) {
                        "insert into updates (entry_date, hash, type_id, ver_ts) values "
                        "('2026-01-03 10:00:00', 'c', 2, 1720000000);"));
     // The newer media update's date; the application update is not data.
+    auto* status = find<pages::StatusLine>("UpdateInfoLabel");
     EXPECT_EQ(
-        find<QLabel>("UpdateInfoLabel")->text(),
+        status->statusText(),
         QStringLiteral("Версия базы данных от <a href=\"db_log\"><font color=\"#FFFFFF\"><i><u>") +
             QStringLiteral("15.03.2024") + QStringLiteral("</u></i></font></a>  |  ") + proxy);
+    // Two blanks on each side of the bar, as designed: rich text alone would fold them to one.
+    const QFontMetrics fm(status->font());
+    EXPECT_GE(status->sizeHint().width(),
+              fm.horizontalAdvance(
+                  QStringLiteral("Версия базы данных от 15.03.2024  |  Настройка proxy")));
 }
 
 TEST_F(LinesAndUpdatesTest, StatusLineWithoutUpdatesShowsOnlyTheProxyLink) {
     openWindow();
-    EXPECT_EQ(find<QLabel>("UpdateInfoLabel")->text(),
+    EXPECT_EQ(find<pages::StatusLine>("UpdateInfoLabel")->statusText(),
               QStringLiteral("<a href=\"proxy_settings\"><font color=\"#FFFFFF\"><u>Настройка "
                              "proxy</u></font></a>"));
+}
+
+TEST_F(LinesAndUpdatesTest, ReadOnlyCatalogueListsNewProductsAndAsksOnlyOnce) {
+    BoxRecorder rec(QMessageBox::No);
+    openWindow(
+        kSnapshotAll + QStringLiteral("delete from _m_products where id = 506;") + kUnseenUpdate,
+        false);
+    QTRY_COMPARE_WITH_TIMEOUT(rec.boxes.size(), 1u, 5000);
+    EXPECT_EQ(rec.boxes[0].caption, QStringLiteral("База данных обновлена"));
+    EXPECT_EQ(checked(2), 0);  // the catalogue is not written
+    // The list reads without writing: no "SQL Error", the new product listed.
+    openUpdateResultsFromTheStatusLine();
+    EXPECT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageUpdateResult"));
+    EXPECT_TRUE(gridRows().contains(QStringLiteral("<a href=\"506\">VXB-600</a>|салон")));
+    // The answer No was remembered for the user: the next start asks nothing.
+    window.reset();
+    app::MainWindow::Options o;
+    o.programDir = dir.path();
+    o.programDirWritable = false;
+    window = std::make_unique<app::MainWindow>(o);
+    window->show();
+    QTest::qWait(800);
+    EXPECT_EQ(rec.boxes.size(), 1u);
+}
+
+TEST_F(LinesAndUpdatesTest, UpdateResultsShowWholeCodesAndDoNotScrollSideways) {
+    BoxRecorder rec(QMessageBox::No);
+    openWindow(kSnapshotAll +
+               QStringLiteral("update products set name = 'VX 2125-1606558-LONG-CODE' where id = "
+                              "506; delete from _m_products where id = 506;") +
+               kUnseenUpdate);
+    openUpdateResultsFromTheStatusLine();
+    auto* grid = find<QTableWidget>("UpdateResultGrid");
+    const QFontMetrics fm(grid->font());
+    EXPECT_GE(grid->columnWidth(0),
+              fm.horizontalAdvance(QStringLiteral("VX 2125-1606558-LONG-CODE")));
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(grid->horizontalScrollBar()->value(), 0);
 }
 
 TEST_F(LinesAndUpdatesTest, StartupQuestionOnlyForAnUnseenCatalogueUpdateAndNoMarksIt) {

@@ -89,6 +89,22 @@ TEST_F(FrameTest, FeedbackAndWebLinksGoToTheShell) {
     EXPECT_EQ(find<QPushButton>("MenuButtonWeb")->text(), dist.webSiteCaption());
 }
 
+TEST_F(FrameTest, LinksThatCannotOpenShowTheAddress) {
+    ui::setShellOpenHook([](const QString&) { return false; });
+    openWindow();
+    BoxRecorder rec;
+    click(find("MenuButtonFeedback"));
+    click(find("MenuButtonWeb"));
+    ui::setShellOpenHook({});
+    ASSERT_EQ(rec.boxes.size(), 2u);
+    EXPECT_TRUE(rec.boxes[0].text.contains(window->distribution().feedbackEmail));
+    EXPECT_TRUE(rec.boxes[1].text.contains(window->distribution().webSite));
+    for (const auto& box : rec.boxes) {
+        EXPECT_TRUE(box.selectable);
+        EXPECT_EQ(box.caption, QStringLiteral("Каталог VEXO"));
+    }
+}
+
 TEST_F(FrameTest, ActivationRestoresAMinimisedWindow) {
     openWindow();
     window->showMinimized();

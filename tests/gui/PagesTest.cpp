@@ -360,6 +360,38 @@ TEST_F(PagesTest, CrossSearchMatchesPunctuationAndCaseAndFallsBack) {
     EXPECT_FALSE(label("DBText5").isEmpty());
 }
 
+TEST_F(PagesTest, CodeColumnsShowWholeCodesAtTheDesignedRowHeights) {
+    const QString longCode = QStringLiteral("VX 2125-1606558-LONG");
+    const QString longCross = QStringLiteral("0 986 494 195 AB-LONG-CODE");
+    window->database().connection().execute(
+        QStringLiteral("update products set name = '%1' where id = 501;"
+                       "update cross_codes set code = '%2' where id = 1;")
+            .arg(longCode, longCross));
+    // The product list of a configuration: the code column takes the widest code.
+    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
+    choose(find<QComboBox>("JvComboBox2"), QStringLiteral("Granta"));
+    choose(find<QComboBox>("JvComboBox3"), QStringLiteral("1.6"));
+    doubleClickRow(find<QTableView>("ResultGrid1"),
+                   column("ResultGrid1", 3).indexOf(QStringLiteral("1.6 8V")));
+    auto* products = find<QTreeWidget>("ProdResultGrid");
+    EXPECT_GE(products->columnWidth(1), products->fontMetrics().horizontalAdvance(longCode));
+    clickRow(products, 0, 1);
+    for (int r = 0; r < 2; ++r)
+        EXPECT_EQ(products->visualRect(products->model()->index(r, 1)).height(), 27) << r;
+
+    // The cross results: neither the competitor's code nor the brand's own is cut.
+    searchCross(QStringLiteral("0986494195AB-LONG-CODE"));
+    auto* cross = find<QTreeView>("TPCodeListBox");
+    ASSERT_EQ(cross->model()->rowCount(), 1);
+    const QFontMetrics fm(cross->font());
+    EXPECT_GE(cross->columnWidth(0), fm.horizontalAdvance(longCross));
+    EXPECT_GE(cross->columnWidth(2), fm.horizontalAdvance(longCode));
+    EXPECT_EQ(cross->visualRect(cross->model()->index(0, 0)).height(), 16);
+    EXPECT_EQ(find<QListView>("CodeListBox")->sizeHintForRow(0), -1);  // empty until searched
+    searchCodes(QStringLiteral("VX"));
+    EXPECT_EQ(find<QListView>("CodeListBox")->sizeHintForRow(0), 18);
+}
+
 TEST_F(PagesTest, DatabaseErrorReachesTheStandardBoxAndPageKeepsItsState) {
     ASSERT_EQ(searchCodes(QStringLiteral("VX")).size(), 6);
     window->database().connection().execute(QStringLiteral("drop table prod_groups"));

@@ -103,6 +103,41 @@ protected:
     QString ini = dir.file(QStringLiteral("VexoCatalog.ini"));
 };
 
+// With a wider face than the designed one, no text of a dialog is cut: the dialog grows.
+TEST_F(ProxyDialogsTest, NoTextIsCutWithAWiderFont) {
+    TProxySettings r;
+    TProxySettingsDlg settingsDialog(nullptr, &r);
+    TProxyAuthDlg authDialog(nullptr, &r);
+    TNetworkErrorQueryDialog errorDialog(nullptr);
+    child<QLabel>(errorDialog, "Label1")
+        ->setText(s("Не удалось установить соединение с сервером.\n 1. Проверьте подключение "
+                    "компьютера к интернету\n 2. Если для подключения используется прокси, то "
+                    "необходимо указать адрес прокси-сервера и порт"));
+    QFont wide(QStringLiteral("DejaVu Sans"));
+    wide.setPointSize(11);
+    for (QDialog* d : {static_cast<QDialog*>(&settingsDialog), static_cast<QDialog*>(&authDialog),
+                       static_cast<QDialog*>(&errorDialog)}) {
+        SCOPED_TRACE(d->objectName().toStdString());
+        d->setFont(wide);
+        d->show();
+        QCoreApplication::processEvents();
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            if (!w->isVisible())
+                continue;
+            auto* label = qobject_cast<QLabel*>(w);
+            if (label && label->wordWrap()) {
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << label->text().toStdString();
+            } else if (label || qobject_cast<QAbstractButton*>(w)) {
+                EXPECT_GE(w->width(), w->minimumSizeHint().width())
+                    << w->objectName().toStdString();
+            }
+        }
+        EXPECT_GE(d->width(), 271);
+        d->hide();
+    }
+}
+
 TEST_F(ProxyDialogsTest, SettingsDialogFormAsDesigned) {
     TProxySettings r;
     TProxySettingsDlg d(nullptr, &r);

@@ -77,6 +77,10 @@ void HtmlDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
 }
 
 QSize HtmlDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    // A row with a designed height keeps it.
+    const QVariant designed = index.data(Qt::SizeHintRole);
+    if (designed.isValid())
+        return designed.toSize();
     QTextDocument doc;
     prepare(doc, option, index);
     return QSize(static_cast<int>(doc.idealWidth()) + 2 * padding_,

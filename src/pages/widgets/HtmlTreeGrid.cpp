@@ -35,7 +35,7 @@ QTreeWidgetItem* HtmlTreeGrid::addMergedRow(const QString& html) {
     // Column 0 holds the node; the text spans columns 1 and 2 (drawn by drawRow).
     item->setData(1, Qt::DisplayRole, html);
     item->setData(1, HtmlRole, true);
-    item->setSizeHint(0, QSize(20, 27));
+    setRowHeight(item);
     return item;
 }
 
@@ -47,8 +47,13 @@ QTreeWidgetItem* HtmlTreeGrid::addRow(QTreeWidgetItem* parent, const QStringList
         item->setData(c + 1, HtmlRole, c < html.size() && html[c]);
         item->setData(c + 1, Qt::BackgroundRole, QBrush(QColor(0xF5, 0xF5, 0xF5)));
     }
-    item->setSizeHint(0, QSize(20, 27));
+    setRowHeight(item);
     return item;
+}
+
+void HtmlTreeGrid::setRowHeight(QTreeWidgetItem* item) const {
+    for (int c = 0; c < columnCount(); ++c)
+        item->setSizeHint(c, QSize(c == 0 ? 20 : 1, kRowHeight));
 }
 
 bool HtmlTreeGrid::isMerged(const QModelIndex& index) const {

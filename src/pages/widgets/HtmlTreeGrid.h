@@ -11,6 +11,8 @@ class HtmlDelegate;
 class HtmlTreeGrid : public QTreeWidget {
     Q_OBJECT
 public:
+    static constexpr int kRowHeight = 27;
+
     HtmlTreeGrid(const QString& name, int columns, QWidget* parent);
     // A merged row (group heading or notice).
     QTreeWidgetItem* addMergedRow(const QString& html);
@@ -29,6 +31,7 @@ protected:
 
 private:
     bool isMerged(const QModelIndex& index) const;
+    void setRowHeight(QTreeWidgetItem* item) const;
     // The link under a point of the viewport, or "".
     QString anchorAt(QPoint pos) const;
     HtmlDelegate* delegate_;

@@ -27,12 +27,14 @@ TNetworkErrorQueryDialog::TNetworkErrorQueryDialog(QWidget* owner) : QDialog(own
     QPushButton* ok = addOkCancelRow(this, main, QStringLiteral("Настройка"));
 
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    setFixedSize(529, 110);
+    fitDesignedSize(this, QSize(529, 110));
 }
 
 // Centred on the screen rather than on the owner, as designed.
 void TNetworkErrorQueryDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
+        // The caller has set the text by now.
+        fitDesignedSize(this, QSize(529, 110));
         QScreen* screen =
             parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
         if (screen) {

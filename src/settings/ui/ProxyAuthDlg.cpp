@@ -61,12 +61,15 @@ TProxyAuthDlg::TProxyAuthDlg(QWidget* owner, TProxySettings* settings)
 
     setTabOrder(EditUsername, EditPassword);
     connect(ok, &QPushButton::clicked, this, &TProxyAuthDlg::OKBtnClick);
-    setFixedSize(329, 195);
+    fitDesignedSize(this, QSize(329, 195));
 }
 
 void TProxyAuthDlg::showEvent(QShowEvent* event) {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        // Whatever font was found, every text shows whole.
+        fitDesignedSize(this, QSize(329, 195));
+    }
     QDialog::showEvent(event);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -38,6 +39,19 @@ QPushButton* addOkCancelRow(QDialog* dialog, QVBoxLayout* layout, const QString&
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
     return ok;
+}
+
+void fitDesignedSize(QDialog* dialog, QSize designed) {
+    QLayout* layout = dialog->layout();
+    if (!layout) {
+        dialog->setFixedSize(designed);
+        return;
+    }
+    layout->activate();
+    const int width = qMax(designed.width(), layout->totalMinimumSize().width());
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                   : layout->totalSizeHint().height();
+    dialog->setFixedSize(width, qMax(designed.height(), needed));
 }
 
 int runProxySettingsDialog(QWidget* owner, const QString& programDir, bool programDirWritable) {

@@ -79,12 +79,15 @@ TProxySettingsDlg::TProxySettingsDlg(QWidget* owner, TProxySettings* settings)
     for (QRadioButton* b : {RadioButtonDirect, RadioButtonAuto, RadioButtonManual})
         connect(b, &QRadioButton::toggled, this, &TProxySettingsDlg::UpdateEditsEnabled);
     connect(ok, &QPushButton::clicked, this, &TProxySettingsDlg::OKBtnClick);
-    setFixedSize(271, 288);
+    fitDesignedSize(this, QSize(271, 288));
 }
 
 void TProxySettingsDlg::showEvent(QShowEvent* event) {
-    if (!event->spontaneous())
+    if (!event->spontaneous()) {
         FormShow();
+        // Whatever font was found, every text shows whole.
+        fitDesignedSize(this, QSize(271, 288));
+    }
     QDialog::showEvent(event);
 }
 
