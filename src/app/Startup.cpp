@@ -31,19 +31,11 @@ std::unique_ptr<MainWindow> createMainWindow(const QString& programDir) {
     return nullptr;
 }
 
-namespace {
-
-// The designed pause with the splash on screen. The event loop runs meanwhile, so that the
-// window manager maps the splash and it is painted; the user's input waits.
-void splashPause() {
-    bool ok = false;
-    const int ms = qEnvironmentVariableIntValue("VEXO_SPLASH_MS", &ok);
+void splashPause(int ms) {
     QEventLoop pause;
-    QTimer::singleShot(ok ? ms : 2000, &pause, &QEventLoop::quit);
+    QTimer::singleShot(ms, &pause, &QEventLoop::quit);
     pause.exec(QEventLoop::ExcludeUserInputEvents);
 }
-
-}  // namespace
 
 int runProgram(int argc, char** argv) {
     // The name keys the user's folders and the window class; captions are the program's own,
@@ -57,7 +49,9 @@ int runProgram(int argc, char** argv) {
     auto* splash = new SplashWindow;
     setSplash(splash);
     splash->show();
-    splashPause();
+    bool ok = false;
+    const int pauseMs = qEnvironmentVariableIntValue("VEXO_SPLASH_MS", &ok);
+    splashPause(ok ? pauseMs : 2000);
 
     SingleInstance guard(SingleInstance::keyFor(QCoreApplication::applicationFilePath()));
     if (guard.handOverToRunning()) {

@@ -11,6 +11,10 @@ class MainWindow;
 // the program has to end. Used by main() and by the start-up tests.
 std::unique_ptr<MainWindow> createMainWindow(const QString& programDir = {});
 
+// The designed pause with the splash on screen. The event loop runs meanwhile, so that the window
+// manager maps the splash and it is painted; the user's input waits.
+void splashPause(int ms);
+
 // The whole start-up sequence and the message loop.
 int runProgram(int argc, char** argv);
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -144,6 +145,21 @@ TEST(Startup, FailuresShowTheirBoxes) {
         EXPECT_EQ(rec.boxes[0].caption, QString::fromUtf8(c.caption));
         EXPECT_EQ(rec.boxes[0].text, QString::fromUtf8(c.text));
         EXPECT_EQ(rec.boxes[0].icon, QMessageBox::Critical);
+    }
+}
+
+TEST(DesignFonts, ResolveToMetricCompatibleFaces) {
+    struct Case {
+        const char* asked;
+        QStringList found;
+    };
+    for (const Case& c :
+         {Case{"Arial", {QStringLiteral("Arial"), QStringLiteral("Liberation Sans")}},
+          Case{"Courier New", {QStringLiteral("Courier New"), QStringLiteral("Liberation Mono")}},
+          Case{"Tahoma", {QStringLiteral("Tahoma")}}}) {
+        EXPECT_TRUE(c.found.contains(QFontInfo(QFont(QString::fromLatin1(c.asked))).family()))
+            << c.asked << " -> "
+            << QFontInfo(QFont(QString::fromLatin1(c.asked))).family().toStdString();
     }
 }
 
