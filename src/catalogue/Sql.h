@@ -60,8 +60,13 @@ inline constexpr const char* kCrossSearch =
     "',', '')) = upper(:param1)\n"
     "order by p.name, c.code";
 
+// The brand's own codes when no competitor code matched: compared in the same stripped form as
+// the input (":", ",", "-", "." and " " removed), so that a code typed with or without them is
+// found however it is stored.
 inline constexpr const char* kOwnCodeFallback =
-    "select name, id, description from products where name like :param escape \"\\\" order by name";
+    "select name, id, description from products where "
+    "upper(replace(replace(replace(replace(replace(name, ':', ''), ' ', ''), '-', ''), '.', ''), "
+    "',', '')) like :param escape \"\\\" order by name";
 
 inline constexpr const char* kProduct =
     "select p.name || \" \" || p.description as name_1, p.name, p.size, p.contents, "

@@ -6,6 +6,7 @@
 
 #include "core/Error.h"
 #include "db/Query.h"
+#include "db/Schema.h"
 #include "db/SqlError.h"
 
 namespace vexo::db {
@@ -53,6 +54,9 @@ void openCatalogDatabase(Conn& conn, const QString& path, bool readOnly, bool& e
     if (!ok)
         throw Error(QStringLiteral("Ошибка базы данных"));
     conn.setCacheSizeKiB(kCatalogueCacheKiB);
+    // A catalogue written before an index was added gets it (once: later they exist).
+    if (!readOnly)
+        ensureCatalogueIndexes(conn);
 }
 
 }  // namespace vexo::db

@@ -154,9 +154,11 @@ void Query::open() {
                     row.emplace_back(sqlite3_column_double(stmt_, i));
                     break;
                 case SQLITE_TEXT: {
-                    const auto* p = static_cast<const char16_t*>(sqlite3_column_text16(stmt_, i));
-                    const int bytes = sqlite3_column_bytes16(stmt_, i);
-                    row.emplace_back(QString::fromUtf16(p, bytes / 2));
+                    // The catalogue stores UTF-8: converting it here is cheaper than having
+                    // SQLite convert each value to UTF-16 first.
+                    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+                    const int bytes = sqlite3_column_bytes(stmt_, i);
+                    row.emplace_back(QString::fromUtf8(p, bytes));
                     break;
                 }
                 case SQLITE_BLOB: {

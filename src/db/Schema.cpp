@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 
 #include "db/Conn.h"
+#include "db/Query.h"
 
 namespace vexo::db {
 
@@ -30,14 +31,39 @@ QString catalogueSchemaSql() {
                "product_id INTEGER, code TEXT);\n"
                "CREATE TABLE images (id INTEGER PRIMARY KEY, image BLOB);\n"
                "CREATE TABLE updates (id INTEGER PRIMARY KEY, entry_date TEXT, hash TEXT, "
-               "type_id INTEGER, ver_ts INTEGER, version TEXT, checked INTEGER);\n"
-               "CREATE INDEX confs_parent_id ON confs (parent_id);\n"
-               "CREATE INDEX conf_details_conf_id ON conf_details (conf_id);\n"
-               "CREATE INDEX prod_conf_group_product_id ON prod_conf_group (product_id);\n"
-               "CREATE INDEX prod_conf_group_conf_detail_id ON prod_conf_group (conf_detail_id);\n"
-               "CREATE INDEX cross_codes_product_id ON cross_codes (product_id);\n"
-               "CREATE INDEX cross_codes_norm_code ON cross_codes (%1);\n")
+               "type_id INTEGER, ver_ts INTEGER, version TEXT, checked INTEGER);\n") +
+           catalogueIndexesSql();
+}
+
+QString catalogueIndexesSql() {
+    return QStringLiteral(
+               "CREATE INDEX IF NOT EXISTS confs_parent_id ON confs (parent_id);\n"
+               "CREATE INDEX IF NOT EXISTS conf_details_conf_id ON conf_details (conf_id);\n"
+               "CREATE INDEX IF NOT EXISTS prod_conf_group_product_id ON prod_conf_group "
+               "(product_id);\n"
+               "CREATE INDEX IF NOT EXISTS prod_conf_group_conf_detail_id ON prod_conf_group "
+               "(conf_detail_id);\n"
+               "CREATE INDEX IF NOT EXISTS cross_codes_product_id ON cross_codes (product_id);\n"
+               "CREATE INDEX IF NOT EXISTS cross_codes_norm_code ON cross_codes (%1);\n"
+               // The code searches scan this in code order instead of sorting the table.
+               "CREATE INDEX IF NOT EXISTS products_name ON products (name, description);\n")
         .arg(normalisedCrossCodeSql(QStringLiteral("code")));
+}
+
+void ensureCatalogueIndexes(Conn& conn) {
+    conn.execute(catalogueIndexesSql());
+    // The snapshot exists once a catalogue import has run; the update results look products
+    // up in it.
+    Query q(conn);
+    q.setSql(QStringLiteral(
+        "select count(*) from sqlite_master where type = 'table' and name = '_m_products'"));
+    q.open();
+    const bool snapshot = q.valueAt(0, 0).toInt() > 0;
+    q.close();
+    if (snapshot)
+        conn.execute(
+            QStringLiteral("CREATE INDEX IF NOT EXISTS _m_products_id ON _m_products (id)"));
+    conn.commit();
 }
 
 void createCatalogueSchema(Conn& conn) {

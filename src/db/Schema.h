@@ -10,6 +10,11 @@ class Conn;
 QString catalogueSchemaSql();
 void createCatalogueSchema(Conn& conn);
 
+// The lookup indexes, each created only when missing, so that a catalogue written before an index
+// was added gets it (the statements are fixed; the indexes that serve them are ours).
+QString catalogueIndexesSql();
+void ensureCatalogueIndexes(Conn& conn);
+
 // The normalised competitor code, exactly as the cross-reference search writes it for the
 // column c.code; the expression index repeats it so the search is answered from the index.
 QString normalisedCrossCodeSql(const QString& column);

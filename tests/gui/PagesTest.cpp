@@ -347,8 +347,12 @@ TEST_F(PagesTest, CrossSearchMatchesPunctuationAndCaseAndFallsBack) {
     EXPECT_EQ(searchCross(QStringLiteral("Gdb 1330")),
               QStringList(
                   {QStringLiteral("GDB,1330;ATE;VX-100"), QStringLiteral("gdb:1330;TRW;VX-100")}));
-    // The fall-back lists own codes that contain the input.
+    // The fall-back lists own codes that contain the input, both without the punctuation, so
+    // that an own code is found however it is typed.
     EXPECT_EQ(searchCross(QStringLiteral("X_4")), QStringList({QStringLiteral(";VEXO;VX_400")}));
+    EXPECT_EQ(searchCross(QStringLiteral("VX-500")), QStringList({QStringLiteral(";VEXO;VX-500")}));
+    EXPECT_EQ(searchCross(QStringLiteral("vx 100")), QStringList({QStringLiteral(";VEXO;VX-100")}));
+    EXPECT_EQ(label("SearchTPResultLabel"), QStringLiteral("Найдено продуктов: 1"));
     EXPECT_EQ(find<QTreeView>("TPCodeListBox")->model()->headerData(2, Qt::Horizontal).toString(),
               QStringLiteral("VEXO"));
     EXPECT_EQ(label("SearchTPResultLabel"), QStringLiteral("Найдено продуктов: 1"));

@@ -119,16 +119,47 @@ TEST_F(DbTest, ErrorsCarryResultCodeAndText) {
     }
 }
 
-TEST_F(DbTest, CrossSearchIsAnsweredFromTheExpressionIndex) {
+// The searches' statements, unchanged, are answered from their indexes: the competitor code
+// from the expression index, the own codes by a scan of the code index in code order (no sort).
+TEST_F(DbTest, CodeSearchesAreAnsweredFromTheirIndexes) {
+    struct Case {
+        const char* sql;
+        const char* index;
+        bool inOrder;  // no sort of what the index gives
+    };
+    for (const Case& c :
+         {Case{catalogue::sql::kCrossSearch, "cross_codes_norm_code", false},
+          Case{catalogue::sql::kCodeSearch, "COVERING INDEX products_name", true},
+          Case{catalogue::sql::kOwnCodeFallback, "COVERING INDEX products_name", true}}) {
+        Query q(conn);
+        q.setSql(QStringLiteral("explain query plan ") + QString::fromUtf8(c.sql));
+        q.bindText(0, QStringLiteral("%ABC%"));
+        q.open();
+        QString plan;
+        for (q.first(); !q.eof(); q.next())
+            plan += q.asString(QStringLiteral("detail")) + QLatin1Char('\n');
+        EXPECT_TRUE(plan.contains(QLatin1String(c.index))) << plan.toStdString();
+        if (c.inOrder) {
+            EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
+        }
+    }
+}
+
+TEST_F(DbTest, MissingIndexesAreAddedOnceTheSnapshotExists) {
+    conn.execute(
+        QStringLiteral("drop index products_name; drop index cross_codes_norm_code;"
+                       "CREATE TABLE _m_products (id INTEGER, name VARCHAR(50));"));
+    conn.commit();
+    ensureCatalogueIndexes(conn);
+    ensureCatalogueIndexes(conn);  // a second time changes nothing
     Query q(conn);
-    // The page's SQL, unchanged, prefixed with the plan request.
-    q.setSql(QStringLiteral("explain query plan ") + QString::fromUtf8(catalogue::sql::kCrossSearch));
-    q.bindText(0, QStringLiteral("ABC"));
+    q.setSql(
+        QStringLiteral("select group_concat(name) from (select name from sqlite_master where "
+                       "type = 'index' and name in ('products_name', "
+                       "'cross_codes_norm_code', '_m_products_id') order by name)"));
     q.open();
-    QString plan;
-    for (q.first(); !q.eof(); q.next())
-        plan += q.asString(QStringLiteral("detail")) + QLatin1Char('\n');
-    EXPECT_TRUE(plan.contains(QStringLiteral("cross_codes_norm_code"))) << plan.toStdString();
+    EXPECT_EQ(q.valueAt(0, 0).toString(),
+              QStringLiteral("_m_products_id,cross_codes_norm_code,products_name"));
 }
 
 }  // namespace

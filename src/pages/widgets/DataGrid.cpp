@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <climits>
 
@@ -92,7 +93,11 @@ DataGrid::DataGrid(const QString& name, std::vector<ColumnDef> columns, int head
     for (int i = 0; i < static_cast<int>(cols.size()); ++i)
         setColumnWidth(i, cols[i].width);
     connect(h, &QHeaderView::sectionResized, this, &DataGrid::columnResized);
-    connect(model_, &QAbstractItemModel::modelReset, this, [this] { fitLastColumn(); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        fitted_.clear();
+        fitLastColumn();
+    });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitVisibleRows(); });
 }
 
 void DataGrid::setTable(db::Table table) {
@@ -107,35 +112,51 @@ void DataGrid::setSelectionColour(const QString& colour) {
 
 void DataGrid::fitRows() {
     fitLastColumn();
-    // Most cells hold one short line: their width is measured once per distinct text, and only
-    // texts wider than their column are laid out wrapped. Rows that need no more than the
-    // design height keep the default, so long results stay quick to show.
-    const QFontMetrics fm(font());
-    const int n = model_->rowCount();
-    const int columns = model_->columnCount();
-    QHash<QString, int> widths;
-    verticalHeader()->setDefaultSectionSize(rowHeight_);
-    for (int r = 0; r < n; ++r) {
-        int h = 0;
-        for (int c = 0; c < columns; ++c) {
-            const QString text = model_->text(r, c);
-            if (text.isEmpty())
-                continue;
-            auto it = widths.find(text);
-            if (it == widths.end())
-                it = widths.insert(
-                    text, text.contains(QLatin1Char('\n')) ? INT_MAX : fm.horizontalAdvance(text));
-            const int available = qMax(10, columnWidth(c) - 8);
-            if (*it <= available)
-                continue;
-            h = qMax(
-                h,
-                fm.boundingRect(QRect(0, 0, available, 100000), Qt::TextWordWrap, text).height() +
-                    2 * 2);
-        }
-        if (h > rowHeight_ || rowHeight(r) != rowHeight_)
-            setRowHeight(r, qMax(rowHeight_, h));
+    fitted_.assign(static_cast<size_t>(model_->rowCount()), 0);
+    widths_.clear();
+    // Every row starts at the designed height; the ones in view are measured now, the others
+    // when they scroll into view.
+    for (int r = 0; r < model_->rowCount(); ++r)
+        if (rowHeight(r) != rowHeight_)
+            setRowHeight(r, rowHeight_);
+    fitVisibleRows();
+}
+
+void DataGrid::fitVisibleRows() {
+    const int rows = model_->rowCount();
+    if (static_cast<int>(fitted_.size()) != rows)
+        return;  // not fitted since the rows changed
+    int r = qMax(0, rowAt(0));
+    // A few rows beyond the bottom, so that the scroll bar's next step is measured too.
+    const int bottom = viewport()->height() + 4 * rowHeight_;
+    for (; r < rows && rowViewportPosition(r) < bottom; ++r) {
+        if (!fitted_[r])
+            fitRow(r);
     }
+}
+
+void DataGrid::fitRow(int r) {
+    fitted_[r] = 1;
+    // Most cells hold one short line: only texts wider than their column are laid out wrapped.
+    const QFontMetrics fm(font());
+    int h = 0;
+    for (int c = 0; c < model_->columnCount(); ++c) {
+        const QString text = model_->text(r, c);
+        if (text.isEmpty())
+            continue;
+        auto it = widths_.find(text);
+        if (it == widths_.end())
+            it = widths_.insert(
+                text, text.contains(QLatin1Char('\n')) ? INT_MAX : fm.horizontalAdvance(text));
+        const int available = qMax(10, columnWidth(c) - 8);
+        if (*it <= available)
+            continue;
+        h = qMax(h,
+                 fm.boundingRect(QRect(0, 0, available, 100000), Qt::TextWordWrap, text).height() +
+                     2 * 2);
+    }
+    if (h > rowHeight_)
+        setRowHeight(r, h);
 }
 
 void DataGrid::fitLastColumn() {
@@ -159,11 +180,15 @@ void DataGrid::columnResized(int column, int /*oldWidth*/, int newWidth) {
     }
     if (column != static_cast<int>(cols.size()) - 1)
         fitLastColumn();
+    // Other widths wrap other texts: the rows in view are measured again.
+    if (!fitted_.empty())
+        fitRows();
 }
 
 void DataGrid::resizeEvent(QResizeEvent* e) {
     QTableView::resizeEvent(e);
     fitLastColumn();
+    fitVisibleRows();
 }
 
 QString DataGrid::copyAllText() const {

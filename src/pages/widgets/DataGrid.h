@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QHash>
 #include <QTableView>
+#include <vector>
 
 #include "pages/widgets/TableModel.h"
 
@@ -17,6 +19,7 @@ public:
     TableModel* tableModel() const { return model_; }
     void setTable(db::Table table);
     // Heights of the data rows fitted to their texts (padding 2), never below the design height.
+    // Rows are measured as they come into view, so that a long result shows at once.
     void fitRows();
     // The grid's whole content as text: header and rows, cells separated by tabs.
     QString copyAllText() const;
@@ -29,9 +32,13 @@ private:
     // The last column takes the width the others leave.
     void fitLastColumn();
     void columnResized(int column, int oldWidth, int newWidth);
+    void fitVisibleRows();
+    void fitRow(int row);
 
     TableModel* model_;
     int rowHeight_;
+    std::vector<char> fitted_;    // rows measured since the last fitRows()
+    QHash<QString, int> widths_;  // text widths in the current font
 };
 
 }  // namespace vexo::pages

@@ -1,0 +1,572 @@
+// What the user feels: each step on the real main window, timed from the input event to the
+// painted frame (the event loop has processed everything the input caused, the last paint of
+// the window included), on the full-size demo catalogue, plain and encrypted, next to the bare
+// SQL of the step's statements (prepare, bind, step through every row reading every column).
+//
+//   bench_ui [--benchmark_...]        generates the catalogues into a temporary folder
+//   VEXO_BENCH_DIR=DIR bench_ui       reuses DIR/plain/vexo.db and DIR/encrypted/vexo.db
+//
+// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise; the painting is the
+// same raster painting either way.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <QAbstractEventDispatcher>
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+#include <QTreeWidget>
+#include <cstdio>
+#include <functional>
+#include <memory>
+
+#include "DemoGen.h"
+#include "app/MainWindow.h"
+#include "catalogue/Codes.h"
+#include "catalogue/Sql.h"
+#include "db/Query.h"
+#include "settings/Distribution.h"
+#include "ui/DesktopSetup.h"
+#include "ui/MessageBox.h"
+
+namespace {
+
+QElapsedTimer g_clock;
+qint64 g_lastFrameNs = 0;
+
+// Notes when a top-level window has painted: a widget window paints on its UpdateRequest.
+class FrameClock : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        const bool frame = event->type() == QEvent::UpdateRequest && receiver->isWidgetType();
+        const bool r = QApplication::notify(receiver, event);
+        if (frame)
+            g_lastFrameNs = g_clock.nsecsElapsed();
+        return r;
+    }
+};
+
+// Runs the event loop until nothing has happened for a while.
+void settle(int quietMs = 40) {
+    auto* dispatcher = QAbstractEventDispatcher::instance();
+    qint64 lastActivity = g_clock.nsecsElapsed();
+    for (;;) {
+        QCoreApplication::sendPostedEvents();
+        const bool any = dispatcher->processEvents(QEventLoop::AllEvents);
+        const qint64 now = g_clock.nsecsElapsed();
+        if (any)
+            lastActivity = now;
+        else if (now - lastActivity > qint64(quietMs) * 1000000)
+            return;
+    }
+}
+
+// Milliseconds from the input to the last frame it caused.
+double timeStep(const std::function<void()>& input) {
+    settle();
+    g_lastFrameNs = 0;
+    const qint64 start = g_clock.nsecsElapsed();
+    input();
+    const qint64 handled = g_clock.nsecsElapsed();
+    settle();
+    const qint64 end = qMax(g_lastFrameNs, handled);
+    return double(end - start) / 1e6;
+}
+
+template <class T = QWidget>
+T* find(QWidget* root, const char* name) {
+    T* w = root->findChild<T*>(QString::fromLatin1(name));
+    if (!w) {
+        std::fprintf(stderr, "no %s\n", name);
+        std::abort();
+    }
+    return w;
+}
+
+struct Fixture {
+    std::unique_ptr<vexo::app::MainWindow> window;
+    QString makeName;    // the make with the most configurations
+    QString modelName;   // a model of it with several volumes
+    QString volumeName;  // one of those volumes
+    int makeId = 0;
+    int modelId = 0;
+    int volumeId = 0;
+    QString crossCode;  // a competitor code as a customer types it
+    int productId = 0;  // the product with the most applicability rows
+    sqlite3* db() { return window->database().connection().handle(); }
+};
+
+std::unique_ptr<QTemporaryDir> g_tmp;
+Fixture g_fx[2];
+
+QString folderFor(bool encrypted) {
+    const QByteArray env = qgetenv("VEXO_BENCH_DIR");
+    const QString base = env.isEmpty() ? g_tmp->path() : QString::fromLocal8Bit(env);
+    return QDir(base).filePath(encrypted ? QStringLiteral("encrypted") : QStringLiteral("plain"));
+}
+
+QVariant scalar(vexo::db::Conn& conn, const QString& sql) {
+    vexo::db::Query q(conn);
+    q.setSql(sql);
+    q.open();
+    return q.eof() ? QVariant() : q.valueAt(0, 0);
+}
+
+void prepare(bool encrypted) {
+    const QString dir = folderFor(encrypted);
+    QDir().mkpath(dir);
+    const QString file = QDir(dir).filePath(QStringLiteral("vexo.db"));
+    if (!QFile::exists(file)) {
+        vexo::demogen::Options o;
+        o.output = file;
+        o.size = vexo::demogen::Size::Full;
+        o.latestChecked = true;
+        if (encrypted)
+            o.password = vexo::settings::Distribution::defaults().databasePassword;
+        std::fprintf(stderr, "generating %s ...\n", qPrintable(file));
+        vexo::demogen::generate(o);
+    }
+    Fixture& fx = g_fx[encrypted ? 1 : 0];
+    vexo::app::MainWindow::Options options;
+    options.programDir = dir;
+    options.programDirWritable = true;
+    fx.window = std::make_unique<vexo::app::MainWindow>(options);
+    fx.window->show();
+    settle();
+    auto& conn = fx.window->database().connection();
+    fx.makeId = scalar(conn, QStringLiteral(
+                                 "select c1.id from confs c1 join confs c2 on c2.parent_id = c1.id "
+                                 "join confs c3 on c3.parent_id = c2.id join conf_details cd on "
+                                 "cd.conf_id = c3.id where c1.parent_id = 0 group by c1.id order "
+                                 "by count(*) desc limit 1"))
+                    .toInt();
+    fx.makeName =
+        scalar(conn, QStringLiteral("select name from confs where id = %1").arg(fx.makeId))
+            .toString();
+    fx.modelId = scalar(conn, QStringLiteral("select c2.id from confs c2 join confs c3 on "
+                                             "c3.parent_id = c2.id where c2.parent_id = %1 group "
+                                             "by c2.id order by count(*) desc limit 1")
+                                  .arg(fx.makeId))
+                     .toInt();
+    fx.modelName =
+        scalar(conn, QStringLiteral("select name from confs where id = %1").arg(fx.modelId))
+            .toString();
+    fx.volumeId = scalar(conn, QStringLiteral("select c3.id from confs c3 join conf_details cd on "
+                                              "cd.conf_id = c3.id where c3.parent_id = %1 group "
+                                              "by c3.id order by count(*) desc limit 1")
+                                   .arg(fx.modelId))
+                      .toInt();
+    fx.volumeName =
+        scalar(conn, QStringLiteral("select name from confs where id = %1").arg(fx.volumeId))
+            .toString();
+    fx.productId = scalar(conn, QStringLiteral("select product_id from prod_conf_group group by "
+                                               "product_id order by count(*) desc limit 1"))
+                       .toInt();
+    fx.crossCode = scalar(conn, QStringLiteral("select code from cross_codes where id = (select "
+                                               "max(id) / 2 from cross_codes)"))
+                       .toString()
+                       .toLower();
+}
+
+Fixture& fx(const benchmark::State& s) {
+    return g_fx[s.range(0)];
+}
+
+// ---- input as the user gives it --------------------------------------------------------------
+
+// Opens the list and moves to the item; the Enter that takes it is the timed input.
+std::function<void()> chooseInput(QComboBox* box, const QString& text) {
+    QTest::mouseClick(box, Qt::LeftButton);
+    QAbstractItemView* view = box->view();
+    const int target = box->findText(text);
+    const QModelIndex index = view->model()->index(target, 0);
+    view->setCurrentIndex(index);
+    return [view] { QTest::keyClick(view, Qt::Key_Return); };
+}
+
+void chooseNow(QComboBox* box, const QString& text) {
+    chooseInput(box, text)();
+    settle();
+}
+
+void clickTab(QWidget* w, int index) {
+    QTabBar* bar = find<QTabWidget>(w, "SearchPageControl")->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
+}
+
+QPoint linkPoint(QAbstractItemView* view, const QModelIndex& index) {
+    const QRect r = view->visualRect(index);
+    for (int y = r.top() + 1; y < r.bottom(); y += 2)
+        for (int x = r.left() + 1; x < view->viewport()->width(); x += 3) {
+            QTest::mouseMove(view->viewport(), QPoint(x, y));
+            if (view->viewport()->cursor().shape() == Qt::PointingHandCursor)
+                return {x, y};
+        }
+    return r.center();
+}
+
+// Clicks the link of a label that follows `before`, or its last link.
+void clickLabelLink(QLabel* label, const QString& before = {}) {
+    QTextDocument d;
+    d.setHtml(label->text());
+    const QString text = d.toPlainText();
+    const int width = label->fontMetrics().horizontalAdvance(text);
+    const int left = (label->alignment() & Qt::AlignRight) ? label->width() - width : 0;
+    const int x = before.isEmpty() ? left + width - 6
+                                   : left + label->fontMetrics().horizontalAdvance(before) + 3;
+    QTest::mouseClick(label, Qt::LeftButton, {}, QPoint(x, label->height() / 2));
+}
+
+void toVehicleStart(QWidget* w) {
+    QTest::mouseClick(find(w, "MenuButtonSearch"), Qt::LeftButton);
+    clickTab(w, 0);
+    settle();
+}
+
+void report(benchmark::State& s, const std::function<std::function<void()>()>& arrange) {
+    for (auto _ : s) {
+        const std::function<void()> input = arrange();
+        s.SetIterationTime(timeStep(input) / 1000.0);
+    }
+}
+
+// ---- the steps ----------------------------------------------------------------------------------
+
+void Make(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        toVehicleStart(w);
+        return chooseInput(find<QComboBox>(w, "JvComboBox1"), fx(s).makeName);
+    });
+}
+
+void Model(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        toVehicleStart(w);
+        chooseNow(find<QComboBox>(w, "JvComboBox1"), fx(s).makeName);
+        return chooseInput(find<QComboBox>(w, "JvComboBox2"), fx(s).modelName);
+    });
+}
+
+void Volume(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        toVehicleStart(w);
+        chooseNow(find<QComboBox>(w, "JvComboBox1"), fx(s).makeName);
+        chooseNow(find<QComboBox>(w, "JvComboBox2"), fx(s).modelName);
+        return chooseInput(find<QComboBox>(w, "JvComboBox3"), fx(s).volumeName);
+    });
+}
+
+// Lists the volume's configurations and selects the first one.
+void toConfigurations(Fixture& f) {
+    QWidget* w = f.window.get();
+    toVehicleStart(w);
+    chooseNow(find<QComboBox>(w, "JvComboBox1"), f.makeName);
+    chooseNow(find<QComboBox>(w, "JvComboBox2"), f.modelName);
+    chooseNow(find<QComboBox>(w, "JvComboBox3"), f.volumeName);
+    auto* grid = find<QAbstractItemView>(w, "ResultGrid1");
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    grid->setFocus();
+}
+
+void ConfigurationParts(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        toConfigurations(fx(s));
+        return [w] { QTest::keyClick(find(w, "ResultGrid1"), Qt::Key_Return); };
+    });
+}
+
+void ProductFromVehicle(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        toConfigurations(fx(s));
+        QTest::keyClick(find(w, "ResultGrid1"), Qt::Key_Return);
+        settle();
+        auto* tree = find<QTreeWidget>(w, "ProdResultGrid");
+        tree->expandAll();
+        settle();
+        const QModelIndex link = tree->model()->index(0, 1, tree->model()->index(0, 0));
+        const QPoint at = linkPoint(tree, link);
+        return [tree, at] { QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at); };
+    });
+}
+
+void searchFor(QWidget* w, int tab, const char* edit, const QString& text) {
+    QTest::mouseClick(find(w, "MenuButtonSearch"), Qt::LeftButton);
+    clickTab(w, tab);
+    auto* e = find<QLineEdit>(w, edit);
+    e->setText(text);
+    settle();
+}
+
+void CodeSearch(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        searchFor(w, 1, "Edit1", QStringLiteral("VX"));
+        return [w] { QTest::mouseClick(find(w, "AdvGlassButton2"), Qt::LeftButton); };
+    });
+}
+
+void codeSearched(QWidget* w) {
+    searchFor(w, 1, "Edit1", QStringLiteral("VX"));
+    QTest::mouseClick(find(w, "AdvGlassButton2"), Qt::LeftButton);
+    settle();
+}
+
+void Card(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    int row = 0;
+    report(s, [&] {
+        codeSearched(w);
+        auto* list = find<QAbstractItemView>(w, "CodeListBox");
+        const QPoint at = list->visualRect(list->model()->index(row++ % 5, 0)).center();
+        return [list, at] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); };
+    });
+}
+
+void ProductFromCode(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        codeSearched(w);
+        auto* list = find<QAbstractItemView>(w, "CodeListBox");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, 0)).center());
+        settle();
+        return [w] { clickLabelLink(find<QLabel>(w, "JvLinkLabel1")); };
+    });
+}
+
+void CrossSearch(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        searchFor(w, 2, "Edit2", fx(s).crossCode);
+        return [w] { QTest::mouseClick(find(w, "LMDButton1"), Qt::LeftButton); };
+    });
+}
+
+void ProductFromCross(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        searchFor(w, 2, "Edit2", fx(s).crossCode);
+        QTest::mouseClick(find(w, "LMDButton1"), Qt::LeftButton);
+        settle();
+        auto* list = find<QAbstractItemView>(w, "TPCodeListBox");
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(list->model()->index(0, 0)).center());
+        settle();
+        return [w] { clickLabelLink(find<QLabel>(w, "JvLinkLabel5")); };
+    });
+}
+
+void SearchTabs(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    int tab = 0;
+    report(s, [&] {
+        QTest::mouseClick(find(w, "MenuButtonSearch"), Qt::LeftButton);
+        tab = (tab + 1) % 3;
+        return [w, t = tab] { clickTab(w, t); };
+    });
+}
+
+void ProductLines(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        toVehicleStart(w);
+        return [w] { QTest::mouseClick(find(w, "MenuButtonProd"), Qt::LeftButton); };
+    });
+}
+
+void ProductLine(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    int row = 0;
+    report(s, [&] {
+        QTest::mouseClick(find(w, "MenuButtonProd"), Qt::LeftButton);
+        settle();
+        auto* list = find<QTableWidget>(w, "ProdListGrid");
+        const QModelIndex index = list->model()->index(row++ % list->rowCount(), 1);
+        list->scrollTo(index);
+        const QPoint at = linkPoint(list, index);
+        return [list, at] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); };
+    });
+}
+
+const QString kDateLinkBefore = QStringLiteral("Версия базы данных от ");
+
+void UpdateResults(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        toVehicleStart(w);
+        return [w] { clickLabelLink(find<QLabel>(w, "UpdateInfoLabel"), kDateLinkBefore); };
+    });
+}
+
+void UpdateResultsReturn(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        clickLabelLink(find<QLabel>(w, "UpdateInfoLabel"), kDateLinkBefore);
+        settle();
+        auto* grid = find<QTableWidget>(w, "UpdateResultGrid");
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          linkPoint(grid, grid->model()->index(1, 0)));
+        settle();
+        return [w] { clickLabelLink(find<QLabel>(w, "JvLinkLabel4")); };
+    });
+}
+
+// ---- the bare SQL of the steps ------------------------------------------------------------------
+
+int bareSql(sqlite3* db, const QByteArray& sql, const std::function<void(sqlite3_stmt*)>& bind) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
+        return -1;
+    bind(st);
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_BLOB)
+                benchmark::DoNotOptimize(sqlite3_column_blob(st, c));
+            else
+                benchmark::DoNotOptimize(sqlite3_column_text16(st, c));
+        }
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+auto bindInt(int v) {
+    return [v](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, v); };
+}
+
+void MakeSql(benchmark::State& s) {
+    const QByteArray sql = QByteArray(vexo::catalogue::sql::kConfigurationsBase) +
+                           "c.parent_id in (select id from confs where parent_id = :parent_id)";
+    for (auto _ : s) {
+        bareSql(fx(s).db(), vexo::catalogue::sql::kConfsByParent, bindInt(fx(s).makeId));
+        bareSql(fx(s).db(), sql, bindInt(fx(s).makeId));
+    }
+}
+
+void ModelSql(benchmark::State& s) {
+    const QByteArray sql =
+        QByteArray(vexo::catalogue::sql::kConfigurationsBase) + "c.parent_id = :parent_id";
+    for (auto _ : s) {
+        bareSql(fx(s).db(), vexo::catalogue::sql::kConfsByParent, bindInt(fx(s).modelId));
+        bareSql(fx(s).db(), sql, bindInt(fx(s).modelId));
+    }
+}
+
+void VolumeSql(benchmark::State& s) {
+    const QByteArray sql = QByteArray(vexo::catalogue::sql::kConfigurationsBase) + "c.id = :id";
+    for (auto _ : s)
+        bareSql(fx(s).db(), sql, bindInt(fx(s).volumeId));
+}
+
+void CodeSearchSql(benchmark::State& s) {
+    for (auto _ : s)
+        bareSql(fx(s).db(), vexo::catalogue::sql::kCodeSearch,
+                [](sqlite3_stmt* st) { sqlite3_bind_text(st, 1, "%VX%", -1, SQLITE_STATIC); });
+}
+
+void CrossSearchSql(benchmark::State& s) {
+    const QByteArray code = vexo::catalogue::normaliseCrossInput(fx(s).crossCode).toUtf8();
+    for (auto _ : s)
+        bareSql(fx(s).db(), vexo::catalogue::sql::kCrossSearch, [&](sqlite3_stmt* st) {
+            sqlite3_bind_text(st, 1, code.constData(), -1, SQLITE_STATIC);
+        });
+}
+
+void ProductSql(benchmark::State& s) {
+    const int id = fx(s).productId;
+    for (auto _ : s) {
+        bareSql(fx(s).db(), vexo::catalogue::sql::kProduct, bindInt(id));
+        bareSql(fx(s).db(), vexo::catalogue::sql::kApplicability, bindInt(id));
+    }
+}
+
+// Nine single runs per step, reported as their median (and mean, spread).
+void steps(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"encrypted"})
+        ->Arg(0)
+        ->Arg(1)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Repetitions(9)
+        ->ReportAggregatesOnly(true)
+        ->UseManualTime();
+}
+
+void sqlSteps(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"encrypted"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(0.2);
+}
+
+BENCHMARK(Make)->Apply(steps);
+BENCHMARK(MakeSql)->Apply(sqlSteps);
+BENCHMARK(Model)->Apply(steps);
+BENCHMARK(ModelSql)->Apply(sqlSteps);
+BENCHMARK(Volume)->Apply(steps);
+BENCHMARK(VolumeSql)->Apply(sqlSteps);
+BENCHMARK(ConfigurationParts)->Apply(steps);
+BENCHMARK(ProductFromVehicle)->Apply(steps);
+BENCHMARK(CodeSearch)->Apply(steps);
+BENCHMARK(CodeSearchSql)->Apply(sqlSteps);
+BENCHMARK(Card)->Apply(steps);
+BENCHMARK(ProductFromCode)->Apply(steps);
+BENCHMARK(CrossSearch)->Apply(steps);
+BENCHMARK(CrossSearchSql)->Apply(sqlSteps);
+BENCHMARK(ProductFromCross)->Apply(steps);
+BENCHMARK(ProductSql)->Apply(sqlSteps);
+BENCHMARK(SearchTabs)->Apply(steps);
+BENCHMARK(ProductLines)->Apply(steps);
+BENCHMARK(ProductLine)->Apply(steps);
+BENCHMARK(UpdateResults)->Apply(steps);
+BENCHMARK(UpdateResultsReturn)->Apply(steps);
+
+}  // namespace
+
+// The offscreen platform says what it cannot do (raise a window, grab the keyboard) at every
+// step; nothing here needs it.
+void quietPlatform(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    Q_UNUSED(type);
+    Q_UNUSED(context);
+    if (!message.startsWith(QLatin1String("This plugin does not support")))
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+int main(int argc, char** argv) {
+    qInstallMessageHandler(quietPlatform);
+    qputenv("QT_LOGGING_RULES", "vexo.log=false");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    g_clock.start();
+    QCoreApplication::setApplicationName(QStringLiteral("VexoCatalog"));
+    FrameClock app(argc, argv);
+    vexo::ui::installQtTranslations(app);
+    vexo::ui::installDesignFonts();
+    vexo::ui::MessageBox::setHook(
+        [](const vexo::ui::MessageBox::Request&) { return QMessageBox::No; });
+    benchmark::Initialize(&argc, argv);
+    g_tmp = std::make_unique<QTemporaryDir>();
+    prepare(false);
+    prepare(true);
+    benchmark::RunSpecifiedBenchmarks();
+    for (Fixture& f : g_fx)
+        f.window.reset();
+    benchmark::Shutdown();
+    return 0;
+}
