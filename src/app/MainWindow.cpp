@@ -103,6 +103,7 @@ MainWindow::MainWindow(const Options& options, QWidget* parent) : QMainWindow(pa
 }
 
 MainWindow::~MainWindow() {
+    updateResults_->waitForPrefetch();
     // The pages hold prepared statements of the connection: they go first.
     delete takeCentralWidget();
     catalogue_.reset();
@@ -274,6 +275,7 @@ void MainWindow::showEvent(QShowEvent* e) {
     layoutMenuButtons();
     resetPages();
     newProductsTimer_->start();
+    prefetchUpdateResults();
 }
 
 void MainWindow::layoutMenuButtons() {
@@ -298,7 +300,12 @@ void MainWindow::layoutMenuButtons() {
     }
 }
 
+void MainWindow::prefetchUpdateResults() {
+    updateResults_->prefetch([this] { return database_.openReader(); });
+}
+
 void MainWindow::resetPages() {
+    updateResults_->invalidate();
     searchButton_->setChecked(true);
     pageStack_->setCurrentWidget(searchPage_);
     searchTabs_->setCurrentWidget(vehicleSearch_);
@@ -340,6 +347,8 @@ void MainWindow::openProxySettings() {
 }
 
 void MainWindow::openUpdateWindow() {
+    // The update run writes: no reader of ours may hold the file meanwhile.
+    updateResults_->waitForPrefetch();
     update::UpdateEnvironment env;
     env.conn = &database_.connection();
     env.log = log_.get();
@@ -359,6 +368,7 @@ void MainWindow::openUpdateWindow() {
     form->exec();
     delete form.data();
     updateWindow_ = nullptr;
+    prefetchUpdateResults();
 }
 
 void MainWindow::openFeedback() {

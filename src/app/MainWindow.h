@@ -101,6 +101,7 @@ private:
     void openProxySettings();
     void openImageWindow(const QByteArray& picture, const QString& caption);
     void closeUpdateWindow();
+    void prefetchUpdateResults();
 
     QString programDir_;
     bool programDirWritable_ = false;

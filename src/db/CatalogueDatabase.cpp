@@ -54,9 +54,23 @@ void openCatalogDatabase(Conn& conn, const QString& path, bool readOnly, bool& e
     if (!ok)
         throw Error(QStringLiteral("Ошибка базы данных"));
     conn.setCacheSizeKiB(kCatalogueCacheKiB);
+    // A reader on another connection may hold its lock for a moment.
+    conn.setBusyTimeout(kBusyTimeoutMs);
     // A catalogue written before an index was added gets it (once: later they exist).
     if (!readOnly)
         ensureCatalogueIndexes(conn);
+}
+
+std::unique_ptr<Conn> CatalogueDatabase::openReader() const {
+    auto reader = std::make_unique<Conn>();
+    reader->setAutoCommit(true);
+    reader->setDatabase(path_);
+    reader->setReadOnly(true);
+    reader->connect();
+    if (encrypted_)
+        reader->key(password_);
+    reader->setBusyTimeout(kBusyTimeoutMs);
+    return reader;
 }
 
 }  // namespace vexo::db

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <memory>
 
 #include "db/Conn.h"
 
@@ -9,6 +10,9 @@ namespace vexo::db {
 
 inline constexpr const char* kCatalogueFileName = "vexo.db";
 inline constexpr const char* kProbeSql = "select id from updates limit 1";
+
+// How long a connection waits for another's lock (a background reader) before failing as busy.
+inline constexpr int kBusyTimeoutMs = 5000;
 
 // Page cache that holds the pages' working set instead of SQLite's default 2 MB.
 inline constexpr int kCatalogueCacheKiB = 64 * 1024;
@@ -39,6 +43,10 @@ public:
     void open() { openCatalogDatabase(conn_, path_, readOnly_, encrypted_, password_); }
 
     Conn& connection() { return conn_; }
+
+    // A second, read-only connection to the same file, for reading on another thread while this
+    // one is idle. It holds no transaction between statements. Call after open().
+    std::unique_ptr<Conn> openReader() const;
     const QString& path() const { return path_; }
     bool readOnly() const { return readOnly_; }
     bool encrypted() const { return encrypted_; }

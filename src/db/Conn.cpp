@@ -123,6 +123,11 @@ void Conn::execute(const QString& sql) {
     exec8(sql.toUtf8().constData());
 }
 
+void Conn::setBusyTimeout(int ms) {
+    if (db_)
+        sqlite3_busy_timeout(db_, ms);
+}
+
 void Conn::setCacheSizeKiB(int kib) {
     exec8(QStringLiteral("PRAGMA cache_size = -%1").arg(kib).toUtf8().constData());
 }

@@ -52,6 +52,8 @@ public:
     void execute(const QString& sql);
     // Pages of page cache in KiB (negative SQLite convention is applied inside).
     void setCacheSizeKiB(int kib);
+    // How long a statement waits for another connection's lock before it fails as busy.
+    void setBusyTimeout(int ms);
 
     sqlite3* handle() const { return db_; }
     // Bumped on every disconnect, so that queries can drop statements of an old handle.

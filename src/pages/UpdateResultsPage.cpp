@@ -1,8 +1,10 @@
 #include "pages/UpdateResultsPage.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QThread>
 
 #include "catalogue/Catalogue.h"
 #include "core/UserState.h"
@@ -40,6 +42,13 @@ UpdateResultsPage::UpdateResultsPage(catalogue::Catalogue& catalogue, UserState&
             ui::guarded([this](const QString& anchor) { emit productRequested(anchor.toInt()); }));
 }
 
+UpdateResultsPage::~UpdateResultsPage() {
+    if (prefetcher_) {
+        prefetcher_->wait();
+        delete prefetcher_;
+    }
+}
+
 template <class Statement>
 bool UpdateResultsPage::markSeen(Statement statement) {
     db::Conn& conn = catalogue_.connection();
@@ -64,14 +73,66 @@ void UpdateResultsPage::rememberLatestSeen() {
         userState_.setSeenCatalogueUpdate(latest->key());
 }
 
+void UpdateResultsPage::prefetch(const ReaderFactory& openReader) {
+    if (prefetcher_)
+        return;
+    auto result = std::make_shared<Prefetched>();
+    prefetcher_ = QThread::create([openReader, result] {
+        try {
+            std::unique_ptr<db::Conn> reader = openReader();
+            catalogue::Catalogue catalogue(*reader);
+            const auto latest = catalogue.latestCatalogueUpdate();
+            result->products = catalogue.newProducts();
+            result->updateKey = latest ? latest->key() : QStringLiteral("-");
+        } catch (...) {
+            // Nothing prefetched: the list is read when it is shown, and an error shows then.
+            result->updateKey.clear();
+        }
+    });
+    connect(prefetcher_, &QThread::finished, this, [this, result] {
+        if (!result->updateKey.isEmpty())
+            prefetched_ = result;
+        prefetcher_->deleteLater();
+        prefetcher_ = nullptr;
+    });
+    prefetcher_->start(QThread::LowPriority);
+}
+
+void UpdateResultsPage::waitForPrefetch() {
+    if (!prefetcher_)
+        return;
+    prefetcher_->wait();
+    // Take its result now rather than when the finished signal comes round.
+    QCoreApplication::sendPostedEvents(this);
+}
+
+void UpdateResultsPage::invalidate() {
+    waitForPrefetch();
+    shownKey_.clear();
+    prefetched_.reset();
+}
+
 void UpdateResultsPage::showResults() {
+    waitForPrefetch();
     if (!catalogueWritable())
         rememberLatestSeen();
     else if (!markSeen([this] { catalogue_.markLatestCatalogueUpdateSeen(); }))
         return;
+    const auto latest = catalogue_.latestCatalogueUpdate();
+    const QString key = latest ? latest->key() : QStringLiteral("-");
+    if (!shownKey_.isEmpty() && shownKey_ == key)
+        return;  // the list of this update is built already, and scrolled as the user left it
     title_->setText(QStringLiteral("Новинки VEXO от ") +
                     catalogue_.latestCatalogueDate().value_or(QString()));
-    const QList<catalogue::NewProduct> products = catalogue_.newProducts();
+    if (prefetched_ && prefetched_->updateKey == key)
+        fill(prefetched_->products);
+    else
+        fill(catalogue_.newProducts());
+    prefetched_.reset();
+    shownKey_ = key;
+}
+
+void UpdateResultsPage::fill(const QList<catalogue::NewProduct>& products) {
     grid_->clearSpans();
     grid_->setRowCount(0);
     QStringList codes;

@@ -1,6 +1,12 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
+#include <memory>
+
+#include "catalogue/Catalogue.h"
+
+class QThread;
 
 class QLabel;
 
@@ -8,8 +14,8 @@ namespace vexo {
 class UserState;
 }
 
-namespace vexo::catalogue {
-class Catalogue;
+namespace vexo::db {
+class Conn;
 }
 
 namespace vexo::pages {
@@ -24,6 +30,7 @@ public:
     // A catalogue that cannot be written (a read-only program folder) keeps nothing of what the
     // user has seen; the user's own state does.
     UpdateResultsPage(catalogue::Catalogue& catalogue, UserState& userState, QWidget* parent);
+    ~UpdateResultsPage() override;
 
     // Marks the latest catalogue update as seen and lists its new products. When the mark cannot
     // be written the user is told ("SQL Error: ...") and the page keeps what it showed.
@@ -31,6 +38,15 @@ public:
     // Asks once whether to show the new products of an unseen catalogue update; Yes requests the
     // list, No marks the update as seen.
     void offerNewProducts();
+
+    // Reads the new products on another connection in the background, so that the list shows
+    // at once when asked for (its query reads the whole applicability table).
+    using ReaderFactory = std::function<std::unique_ptr<db::Conn>()>;
+    void prefetch(const ReaderFactory& openReader);
+    // Waits until a background read has finished (before anyone writes to the catalogue).
+    void waitForPrefetch();
+    // The catalogue has changed: the list is built anew when next shown.
+    void invalidate();
 
 signals:
     void productRequested(int productId);
@@ -43,12 +59,24 @@ private:
     bool markSeen(Statement statement);
     bool catalogueWritable() const;
     void rememberLatestSeen();
+    void fill(const QList<catalogue::NewProduct>& products);
+
+    // What a background read found, for the catalogue update it read it for.
+    struct Prefetched {
+        QString updateKey;
+        QList<catalogue::NewProduct> products;
+    };
 
     catalogue::Catalogue& catalogue_;
     UserState& userState_;
     QLabel* title_;
     QLabel* emptyNotice_;
     HtmlTableGrid* grid_;
+    // The list is kept (with its scroll position) while the catalogue update it shows is the
+    // latest; "" when it has to be built.
+    QString shownKey_;
+    std::shared_ptr<Prefetched> prefetched_;
+    QThread* prefetcher_ = nullptr;
 };
 
 }  // namespace vexo::pages
