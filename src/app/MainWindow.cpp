@@ -100,10 +100,13 @@ MainWindow::MainWindow(const Options& options, QWidget* parent) : QMainWindow(pa
     }
     catalogue_ = std::make_unique<catalogue::Catalogue>(database_.connection());
     buildUi();
+    startBackgroundReaders();
 }
 
 MainWindow::~MainWindow() {
     updateResults_->waitForPrefetch();
+    codeSearch_->stopSearching();
+    crossSearch_->stopSearching();
     // The pages hold prepared statements of the connection: they go first.
     delete takeCentralWidget();
     catalogue_.reset();
@@ -300,6 +303,12 @@ void MainWindow::layoutMenuButtons() {
     }
 }
 
+void MainWindow::startBackgroundReaders() {
+    auto openReader = [this] { return database_.openReader(); };
+    codeSearch_->searchAsYouType(openReader);
+    crossSearch_->searchAsYouType(openReader);
+}
+
 void MainWindow::prefetchUpdateResults() {
     updateResults_->prefetch([this] { return database_.openReader(); });
 }
@@ -349,6 +358,8 @@ void MainWindow::openProxySettings() {
 void MainWindow::openUpdateWindow() {
     // The update run writes: no reader of ours may hold the file meanwhile.
     updateResults_->waitForPrefetch();
+    codeSearch_->waitUntilIdle();
+    crossSearch_->waitUntilIdle();
     update::UpdateEnvironment env;
     env.conn = &database_.connection();
     env.log = log_.get();

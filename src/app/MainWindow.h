@@ -102,6 +102,7 @@ private:
     void openImageWindow(const QByteArray& picture, const QString& caption);
     void closeUpdateWindow();
     void prefetchUpdateResults();
+    void startBackgroundReaders();
 
     QString programDir_;
     bool programDirWritable_ = false;

@@ -11,6 +11,8 @@ public:
     SqlError(int code, const QString& message);
 
     int code() const { return code_; }
+    // The statement was broken off by Conn::interrupt().
+    bool interrupted() const;
     const QString& message() const { return message_; }
 
 private:

@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QThread>
+#include <QTimer>
 #include <QTreeView>
 
 #include "catalogue/Catalogue.h"
@@ -13,6 +15,7 @@
 #include "pages/Columns.h"
 #include "pages/Looks.h"
 #include "pages/ProductCard.h"
+#include "pages/SearchWorker.h"
 #include "pages/widgets/CopyMenu.h"
 #include "pages/widgets/DataGrid.h"
 #include "pages/widgets/KeyRelease.h"
@@ -73,6 +76,9 @@ const Layout kCrossCode{
     234,
     "ResultGrid5",
     QRect(6, 259, 990, 311)};
+
+// Long enough to let a word be typed, short enough to feel like an answer to it.
+constexpr int kTypingPauseMs = 150;
 
 QString name(const char* designName) {
     return QString::fromLatin1(designName);
@@ -191,7 +197,82 @@ void CodeSearchPage::reset() {
     countLabel_->hide();
 }
 
+CodeSearchPage::~CodeSearchPage() {
+    stopSearching();
+}
+
+void CodeSearchPage::searchAsYouType(std::function<std::unique_ptr<db::Conn>()> openReader) {
+    typingPause_ = new QTimer(this);
+    typingPause_->setSingleShot(true);
+    typingPause_->setInterval(kTypingPauseMs);
+    connect(typingPause_, &QTimer::timeout, this, [this] {
+        const QString text = catalogue::trimInput(input_->text());
+        if (text.isEmpty()) {
+            countLabel_->hide();  // as a search of an empty input: the list stays
+            clearCard();
+            return;
+        }
+        QMetaObject::invokeMethod(searcher_, "search", Qt::QueuedConnection, Q_ARG(int, request_),
+                                  Q_ARG(QString, text));
+    });
+    searchThread_ = new QThread(this);
+    searchThread_->setObjectName(QStringLiteral("CodeSearch"));
+    searcher_ = new SearchWorker(
+        kind_ == Kind::OwnCode ? SearchWorker::Kind::OwnCode : SearchWorker::Kind::CrossCode,
+        std::move(openReader));
+    searcher_->moveToThread(searchThread_);
+    connect(searchThread_, &QThread::finished, searcher_, &QObject::deleteLater);
+    connect(searcher_, &SearchWorker::found, this,
+            ui::guarded(this, &CodeSearchPage::foundWhileTyping));
+    searchThread_->start();
+    connect(input_, &QLineEdit::textEdited, this, &CodeSearchPage::typed);
+}
+
+void CodeSearchPage::stopSearching() {
+    if (!searchThread_)
+        return;
+    typingPause_->stop();
+    searcher_->supersede(++request_);
+    searchThread_->quit();
+    searchThread_->wait();
+    searchThread_ = nullptr;
+    searcher_ = nullptr;
+    typingPause_ = nullptr;
+}
+
+void CodeSearchPage::waitUntilIdle() {
+    if (!searcher_)
+        return;
+    typingPause_->stop();
+    searcher_->supersede(++request_);
+    // Runs on the search thread after the search under way (and the abandoned ones) returned.
+    QMetaObject::invokeMethod(
+        searcher_, [] {}, Qt::BlockingQueuedConnection);
+}
+
+void CodeSearchPage::typed() {
+    if (!searcher_)
+        return;
+    // Whatever runs now is for a text the user has gone past.
+    searcher_->supersede(++request_);
+    typingPause_->start();
+}
+
+void CodeSearchPage::foundWhileTyping(int request, const QStringList& texts,
+                                      const QList<int>& tags) {
+    if (request != request_)
+        return;
+    clearCard();
+    showHits(texts, std::vector<int>(tags.begin(), tags.end()));
+}
+
 void CodeSearchPage::search() {
+    // The button and Enter search at once, on the window's connection; a search of the typing
+    // pause would only repeat it.
+    if (searcher_) {
+        typingPause_->stop();
+        searcher_->supersede(++request_);
+    }
     clearCard();
     input_->setText(catalogue::trimInput(input_->text()));
     if (input_->text().isEmpty()) {
@@ -217,6 +298,10 @@ void CodeSearchPage::search() {
             tags.push_back(h.productId);
         }
     }
+    showHits(std::move(texts), std::move(tags));
+}
+
+void CodeSearchPage::showHits(QStringList texts, std::vector<int> tags) {
     const auto count = tags.size();
     hits_->reset(std::move(texts), std::move(tags));
     if (kind_ == Kind::CrossCode)

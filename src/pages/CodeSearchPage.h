@@ -1,6 +1,13 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QThread;
+class QTimer;
 
 class QAbstractItemView;
 class QLabel;
@@ -11,11 +18,16 @@ namespace vexo::catalogue {
 class Catalogue;
 }
 
+namespace vexo::db {
+class Conn;
+}
+
 namespace vexo::pages {
 
 class CopyMenu;
 class DataGrid;
 class ProductCard;
+class SearchWorker;
 class TagListModel;
 
 // The two code searches: by the brand's own part code, and by another maker's code (falling back
@@ -32,6 +44,15 @@ public:
     // The start state: input and list empty, count hidden, no card.
     void reset();
 
+    // Searches as the user types, after a short pause, on a connection of its own on another
+    // thread (given by the factory), so that typing never waits for a search.
+    void searchAsYouType(std::function<std::unique_ptr<db::Conn>()> openReader);
+    // Breaks off a search under way and waits until its thread is idle (before the catalogue is
+    // written by someone else).
+    void waitUntilIdle();
+    void stopSearching();
+    ~CodeSearchPage() override;
+
 signals:
     void productRequested(int productId);
 
@@ -39,6 +60,9 @@ private:
     void buildOwnCodeSearch(QWidget* box);
     void buildCrossCodeSearch(QWidget* box);
     void search();
+    void typed();
+    void foundWhileTyping(int request, const QStringList& texts, const QList<int>& tags);
+    void showHits(QStringList texts, std::vector<int> tags);
     void itemChosen(int row);
     void fitCodeColumns();
     // Card off, description empty, applicability, heading and link hidden.
@@ -54,6 +78,10 @@ private:
     ProductCard* card_ = nullptr;
     QLabel* heading_ = nullptr;
     DataGrid* applicability_ = nullptr;
+    QTimer* typingPause_ = nullptr;
+    QThread* searchThread_ = nullptr;
+    SearchWorker* searcher_ = nullptr;
+    int request_ = 0;  // the newest search asked for; older answers are dropped
 };
 
 }  // namespace vexo::pages

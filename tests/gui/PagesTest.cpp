@@ -396,6 +396,49 @@ TEST_F(PagesTest, CodeColumnsShowWholeCodesAtTheDesignedRowHeights) {
     EXPECT_EQ(find<QListView>("CodeListBox")->sizeHintForRow(0), 18);
 }
 
+// Typing a code at ten keys a second: every key lands in the field before the next comes, and
+// after a short pause the list is what a search of the whole code gives.
+TEST_F(PagesTest, BothSearchesAnswerAsTheUserTypes) {
+    window->database().connection().execute(
+        QStringLiteral("update products set name = 'VX 2125-1606' where id = 502"));
+    window->database().connection().commit();
+    struct Case {
+        int tab;
+        const char* edit;
+        const char* button;
+        const char* list;
+        const char* code;
+    };
+    for (const Case& c : {Case{1, "Edit1", "AdvGlassButton2", "CodeListBox", "VX 2125-1606"},
+                          Case{2, "Edit2", "LMDButton1", "TPCodeListBox", "0986-494,195"}}) {
+        SCOPED_TRACE(c.code);
+        openTab(c.tab);
+        auto* edit = find<QLineEdit>(c.edit);
+        edit->setFocus();
+        const QString code = QString::fromLatin1(c.code);
+        QString typed;
+        for (QChar ch : code) {
+            QTest::keyClicks(edit, QString(ch));
+            typed += ch;
+            ASSERT_EQ(edit->text(), typed);
+            QTest::qWait(100);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(find(c.list)->isVisible() && !column(c.list, 0).isEmpty(), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            find<QLabel>(c.tab == 1 ? "SearchResultLabel" : "SearchTPResultLabel")->isVisible(),
+            true, 5000);
+        QStringList whileTyping;
+        for (int col = 0; col < (c.tab == 1 ? 1 : 3); ++col)
+            whileTyping += column(c.list, col);
+        click(find(c.button));
+        QStringList searched;
+        for (int col = 0; col < (c.tab == 1 ? 1 : 3); ++col)
+            searched += column(c.list, col);
+        EXPECT_EQ(whileTyping, searched);
+        EXPECT_FALSE(searched.isEmpty());
+    }
+}
+
 TEST_F(PagesTest, DatabaseErrorReachesTheStandardBoxAndPageKeepsItsState) {
     ASSERT_EQ(searchCodes(QStringLiteral("VX")).size(), 6);
     window->database().connection().execute(QStringLiteral("drop table prod_groups"));
