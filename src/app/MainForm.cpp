@@ -22,7 +22,8 @@
 #include "settings/ui/ProxyDialogs.h"
 #include "ui/Art.h"
 #include "ui/Shell.h"
-#include "update/ui/AutoUpdateForm.h"
+#include "update/UpdateEnvironment.h"
+#include "update/ui/UpdateWindow.h"
 
 namespace vexo::app {
 
@@ -348,20 +349,25 @@ void TMainForm::setUpdateEnvironmentHook(std::function<void(update::UpdateEnviro
 
 void TMainForm::MenuButtonUpdateClick() {
     update::UpdateEnvironment env;
-    env.conn = &Conn;
+    env.database = &Database;
     env.log = debugLog.get();
-    env.programDir = ProgramDir;
-    env.programDirWritable = ProgramDirWritable;
+    env.settingsDir = ProgramDir;
+    env.settingsDirWritable = ProgramDirWritable;
     env.downloadDir = DownloadDir;
     env.dist = Dist;
-    env.mainWindow = this;
-    env.openCatalogDatabase = [this] { Database.open(); };
     env.localVersion = [] { return fileVersionString(); };
     env.startInstaller = [](const QString& path) { return ui::shellOpen(path); };
+    env.resetPages = [this] { ResetPages(); };
     if (environmentHook())
         environmentHook()(env);
-    QPointer<update::TAutoUpdateForm> form = new update::TAutoUpdateForm(
-        this, env, [this] { ResetPages(); }, [this](bool open) { UpdateWindowOpen = open; });
+    QPointer<update::UpdateWindow> form = new update::UpdateWindow(this, env);
+    connect(form, &update::UpdateWindow::openChanged, this,
+            [this](bool open) { UpdateWindowOpen = open; });
+    // Posted, never sent: each runs once the update window's own handling has returned.
+    connect(form, &update::UpdateWindow::closeForInstallerRequested, this,
+            ui::guarded(this, &TMainForm::CloseForInstaller), Qt::QueuedConnection);
+    connect(form, &update::UpdateWindow::updateResultsRequested, this,
+            ui::guarded(this, &TMainForm::ShowUpdateResults), Qt::QueuedConnection);
     setUpdateWindow(form);
     form->exec();
     delete form.data();
