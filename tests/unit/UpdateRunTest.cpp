@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <csignal>
+#include <cstring>
 #include <map>
 #include <stdexcept>
 
@@ -503,6 +504,7 @@ TEST_F(InstallerStep, ACancelUnderTheClosingMessageStartsNothing) {
             reporter.run->cancel();
     };
     run();
+    ASSERT_TRUE(reporter.said().contains(kClosingMessage));
     EXPECT_TRUE(started.isEmpty());
     EXPECT_EQ(updates(), before);
     EXPECT_FALSE(reporter.said().contains(QStringLiteral("installer")));
@@ -732,36 +734,44 @@ TEST_F(UpdateRunTest, ACancelDuringTheResetRecordsNothing) {
     EXPECT_EQ(reporter.said().last(), QStringLiteral("reset"));
 }
 
-// Calls the run's cancel from inside the first SQLite statement that runs after `arm`, as a
-// close of the window on the UI thread would land in it.
+// Calls the run's cancel from inside the statement whose text holds `marker`, as a close of the
+// window on the UI thread lands in whatever runs at that moment. SQLite notices an interrupt at
+// its next loop step, so the marked statement must loop.
 class CancelInsideStatement {
 public:
-    CancelInsideStatement(db::Conn& conn, UpdateRun*& run) : conn_(conn), run_(run) {}
-    ~CancelInsideStatement() { sqlite3_progress_handler(conn_.handle(), 0, nullptr, nullptr); }
-    void arm() {
-        fired = false;
+    CancelInsideStatement(db::Conn& conn, UpdateRun*& run, const char* marker)
+        : conn_(conn), run_(run), marker_(marker) {
         sqlite3_progress_handler(conn_.handle(), 1, &CancelInsideStatement::onStep, this);
     }
+    ~CancelInsideStatement() { sqlite3_progress_handler(conn_.handle(), 0, nullptr, nullptr); }
     bool fired = false;
 
 private:
     static int onStep(void* self) {
         auto* c = static_cast<CancelInsideStatement*>(self);
-        if (!c->fired && c->run_) {
-            c->fired = true;
-            c->run_->cancel();
+        if (c->fired || !c->run_)
+            return 0;
+        for (sqlite3_stmt* s = sqlite3_next_stmt(c->c_handle(), nullptr); s;
+             s = sqlite3_next_stmt(c->c_handle(), s)) {
+            const char* sql = sqlite3_sql(s);
+            if (sqlite3_stmt_busy(s) && sql && std::strstr(sql, c->marker_)) {
+                c->fired = true;
+                c->run_->cancel();
+                break;
+            }
         }
         return 0;
     }
+    sqlite3* c_handle() const { return conn_.handle(); }
     db::Conn& conn_;
     UpdateRun*& run_;
+    const char* marker_;
 };
 
+// The report of new products runs between the catalogue's record and its commit.
 TEST_F(UpdateRunTest, ACancelDuringTheRecordsLetsThemFinish) {
-    CancelInsideStatement cancel(database.connection(), reporter.run);
+    CancelInsideStatement cancel(database.connection(), reporter.run, "from products p");
     reporter.yesNo[kNewProductsQuestion] = idNo;
-    // The records are the first statements after the page reset.
-    reporter.onReset = [&] { cancel.arm(); };
     run();
     ASSERT_TRUE(cancel.fired);
     EXPECT_EQ(updates(), (QStringList{QStringLiteral("3|%1|%2|<null>|<null>")
@@ -774,16 +784,7 @@ TEST_F(UpdateRunTest, ACancelDuringTheRecordsLetsThemFinish) {
 }
 
 TEST_F(UpdateRunTest, ACancelDuringTheCompactionInterruptsIt) {
-    CancelInsideStatement cancel(database.connection(), reporter.run);
-    // The imports each end with the waiting bar; the compaction follows the third.
-    int waiting = 0;
-    bool importing = false;
-    reporter.onEvent = [&](const QString& e) {
-        if (e == QStringLiteral("status База данных обновляется... "))
-            importing = true;
-        if (importing && e == QLatin1String("waiting") && ++waiting == 3)
-            cancel.arm();
-    };
+    CancelInsideStatement cancel(database.connection(), reporter.run, "vacuum");
     run();
     ASSERT_TRUE(cancel.fired);
     EXPECT_TRUE(
@@ -794,14 +795,13 @@ TEST_F(UpdateRunTest, ACancelDuringTheCompactionInterruptsIt) {
 }
 
 TEST_F(UpdateRunTest, ACancelDuringAnImportInterruptsItAndKeepsTheCatalogue) {
-    CancelInsideStatement cancel(database.connection(), reporter.run);
-    reporter.onEvent = [&](const QString& e) {
-        if (e == QStringLiteral("status База данных обновляется... "))
-            cancel.arm();
-    };
+    CancelInsideStatement cancel(database.connection(), reporter.run,
+                                 "insert into _m_products (id, name) select");
     const QStringList before = productIds();
     run();
     ASSERT_TRUE(cancel.fired);
+    EXPECT_TRUE(
+        logTexts().contains(QStringLiteral("THTTPThread::Execute Exception class=SqlError")));
     EXPECT_EQ(productIds(), before);
     EXPECT_TRUE(updates().isEmpty());
 }
