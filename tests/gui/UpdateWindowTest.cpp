@@ -4,7 +4,10 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -24,6 +27,14 @@ using namespace vexo;
 using namespace vexo::update;
 
 namespace {
+
+// A control of the update window, found by its design name.
+template <class T>
+T* control(QWidget& window, const char* name) {
+    T* c = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
 
 const qint64 kVerTs = 1718000000;
 
@@ -104,29 +115,30 @@ TEST_F(UpdateWindowTest, WhatTheWorkerReportsDrivesTheControls) {
     emit w->waitingShown();
     emit w->waitingShown();
     deliver();
-    EXPECT_EQ(form.WaitingBar->restarts(), 1);
-    EXPECT_FALSE(form.Panel1->isHidden());
+    EXPECT_EQ(control<WaitingAnimation>(form, "WaitingBar")->restarts(), 1);
+    EXPECT_FALSE(control<QWidget>(form, "Panel1")->isHidden());
     emit w->progressRangeChanged(2097152);
     emit w->progressChanged(1000);
     deliver();
-    EXPECT_TRUE(form.Panel1->isHidden());
-    EXPECT_EQ(form.ProgressBar1->maximum(), 2097152);
-    EXPECT_EQ(form.ProgressBar1->value(), 1000);
+    EXPECT_TRUE(control<QWidget>(form, "Panel1")->isHidden());
+    EXPECT_EQ(control<QProgressBar>(form, "ProgressBar1")->maximum(), 2097152);
+    EXPECT_EQ(control<QProgressBar>(form, "ProgressBar1")->value(), 1000);
     emit w->infoLineAppended(QStringLiteral("a"));
     emit w->infoLineAppended(QStringLiteral("b"));
     emit w->statusChanged(QStringLiteral("Проверка"));
     emit w->buttonCaptionChanged(QStringLiteral("Прервать"));
     deliver();
-    EXPECT_EQ(form.InfoLabel->text(), QStringLiteral("a<br>b<br>"));
-    EXPECT_EQ(form.UpdInfo->text(), QStringLiteral("Проверка"));
-    EXPECT_EQ(form.Button1->text(), QStringLiteral("Прервать"));
+    EXPECT_EQ(control<QLabel>(form, "InfoLabel")->text(), QStringLiteral("a<br>b<br>"));
+    EXPECT_EQ(control<QLabel>(form, "UpdInfo")->text(), QStringLiteral("Проверка"));
+    EXPECT_EQ(control<QPushButton>(form, "Button1")->text(), QStringLiteral("Прервать"));
     // A range of 0 is an empty, still bar (Qt animates a bar whose maximum is 0), and positions
     // do not fill it.
     emit w->progressRangeChanged(0);
     emit w->progressChanged(500);
     deliver();
-    EXPECT_GT(form.ProgressBar1->maximum(), form.ProgressBar1->minimum());
-    EXPECT_EQ(form.ProgressBar1->value(), 0);
+    EXPECT_GT(control<QProgressBar>(form, "ProgressBar1")->maximum(),
+              control<QProgressBar>(form, "ProgressBar1")->minimum());
+    EXPECT_EQ(control<QProgressBar>(form, "ProgressBar1")->value(), 0);
 }
 
 // The questions are real message boxes, answered by clicks: No to the program, Yes to the data,
@@ -153,8 +165,9 @@ TEST_F(UpdateWindowTest, YesNoQuestionsAreAnsweredByTheClickedButton) {
     EXPECT_EQ(asked, (QStringList{QStringLiteral("Доступно обновление приложения"),
                                   QStringLiteral("Доступно обновление базы данных"),
                                   QStringLiteral("База данных обновлена")}));
-    EXPECT_TRUE(form.InfoLabel->text().startsWith(
-        QStringLiteral("Загрузка обновления приложения отменена<br>")));
+    EXPECT_TRUE(control<QLabel>(form, "InfoLabel")
+                    ->text()
+                    .startsWith(QStringLiteral("Загрузка обновления приложения отменена<br>")));
     EXPECT_TRUE(server->resources().contains(QStringLiteral("vexodb_v2.gzc")));
     EXPECT_FALSE(server->resources().contains(QStringLiteral("vexosetup_nodb.exe")));
     db::Query q(database.connection());
@@ -175,16 +188,16 @@ TEST_F(UpdateWindowTest, ARunThatEndedLeavesAStillBarAndOkClosesTheWindow) {
     form.show();
     EXPECT_TRUE(open);
     ASSERT_TRUE(finished(form));
-    EXPECT_EQ(form.InfoLabel->text(),
+    EXPECT_EQ(control<QLabel>(form, "InfoLabel")->text(),
               QStringLiteral("Программное обеспечение в обновлении не нуждается<br>База данных в "
                              "обновлении не нуждается<br>"));
-    EXPECT_EQ(form.UpdInfo->text(), QString());
-    EXPECT_EQ(form.ProgressBar1->minimum(), 0);
-    EXPECT_GT(form.ProgressBar1->maximum(), 0);
-    EXPECT_EQ(form.ProgressBar1->value(), 0);
-    EXPECT_TRUE(form.Panel1->isHidden());
-    ASSERT_EQ(form.Button1->text(), QStringLiteral("Ok"));
-    QTest::mouseClick(form.Button1, Qt::LeftButton);
+    EXPECT_EQ(control<QLabel>(form, "UpdInfo")->text(), QString());
+    EXPECT_EQ(control<QProgressBar>(form, "ProgressBar1")->minimum(), 0);
+    EXPECT_GT(control<QProgressBar>(form, "ProgressBar1")->maximum(), 0);
+    EXPECT_EQ(control<QProgressBar>(form, "ProgressBar1")->value(), 0);
+    EXPECT_TRUE(control<QWidget>(form, "Panel1")->isHidden());
+    ASSERT_EQ(control<QPushButton>(form, "Button1")->text(), QStringLiteral("Ok"));
+    QTest::mouseClick(control<QPushButton>(form, "Button1"), Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(open);
     EXPECT_EQ(form.worker(), nullptr);
@@ -207,7 +220,7 @@ TEST_F(UpdateWindowTest, APageResetThatThrowsIsReportedAndTheRunEnds) {
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Доступно обновление базы данных"));
     EXPECT_EQ(boxes[1].caption, QStringLiteral("Ошибка SQL"));
     EXPECT_EQ(boxes[1].text, QStringLiteral("no such table: confs"));
-    EXPECT_EQ(form.Button1->text(), QStringLiteral("Ok"));
+    EXPECT_EQ(control<QPushButton>(form, "Button1")->text(), QStringLiteral("Ok"));
     EXPECT_EQ(rowCount(QStringLiteral("updates")), 0);
     form.close();
 }
@@ -260,7 +273,7 @@ TEST_F(UpdateWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndEndsTheRun
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Ошибка"));
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("VexoCatalog.ini")))
         << boxes[0].text.toStdString();
-    EXPECT_EQ(form.Button1->text(), QStringLiteral("Ok"));
+    EXPECT_EQ(control<QPushButton>(form, "Button1")->text(), QStringLiteral("Ok"));
     EXPECT_TRUE(form.isVisible());  // the run ended; the window waits for the user
     form.close();
 }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QThread>
@@ -45,6 +46,14 @@ using update::UpdateWindow;
 using update::UpdateWorker;
 
 namespace {
+
+// A control of the update window, found by its design name.
+template <class T>
+T* control(QWidget& window, const char* name) {
+    T* c = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
 
 const QString kSupport = settings::Distribution::defaults().supportEmail;
 const QString kNoConnection = QStringLiteral("Нет соединения с сервером");
@@ -373,10 +382,11 @@ protected:
             auto* w = qobject_cast<UpdateWindow*>(form->updateWindow());
             if (!w || !w->isVisible())
                 return;
-            if (w->runFinished() && w->Button1->text() == QLatin1String("Ok")) {
+            if (w->runFinished() &&
+                control<QPushButton>(*w, "Button1")->text() == QLatin1String("Ok")) {
                 capture(w);
                 closedByTest = true;
-                w->Button1->click();
+                control<QPushButton>(*w, "Button1")->click();
             } else if (clock.elapsed() > boundMs) {
                 timedOut = true;
                 capture(w);
@@ -389,9 +399,9 @@ protected:
         EXPECT_FALSE(timedOut) << "the run did not end within " << boundMs << " ms";
     }
     void capture(UpdateWindow* w) {
-        infoText = w->InfoLabel->text();
-        statusText = w->UpdInfo->text();
-        progressMax = w->ProgressBar1->maximum();
+        infoText = control<QLabel>(*w, "InfoLabel")->text();
+        statusText = control<QLabel>(*w, "UpdInfo")->text();
+        progressMax = control<QProgressBar>(*w, "ProgressBar1")->maximum();
     }
 
     QStringList infoLines() const { return texts(AppendInfo); }
@@ -670,8 +680,12 @@ TEST_P(ProxyAuthTest, ChallengeWithoutStoredUserAsksAndTheNewPassSucceeds) {
     EXPECT_TRUE(boxes.empty());
     // The first pass ended at the application check; the second went all the way.
     EXPECT_EQ(infoLines(), (QStringList{kNoAppUpdate, kNoDbUpdate}));
+    // The challenge of the last request is logged before its answer: wait for the answer.
     const QByteArray log = squidLog(squid, before.size(), [](const QByteArray& l) {
-        return l.contains("vexodb_media_check_v2.php");
+        for (const QByteArray& line : l.split('\n'))
+            if (line.contains("vexodb_media_check_v2.php") && line.contains("/200 "))
+                return true;
+        return false;
     });
     EXPECT_TRUE(log.contains("/407 ")) << log.toStdString();
     for (const char* r : {"vexoapp_check.php", "vexodb_check_v2.php", "vexodb_media_check_v2.php"})
@@ -993,7 +1007,7 @@ TEST_F(InstallerTest, ClosingDuringASlowDownloadStopsAtOnceAndLeavesNoFile) {
             QTimer::singleShot(0, w, [w, &closeMs] {
                 QElapsedTimer t;
                 t.start();
-                w->Button1->click();  // "Прервать"
+                control<QPushButton>(*w, "Button1")->click();  // "Прервать"
                 closeMs = t.elapsed();
             });
         }
@@ -1059,7 +1073,7 @@ TEST_F(UpdateClientTest, ClosingAtRandomPointsLeavesTheCatalogueIntact) {
                 if (!w->isVisible())
                     return;
                 closed = true;
-                w->Button1->click();
+                control<QPushButton>(*w, "Button1")->click();
             });
         };
         boxes.clear();
@@ -1124,7 +1138,7 @@ TEST_F(UpdateClientTest, ClosingDuringCompactionKeepsTheNextImportAtomic) {
             // The waiting bar twice in a row: the import has ended and the compaction begins.
             if (e.type == ShowWaiting && lastType == ShowWaiting && !closing) {
                 closing = true;
-                QTimer::singleShot(0, w, [w] { w->Button1->click(); });
+                QTimer::singleShot(0, w, [w] { control<QPushButton>(*w, "Button1")->click(); });
             }
             lastType = e.type;
         };

@@ -28,52 +28,52 @@ UpdateWindow::UpdateWindow(QWidget* owner, UpdateEnvironment environment)
     f.setPointSize(8);
     setFont(f);
 
-    MainMenuPanel = new QWidget(this);
-    MainMenuPanel->setObjectName(QStringLiteral("MainMenuPanel"));
-    MainMenuPanel->setGeometry(0, 0, 450, 50);
-    MainMenuPanel->setAttribute(Qt::WA_StyledBackground);
-    MainMenuPanel->setStyleSheet(QStringLiteral("#MainMenuPanel { background: #FCB239; }"));
-    JvImage1 = new QLabel(MainMenuPanel);
-    JvImage1->setObjectName(QStringLiteral("JvImage1"));
-    JvImage1->setGeometry(0, 0, 50, 50);
-    JvImage1->setPixmap(ui::art::logo(50));
+    headerPanel_ = new QWidget(this);
+    headerPanel_->setObjectName(QStringLiteral("MainMenuPanel"));
+    headerPanel_->setGeometry(0, 0, 450, 50);
+    headerPanel_->setAttribute(Qt::WA_StyledBackground);
+    headerPanel_->setStyleSheet(QStringLiteral("#MainMenuPanel { background: #FCB239; }"));
+    logo_ = new QLabel(headerPanel_);
+    logo_->setObjectName(QStringLiteral("JvImage1"));
+    logo_->setGeometry(0, 0, 50, 50);
+    logo_->setPixmap(ui::art::logo(50));
 
-    UpdInfo = new QLabel(this);
-    UpdInfo->setObjectName(QStringLiteral("UpdInfo"));
-    UpdInfo->setGeometry(10, 77, 430, 17);
-    UpdInfo->setTextFormat(Qt::PlainText);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(10, 100, 430, 20);
-    ProgressBar1->setRange(0, progressMaximum_);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setTextVisible(false);
-    ProgressBar1->setStyleSheet(
+    statusLabel_ = new QLabel(this);
+    statusLabel_->setObjectName(QStringLiteral("UpdInfo"));
+    statusLabel_->setGeometry(10, 77, 430, 17);
+    statusLabel_->setTextFormat(Qt::PlainText);
+    progressBar_ = new QProgressBar(this);
+    progressBar_->setObjectName(QStringLiteral("ProgressBar1"));
+    progressBar_->setGeometry(10, 100, 430, 20);
+    progressBar_->setRange(0, progressMaximum_);
+    progressBar_->setValue(0);
+    progressBar_->setTextVisible(false);
+    progressBar_->setStyleSheet(
         QStringLiteral("QProgressBar { border: 1px solid #A0A0A0; background: white; }"
                        "QProgressBar::chunk { background: #316AC5; }"));
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    Panel1->setGeometry(ProgressBar1->geometry());
-    Panel1->setAttribute(Qt::WA_StyledBackground);
-    Panel1->setStyleSheet(
+    waitingPanel_ = new QWidget(this);
+    waitingPanel_->setObjectName(QStringLiteral("Panel1"));
+    waitingPanel_->setGeometry(progressBar_->geometry());
+    waitingPanel_->setAttribute(Qt::WA_StyledBackground);
+    waitingPanel_->setStyleSheet(
         QStringLiteral("#Panel1 { border: 1px inset #A0A0A0; background: white; }"));
-    WaitingBar = new WaitingAnimation(Panel1);
-    WaitingBar->setObjectName(QStringLiteral("WaitingBar"));
-    WaitingBar->setGeometry(1, 1, 428, 18);
-    Panel1->hide();
-    InfoLabel = new QLabel(this);
-    InfoLabel->setObjectName(QStringLiteral("InfoLabel"));
-    InfoLabel->setGeometry(10, 140, 431, 151);
-    InfoLabel->setTextFormat(Qt::RichText);
-    InfoLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    InfoLabel->setWordWrap(true);
-    Button1 = new QPushButton(QStringLiteral("Ok"), this);
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setGeometry(330, 310, 110, 25);
+    waitingBar_ = new WaitingAnimation(waitingPanel_);
+    waitingBar_->setObjectName(QStringLiteral("WaitingBar"));
+    waitingBar_->setGeometry(1, 1, 428, 18);
+    waitingPanel_->hide();
+    infoLabel_ = new QLabel(this);
+    infoLabel_->setObjectName(QStringLiteral("InfoLabel"));
+    infoLabel_->setGeometry(10, 140, 431, 151);
+    infoLabel_->setTextFormat(Qt::RichText);
+    infoLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    infoLabel_->setWordWrap(true);
+    button_ = new QPushButton(QStringLiteral("Ok"), this);
+    button_->setObjectName(QStringLiteral("Button1"));
+    button_->setGeometry(330, 310, 110, 25);
     QFont bf(QStringLiteral("MS Sans Serif"));
     bf.setPixelSize(15);
-    Button1->setFont(bf);
-    connect(Button1, &QPushButton::clicked, this, &UpdateWindow::Button1Click);
+    button_->setFont(bf);
+    connect(button_, &QPushButton::clicked, this, &QWidget::close);
     if (owner)
         move(owner->geometry().center() - rect().center());
 
@@ -83,7 +83,7 @@ UpdateWindow::UpdateWindow(QWidget* owner, UpdateEnvironment environment)
 }
 
 UpdateWindow::~UpdateWindow() {
-    FormClose();
+    stopRun();
 }
 
 void UpdateWindow::connectWorker() {
@@ -95,9 +95,9 @@ void UpdateWindow::connectWorker() {
     connect(w, &UpdateWorker::yesNoAsked, this, &UpdateWindow::askYesNo, q);
     connect(w, &UpdateWorker::progressRangeChanged, this, &UpdateWindow::setProgressRange, q);
     connect(w, &UpdateWorker::waitingShown, this, &UpdateWindow::showWaiting, q);
-    connect(w, &UpdateWorker::statusChanged, UpdInfo, &QLabel::setText, q);
+    connect(w, &UpdateWorker::statusChanged, statusLabel_, &QLabel::setText, q);
     connect(w, &UpdateWorker::messageShown, this, &UpdateWindow::showMessage, q);
-    connect(w, &UpdateWorker::buttonCaptionChanged, Button1, &QPushButton::setText, q);
+    connect(w, &UpdateWorker::buttonCaptionChanged, button_, &QPushButton::setText, q);
     connect(w, &UpdateWorker::proxyCredentialsAsked, this, &UpdateWindow::editProxyCredentials, q);
     connect(w, &UpdateWorker::proxySettingsAsked, this, &UpdateWindow::editProxySettings, q);
     connect(w, &UpdateWorker::infoLineAppended, this, &UpdateWindow::appendInfo, q);
@@ -126,11 +126,11 @@ void UpdateWindow::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (!shown_ && !e->spontaneous()) {
         shown_ = true;
-        FormShow();
+        startRun();
     }
 }
 
-void UpdateWindow::FormShow() {
+void UpdateWindow::startRun() {
     deleteLeftoverInstaller();
     thread_ = new QThread;
     thread_->setObjectName(QStringLiteral("UpdateWorker"));
@@ -141,16 +141,12 @@ void UpdateWindow::FormShow() {
     emit openChanged(true);
 }
 
-void UpdateWindow::Button1Click() {
-    close();
-}
-
 void UpdateWindow::done(int result) {
-    FormClose();
+    stopRun();
     QDialog::done(result);
 }
 
-void UpdateWindow::FormClose() {
+void UpdateWindow::stopRun() {
     if (closed_)
         return;
     closed_ = true;
@@ -175,27 +171,27 @@ void UpdateWindow::answer(quint64 id, int result) {
 }
 
 void UpdateWindow::setProgress(int position) {
-    ProgressBar1->setValue(qBound(0, position, progressMaximum_));
+    progressBar_->setValue(qBound(0, position, progressMaximum_));
 }
 
 void UpdateWindow::setProgressRange(int maximum) {
     // Qt draws a bar whose maximum is 0 as a busy indicator; an empty range is an empty, still
     // bar, and positions cannot fill it.
     progressMaximum_ = qMax(0, maximum);
-    ProgressBar1->setRange(0, qMax(1, progressMaximum_));
-    ProgressBar1->setValue(0);
-    Panel1->hide();
+    progressBar_->setRange(0, qMax(1, progressMaximum_));
+    progressBar_->setValue(0);
+    waitingPanel_->hide();
 }
 
 void UpdateWindow::showWaiting() {
-    if (Panel1->isHidden()) {
-        WaitingBar->restart();
-        Panel1->show();
+    if (waitingPanel_->isHidden()) {
+        waitingBar_->restart();
+        waitingPanel_->show();
     }
 }
 
 void UpdateWindow::appendInfo(const QString& html) {
-    InfoLabel->setText(InfoLabel->text() + html + QStringLiteral("<br>"));
+    infoLabel_->setText(infoLabel_->text() + html + QStringLiteral("<br>"));
 }
 
 void UpdateWindow::askYesNo(quint64 id, const QString& caption, const QString& text) {

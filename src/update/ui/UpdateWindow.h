@@ -22,17 +22,10 @@ class UpdateWorker;
 class UpdateWindow : public QDialog {
     Q_OBJECT
 public:
+    // The controls carry their design names as object names: MainMenuPanel, JvImage1, UpdInfo,
+    // ProgressBar1, Panel1, WaitingBar, InfoLabel, Button1.
     UpdateWindow(QWidget* owner, UpdateEnvironment environment);
     ~UpdateWindow() override;
-
-    QWidget* MainMenuPanel;
-    QLabel* JvImage1;
-    QLabel* UpdInfo;
-    QProgressBar* ProgressBar1;
-    QWidget* Panel1;
-    WaitingAnimation* WaitingBar;
-    QLabel* InfoLabel;
-    QPushButton* Button1;
 
     // Null once the window has closed.
     UpdateWorker* worker() const { return worker_.get(); }
@@ -40,24 +33,21 @@ public:
     bool runFinished() const { return runFinished_; }
     QString installerPath() const;
 
-    void done(int result) override;  // FormClose, whatever closed the window
+    void done(int result) override;  // stops the run, whatever closed the window
 
 signals:
     // For the main window, which connects them queued.
     void closeForInstallerRequested();
     void updateResultsRequested();
-    // True from FormShow to FormClose.
+    // True from the first show to the close.
     void openChanged(bool open);
-
-public slots:
-    void Button1Click();
 
 protected:
     void showEvent(QShowEvent* e) override;
 
 private:
-    void FormShow();
-    void FormClose();
+    void startRun();
+    void stopRun();
     void deleteLeftoverInstaller();
     void connectWorker();
 
@@ -72,6 +62,15 @@ private:
     void editProxySettings(quint64 id, const settings::TProxySettings& record);
     void resetPages(quint64 id);
     void answer(quint64 id, int result);
+
+    QWidget* headerPanel_;
+    QLabel* logo_;
+    QLabel* statusLabel_;
+    QProgressBar* progressBar_;
+    QWidget* waitingPanel_;
+    WaitingAnimation* waitingBar_;
+    QLabel* infoLabel_;
+    QPushButton* button_;
 
     UpdateEnvironment env_;
     std::unique_ptr<UpdateWorker> worker_;
