@@ -1,5 +1,5 @@
-// Time from closing the update window (the thread's Cancel) to the end of the update thread, at
-// random points of full update runs against a local nginx.
+// Time from closing the update window (the worker's cancel) to the end of the update worker's
+// thread, at random points of full update runs against a local nginx.
 //
 //   bench_cancel [benchmark flags]       VEXO_BENCH_CANCEL_RUNS=N (default 60) runs
 //
@@ -26,8 +26,9 @@
 #include "DemoGen.h"
 #include "ServerFixture.h"
 #include "UpdateSite.h"
-#include "db/Conn.h"
-#include "update/HTTPThread.h"
+#include "db/CatalogueDatabase.h"
+#include "update/UpdateRules.h"
+#include "update/UpdateWorker.h"
 
 using namespace vexo;
 using Clock = std::chrono::steady_clock;
@@ -38,46 +39,82 @@ namespace {
 // with No) and lets the page reset pass.
 class Responder : public QObject {
 public:
-    bool event(QEvent* e) override {
-        const int t = e->type();
-        if (t < update::UM_PROGRESS || t > update::UM_RESET_PAGES)
-            return QObject::event(e);
-        auto* m = static_cast<update::UpdateEvent*>(e);
-        if (t == update::UM_STATUS_TEXT)
-            status = m->text;
-        if (t != update::UM_PROGRESS)
-            lastMessage = t - update::UM_PROGRESS + 4;
-        if (!thread)
-            return true;
-        switch (t) {
-            case update::UM_ASK_YESNO:
-                thread->Answer(m->text.startsWith(QStringLiteral("Показать")) ? update::idNo
-                                                                              : update::idYes);
-                break;
-            case update::UM_SHOW_MESSAGE:
-            case update::UM_RESET_PAGES:
-                thread->Answer(update::idOK);
-                break;
-            case update::UM_NETWORK_ERROR_DIALOG:
-            case update::UM_PROXY_AUTH_DIALOG:
-            case update::UM_PROXY_SETTINGS_DIALOG:
-                thread->Answer(update::idCancel);
-                break;
-            default:
-                break;
-        }
-        return true;
+    explicit Responder(update::UpdateWorker* w) : worker(w) {
+        using W = update::UpdateWorker;
+        const auto q = Qt::QueuedConnection;
+        auto seen = [this](const char* name) { lastMessage = QString::fromLatin1(name); };
+        connect(
+            w, &W::statusChanged, this,
+            [this, seen](const QString& t) {
+                status = t;
+                seen("status");
+            },
+            q);
+        connect(
+            w, &W::progressRangeChanged, this, [seen] { seen("progress range"); }, q);
+        connect(
+            w, &W::waitingShown, this, [seen] { seen("waiting"); }, q);
+        connect(
+            w, &W::buttonCaptionChanged, this, [seen] { seen("button caption"); }, q);
+        connect(
+            w, &W::infoLineAppended, this, [seen] { seen("info line"); }, q);
+        connect(
+            w, &W::yesNoAsked, this,
+            [this, seen](quint64 id, const QString&, const QString& t) {
+                seen("yes/no");
+                answer(id, t.startsWith(QStringLiteral("Показать")) ? update::idNo : update::idYes);
+            },
+            q);
+        connect(
+            w, &W::messageShown, this,
+            [this, seen](quint64 id) {
+                seen("message");
+                answer(id, update::idOK);
+            },
+            q);
+        connect(
+            w, &W::pagesResetRequested, this,
+            [this, seen](quint64 id) {
+                seen("reset pages");
+                answer(id, update::idOK);
+            },
+            q);
+        connect(
+            w, &W::networkErrorAsked, this,
+            [this, seen](quint64 id) {
+                seen("network question");
+                answer(id, update::idCancel);
+            },
+            q);
+        connect(
+            w, &W::proxyCredentialsAsked, this,
+            [this, seen](quint64 id) {
+                seen("credentials");
+                answer(id, update::idCancel);
+            },
+            q);
+        connect(
+            w, &W::proxySettingsAsked, this,
+            [this, seen](quint64 id) {
+                seen("settings");
+                answer(id, update::idCancel);
+            },
+            q);
     }
-    update::THTTPThread* thread = nullptr;
+    void answer(quint64 id, int result) {
+        if (worker)
+            worker->answer(id, result);
+    }
+    update::UpdateWorker* worker = nullptr;
     QString status;       // the last status text: the stage the run was in
-    int lastMessage = 0;  // WM_USER-based number of the last message other than progress
+    QString lastMessage;  // the last report other than a progress position
 };
 
 // Where the slowest closes happened, for the report.
 struct Sample {
     double ms;
     QString status;
-    int lastMessage;
+    QString lastMessage;
 };
 std::vector<Sample> gSamples;
 
@@ -94,33 +131,34 @@ Setup* gSetup = nullptr;
 // One run on a fresh copy of the local catalogue; cancelled after `cancelAfterMs` (negative:
 // runs to its end). Returns the milliseconds Cancel took, or the run's duration.
 double oneRun(double cancelAfterMs) {
-    const QString db = gSetup->programDir + QStringLiteral("vexo.db");
-    QFile::remove(db);
-    QFile::copy(gSetup->pristine, db);
-    db::Conn conn;
-    conn.setDatabase(db);
-    conn.connect();
+    const QString path = gSetup->programDir + QStringLiteral("vexo.db");
+    QFile::remove(path);
+    QFile::copy(gSetup->pristine, path);
+    db::CatalogueDatabase database(path, false, {});
+    database.open();
 
-    auto responder = std::make_unique<Responder>();
     update::UpdateEnvironment env;
-    env.conn = &conn;
-    env.programDir = gSetup->programDir;
+    env.database = &database;
+    env.settingsDir = gSetup->programDir;
     env.downloadDir = gSetup->programDir;
     env.dist = settings::Distribution::defaults();
     env.dist.updateBaseUrl = gSetup->nginx->url(QStringLiteral("/ctlg/"));
-    env.updateWindow = responder.get();
-    env.mainWindow = responder.get();
     env.localVersion = [] { return QStringLiteral("1.0.0.44"); };
     env.systemProxy = [] { return QString(); };
     env.pauseMs = 10;
-    auto thread = std::make_unique<update::THTTPThread>(env);
-    responder->thread = thread.get();
+    auto worker = std::make_unique<update::UpdateWorker>(env);
+    auto responder = std::make_unique<Responder>(worker.get());
+    QThread thread;
+    worker->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::started, worker.get(), &update::UpdateWorker::run);
+    QObject::connect(worker.get(), &update::UpdateWorker::finished, &thread, &QThread::quit,
+                     Qt::DirectConnection);
     QElapsedTimer clock;
     clock.start();
-    thread->start();
+    thread.start();
     double result = 0;
     if (cancelAfterMs < 0) {
-        while (!thread->isFinished()) {
+        while (!thread.isFinished()) {
             QCoreApplication::processEvents();
             QThread::usleep(200);
         }
@@ -132,14 +170,18 @@ double oneRun(double cancelAfterMs) {
         }
         const Sample before{0, responder->status, responder->lastMessage};
         const auto t0 = Clock::now();
-        thread->Cancel();
+        // What the update window's close does.
+        worker->cancel();
+        thread.quit();
+        thread.wait();
         result = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         gSamples.push_back({result, before.status, before.lastMessage});
     }
-    responder->thread = nullptr;
-    thread.reset();
-    responder.reset();  // drops the messages still queued for it
-    conn.disconnect();
+    thread.wait();
+    responder->worker = nullptr;
+    worker.reset();
+    responder.reset();  // drops the reports still queued for it
+    database.connection().disconnect();
     return result;
 }
 
@@ -171,8 +213,8 @@ void BM_CancelAtRandomPoint(benchmark::State& state) {
     std::sort(slow.begin(), slow.end(),
               [](const Sample& a, const Sample& b) { return a.ms > b.ms; });
     for (size_t i = 0; i < std::min<size_t>(5, slow.size()); ++i)
-        std::printf("  slow close %.2f ms after status \"%s\", last message WM_USER+%d\n",
-                    slow[i].ms, slow[i].status.toUtf8().constData(), slow[i].lastMessage);
+        std::printf("  slow close %.2f ms after status \"%s\", last report: %s\n", slow[i].ms,
+                    slow[i].status.toUtf8().constData(), slow[i].lastMessage.toUtf8().constData());
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 
 #include "catalogue/Catalogue.h"
 #include "core/DebugLog.h"
-#include "core/MainWindowEvents.h"
 #include "core/Paths.h"
 #include "pages/CodeSearchPage.h"
 #include "pages/ImageWindow.h"
@@ -32,7 +31,8 @@
 #include "ui/Guarded.h"
 #include "ui/MessageBox.h"
 #include "ui/Shell.h"
-#include "update/ui/AutoUpdateForm.h"
+#include "update/UpdateEnvironment.h"
+#include "update/ui/UpdateWindow.h"
 
 namespace vexo::app {
 
@@ -361,23 +361,28 @@ void MainWindow::openUpdateWindow() {
     codeSearch_->waitUntilIdle();
     crossSearch_->waitUntilIdle();
     update::UpdateEnvironment env;
-    env.conn = &database_.connection();
+    env.database = &database_;
     env.log = log_.get();
-    env.programDir = programDir_;
-    env.programDirWritable = programDirWritable_;
+    env.settingsDir = programDir_;
+    env.settingsDirWritable = programDirWritable_;
     env.downloadDir = downloadDir_;
     env.dist = dist_;
-    env.mainWindow = this;
-    env.openCatalogDatabase = [this] { database_.open(); };
     env.localVersion = [] { return fileVersionString(); };
     env.startInstaller = [](const QString& path) { return ui::shellOpen(path); };
+    env.resetPages = [this] { resetPages(); };
     if (environmentHook())
         environmentHook()(env);
-    QPointer<update::TAutoUpdateForm> form = new update::TAutoUpdateForm(
-        this, env, [this] { resetPages(); }, [this](bool open) { updateWindowOpen_ = open; });
-    updateWindow_ = form;
-    form->exec();
-    delete form.data();
+    QPointer<update::UpdateWindow> window = new update::UpdateWindow(this, env);
+    connect(window, &update::UpdateWindow::openChanged, this,
+            [this](bool open) { updateWindowOpen_ = open; });
+    // Posted, never sent: each runs once the update window's own handling has returned.
+    connect(window, &update::UpdateWindow::closeForInstallerRequested, this,
+            ui::guarded(this, &MainWindow::closeForInstaller), Qt::QueuedConnection);
+    connect(window, &update::UpdateWindow::updateResultsRequested, this,
+            &MainWindow::showUpdateResults, Qt::QueuedConnection);
+    updateWindow_ = window;
+    window->exec();
+    delete window.data();
     updateWindow_ = nullptr;
     prefetchUpdateResults();
 }
@@ -427,18 +432,6 @@ void MainWindow::bringToFront() {
     show();
     raise();
     activateWindow();
-}
-
-bool MainWindow::event(QEvent* e) {
-    if (e->type() == WM_CLOSE_FOR_INSTALLER) {
-        ui::guarded(this, &MainWindow::closeForInstaller)();
-        return true;
-    }
-    if (e->type() == WM_SHOW_UPDATE_RESULTS) {
-        showUpdateResults();
-        return true;
-    }
-    return QMainWindow::event(e);
 }
 
 }  // namespace vexo::app

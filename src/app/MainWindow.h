@@ -82,7 +82,6 @@ public:
     static void setUpdateEnvironmentHook(std::function<void(update::UpdateEnvironment&)> hook);
 
 protected:
-    bool event(QEvent* e) override;
     void showEvent(QShowEvent* e) override;
 
 private:

@@ -94,7 +94,93 @@ void EncipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& 
     CbcState(key, iv).run(body, BF_ENCRYPT);
 }
 
-void GunzipMember(const QByteArray& gz, QByteArray& out, const CancelCheck& cancelled) {
+namespace {
+
+struct Inflated {
+    bool ended = false;  // the deflate stream ended within the limit
+    qsizetype pos = 0;   // input right after the deflate stream
+    quint32 crc = 0;
+    quint64 produced = 0;
+};
+
+// Inflates the raw deflate data from p[pos..n), appending to `out` or, without it, only counting
+// through a scratch block. Stops as soon as more than `limit` bytes came out (ended false), so
+// that neither memory nor a bomb's output grows past the limit.
+Inflated inflateMember(const unsigned char* p, qsizetype n, qsizetype pos, QByteArray* out,
+                       quint64 limit, const CancelCheck& cancelled) {
+    Inflater inf;
+    z_stream& zs = inf.zs;
+    Inflated r;
+    r.crc = crc32(0L, Z_NULL, 0);
+    QByteArray scratch;
+    if (!out)
+        scratch.resize(kBlock);
+    // One byte beyond the limit is room enough to see that it was passed.
+    const qsizetype end = out ? out->size() + qsizetype(limit) + 1 : 0;
+    while (!r.ended) {
+        if (pos >= n)
+            dataError("truncated deflate data");
+        if (cancelled && cancelled())
+            dataError("cancelled");
+        const qsizetype chunk = std::min(kBlock, n - pos);
+        zs.next_in = const_cast<Bytef*>(p + pos);
+        zs.avail_in = uInt(chunk);
+        for (;;) {
+            qsizetype room;
+            qsizetype old = 0;
+            Bytef* dest;
+            if (out) {
+                // Straight into the output's spare room (at least 32 KiB): zlib then copies only
+                // the last 32 KiB of each call into its window, not every byte.
+                old = out->size();
+                if (out->capacity() - old < kBlock)
+                    out->reserve(std::min(std::max(old + kBlock, old * 2), end));
+                room = std::min<qsizetype>({out->capacity() - old, end - old, UINT_MAX});
+                out->resize(old + room);
+                dest = reinterpret_cast<Bytef*>(out->data() + old);
+            } else {
+                room = qsizetype(std::min<quint64>(quint64(kBlock), limit + 1 - r.produced));
+                dest = reinterpret_cast<Bytef*>(scratch.data());
+            }
+            zs.next_out = dest;
+            zs.avail_out = uInt(room);
+            const int rc = inflate(&zs, Z_NO_FLUSH);
+            const qsizetype got = room - zs.avail_out;
+            r.crc = crc32_z(r.crc, dest, size_t(got));
+            r.produced += quint64(got);
+            if (out)
+                out->resize(old + got);
+            if (r.produced > limit)
+                return r;
+            if (rc == Z_STREAM_END) {
+                r.ended = true;
+                break;
+            }
+            if (rc != Z_OK && rc != Z_BUF_ERROR)
+                dataError("corrupt deflate data");
+            if (zs.avail_out != 0)
+                break;  // the chunk is used up
+        }
+        // Whatever inflate did not take belongs after the deflate stream.
+        pos += chunk - zs.avail_in;
+    }
+    r.pos = pos;
+    return r;
+}
+
+void checkTrailer(const unsigned char* p, qsizetype n, const Inflated& r) {
+    if (n - r.pos < 8)
+        dataError("truncated trailer");
+    if (le32(p + r.pos) != r.crc)
+        dataError("CRC mismatch");
+    if (le32(p + r.pos + 4) != quint32(r.produced))
+        dataError("length mismatch");
+}
+
+}  // namespace
+
+void GunzipMember(const QByteArray& gz, QByteArray& out, const CancelCheck& cancelled,
+                  qint64 maxDocument) {
     const auto* p = reinterpret_cast<const unsigned char*>(gz.constData());
     const qsizetype n = gz.size();
     if (n < 10)
@@ -124,64 +210,36 @@ void GunzipMember(const QByteArray& gz, QByteArray& out, const CancelCheck& canc
     if (pos >= n)
         dataError("no compressed data");
 
-    // The trailer of a lone member gives the size; a wrong guess only costs a reservation.
-    const quint32 hint = le32(p + n - 4);
-    if (hint <= quint64(n) * 1032 && hint <= (1u << 30))
-        out.reserve(out.size() + hint);
-
-    Inflater inf;
-    z_stream& zs = inf.zs;
-    quint32 crc = crc32(0L, Z_NULL, 0);
-    quint64 produced = 0;
-    bool end = false;
-    while (!end) {
-        if (pos >= n)
-            dataError("truncated deflate data");
-        if (cancelled && cancelled())
-            dataError("cancelled");
-        const qsizetype chunk = std::min(kBlock, n - pos);
-        zs.next_in = const_cast<Bytef*>(p + pos);
-        zs.avail_in = uInt(chunk);
-        // Inflate this chunk straight into the output's spare room (at least 32 KiB): zlib
-        // then copies only the last 32 KiB of each call into its window, not every byte.
-        for (;;) {
-            const qsizetype old = out.size();
-            if (out.capacity() - old < kBlock)
-                out.reserve(std::max(old + kBlock, old * 2));
-            const qsizetype room = std::min<qsizetype>(out.capacity() - old, UINT_MAX);
-            out.resize(old + room);
-            zs.next_out = reinterpret_cast<Bytef*>(out.data() + old);
-            zs.avail_out = uInt(room);
-            const int rc = inflate(&zs, Z_NO_FLUSH);
-            const qsizetype got = room - zs.avail_out;
-            out.resize(old + got);
-            crc = crc32_z(crc, reinterpret_cast<const Bytef*>(out.constData() + old), size_t(got));
-            produced += quint64(got);
-            if (rc == Z_STREAM_END) {
-                end = true;
-                break;
-            }
-            if (rc != Z_OK && rc != Z_BUF_ERROR)
-                dataError("corrupt deflate data");
-            if (zs.avail_out != 0)
-                break;  // the chunk is used up
-        }
-        // Whatever inflate did not take belongs after the deflate stream.
-        pos += chunk - zs.avail_in;
+    // The trailer at the end of the body declares the document's size and bounds the output.
+    const quint64 cap = quint64(std::max<qint64>(0, maxDocument));
+    const quint64 declared = le32(p + n - 4);
+    const quint64 limit = std::min(declared, cap);
+    const qsizetype base = out.size();
+    if (declared <= quint64(n) * 1032)  // deflate expands at most 1032 times
+        out.reserve(base + qsizetype(limit));
+    Inflated r = inflateMember(p, n, pos, &out, limit, cancelled);
+    if (!r.ended) {
+        out.resize(base);
+        if (limit >= cap)
+            dataError("document larger than the limit");
+        // More came out than the end of the body declares: either more data follows this
+        // member, or the member lies about its size. Find its real end without keeping
+        // anything; only a member that matches its own trailer is inflated again.
+        const Inflated counted = inflateMember(p, n, pos, nullptr, cap, cancelled);
+        if (!counted.ended)
+            dataError("document larger than the limit");
+        checkTrailer(p, n, counted);
+        out.reserve(base + qsizetype(counted.produced));
+        r = inflateMember(p, n, pos, &out, counted.produced, cancelled);
     }
-    if (n - pos < 8)
-        dataError("truncated trailer");
-    if (le32(p + pos) != crc)
-        dataError("CRC mismatch");
-    if (le32(p + pos + 4) != quint32(produced))
-        dataError("length mismatch");
+    checkTrailer(p, n, r);
 }
 
 void DecodePackage(QByteArray& body, bool encrypted, QByteArray& out, const QByteArray& key,
-                   const QByteArray& iv, const CancelCheck& cancelled) {
+                   const QByteArray& iv, const CancelCheck& cancelled, qint64 maxDocument) {
     if (encrypted)
         DecipherPackage(body, key, iv, cancelled);
-    GunzipMember(body, out, cancelled);
+    GunzipMember(body, out, cancelled, maxDocument);
 }
 
 }  // namespace vexo::update

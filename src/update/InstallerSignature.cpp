@@ -97,6 +97,21 @@ bool verifyInstallerSignature(const QByteArray& data, const QString& hexSignatur
                             size_t(data.size())) == 1;
 }
 
+QByteArray installerReleaseMessage(const QString& version, const QByteArray& installer) {
+    return QByteArrayLiteral("VexoInstaller\n") + version.toUtf8() + '\n' + installer;
+}
+
+bool verifyInstallerRelease(const QByteArray& installer, const QString& version,
+                            const QString& hexSignature, const QString& hexPublicKey) {
+    return verifyInstallerSignature(installerReleaseMessage(version, installer), hexSignature,
+                                    hexPublicKey);
+}
+
+QString signInstallerRelease(const QByteArray& installer, const QString& version,
+                             const QByteArray& privatePem) {
+    return signInstaller(installerReleaseMessage(version, installer), privatePem);
+}
+
 InstallerKeyPair generateInstallerKeyPair() {
     Pkey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
     if (!key)

@@ -13,6 +13,13 @@ namespace vexo::update {
 bool verifyInstallerSignature(const QByteArray& data, const QString& hexSignature,
                               const QString& hexPublicKey);
 
+// What an installer's signature covers: the program version the update server announces for it
+// together with its bytes, so that an older signed installer cannot be offered as a newer one.
+QByteArray installerReleaseMessage(const QString& version, const QByteArray& installer);
+// The signature of an installer released as `version` (the announced text, "1.0.0.45").
+bool verifyInstallerRelease(const QByteArray& installer, const QString& version,
+                            const QString& hexSignature, const QString& hexPublicKey);
+
 struct InstallerKeyPair {
     QByteArray privatePem;  // PKCS#8 PEM, the secret
     QString publicHex;      // raw 32-byte public key in hex, for distribution.ini
@@ -22,6 +29,9 @@ struct InstallerKeyPair {
 InstallerKeyPair generateInstallerKeyPair();
 // Signs with a PEM private key; returns the signature in lower-case hex. Throws vexo::Error.
 QString signInstaller(const QByteArray& data, const QByteArray& privatePem);
+// Signs an installer released as `version`. Throws vexo::Error.
+QString signInstallerRelease(const QByteArray& installer, const QString& version,
+                             const QByteArray& privatePem);
 // The hex public key of a PEM private key. Throws vexo::Error.
 QString installerPublicKeyOf(const QByteArray& privatePem);
 

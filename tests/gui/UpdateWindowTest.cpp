@@ -1,32 +1,52 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "CatalogueFixture.h"
 #include "TestSupport.h"
+#include "UpdateSite.h"
 #include "core/DebugLog.h"
-#include "db/Conn.h"
+#include "db/CatalogueDatabase.h"
+#include "db/Query.h"
+#include "db/SqlError.h"
 #include "settings/ui/ProxyDialogs.h"
 #include "ui/MessageBox.h"
-#include "update/ui/AutoUpdateForm.h"
+#include "update/UpdateWorker.h"
+#include "update/ui/UpdateWindow.h"
 
 using namespace vexo;
 using namespace vexo::update;
 
 namespace {
 
+// A control of the update window, found by its design name.
+template <class T>
+T* control(QWidget& window, const char* name) {
+    T* c = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
+
+const qint64 kVerTs = 1718000000;
+
 class UpdateWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::makeFixtureCatalogue(dir.file(QStringLiteral("vexo.db")));
-        conn.setDatabase(dir.file(QStringLiteral("vexo.db")));
-        conn.connect();
-        env.conn = &conn;
+        database.configure(dir.file(QStringLiteral("vexo.db")), false, {});
+        database.open();
+        env.database = &database;
         env.log = &log;
-        env.programDir = dir.path() + QLatin1Char('/');
+        env.settingsDir = dir.path() + QLatin1Char('/');
         env.downloadDir = dir.path() + QLatin1Char('/');
         env.dist = settings::Distribution::defaults();
         env.dist.updateBaseUrl =
@@ -39,51 +59,170 @@ protected:
         ui::MessageBox::clearHook();
         settings::setDialogDriverForTesting({});
     }
+    // The update server in the process, with the fixture catalogue plus one new product.
+    void useServer() {
+        const QString serverDb = serverDir.file(QStringLiteral("server.db"));
+        test::makeFixtureCatalogue(serverDb);
+        db::Conn c;
+        c.setDatabase(serverDb);
+        c.connect();
+        c.execute(
+            QStringLiteral("insert into products values (507, 'VX-700', '', '', 'Новый', "
+                           "NULL, NULL, NULL, NULL);"
+                           "insert into prod_conf_group values (9, 507, 20, 1001, '');"));
+        c.commit();
+        c.disconnect();
+        server->putApplicationCheck();
+        server->publish(serverDb, kVerTs);
+        env.transport = [s = server] { return s->transport(); };
+    }
+    // Local records of the server's packages: nothing to download.
+    void packagesCurrent() {
+        db::Conn& c = database.connection();
+        c.execute(QStringLiteral("insert into updates (entry_date, hash, type_id, ver_ts, checked) "
+                                 "values ('2020-01-01', '%1', 1, 1, 1), ('2020-01-01', '%2', 3, "
+                                 "1, NULL)")
+                      .arg(QString::fromLatin1(
+                               itest::packageHash(server->body(QStringLiteral("vexodb_v2.gzc")))),
+                           QString::fromLatin1(itest::packageHash(
+                               server->body(QStringLiteral("vexodb_media_v2.gzc"))))));
+        c.commit();
+    }
+    int rowCount(const QString& table) {
+        db::Query q(database.connection());
+        q.setSql(QStringLiteral("select count(*) as n from ") + table);
+        q.open();
+        const int n = q.asInt(QStringLiteral("n"));
+        q.close();
+        return n;
+    }
+    static bool finished(const UpdateWindow& w) {
+        return QTest::qWaitFor([&] { return w.runFinished(); }, 20000);
+    }
+
     test::TempDir dir;
-    db::Conn conn;
+    test::TempDir serverDir;
+    db::CatalogueDatabase database;
     DebugLog log;
     UpdateEnvironment env;
+    std::shared_ptr<itest::ScriptedServer> server = std::make_shared<itest::ScriptedServer>();
 };
 
-TEST_F(UpdateWindowTest, MessagesDriveTheControls) {
-    TAutoUpdateForm form(nullptr, env, {}, {});
-    auto send = [&](UpdateEvent* e) {
-        QCoreApplication::sendEvent(&form, e);
-        delete e;
-    };
-    send(new UpdateEvent(UM_SHOW_WAITING));
-    send(new UpdateEvent(UM_SHOW_WAITING));
-    EXPECT_EQ(form.WaitingBar1->restarts(), 1);
-    EXPECT_FALSE(form.Panel1->isHidden());
-    send(new UpdateEvent(UM_PROGRESS_RANGE, 2097152));
-    EXPECT_TRUE(form.Panel1->isHidden());
-    EXPECT_EQ(form.ProgressBar1->maximum(), 2097152);
-    send(new UpdateEvent(UM_PROGRESS, 1000));
-    EXPECT_EQ(form.ProgressBar1->value(), 1000);
-    send(new UpdateEvent(UM_APPEND_INFO, QString(), QStringLiteral("a")));
-    send(new UpdateEvent(UM_APPEND_INFO, QString(), QStringLiteral("b")));
-    EXPECT_EQ(form.InfoLabel->text(), QStringLiteral("a<br>b<br>"));
-    send(new UpdateEvent(UM_STATUS_TEXT, QString(), QStringLiteral("Проверка")));
-    EXPECT_EQ(form.UpdInfo->text(), QStringLiteral("Проверка"));
-    send(new UpdateEvent(UM_BUTTON_CAPTION, QString(), QStringLiteral("Прервать")));
-    EXPECT_EQ(form.Button1->text(), QStringLiteral("Прервать"));
+TEST_F(UpdateWindowTest, WhatTheWorkerReportsDrivesTheControls) {
+    UpdateWindow form(nullptr, env);
+    UpdateWorker* w = form.worker();
+    auto deliver = [] { QCoreApplication::processEvents(); };
+    emit w->waitingShown();
+    emit w->waitingShown();
+    deliver();
+    EXPECT_EQ(control<WaitingAnimation>(form, "WaitingBar")->restarts(), 1);
+    EXPECT_FALSE(control<QWidget>(form, "Panel1")->isHidden());
+    emit w->progressRangeChanged(2097152);
+    emit w->progressChanged(1000);
+    deliver();
+    EXPECT_TRUE(control<QWidget>(form, "Panel1")->isHidden());
+    EXPECT_EQ(control<QProgressBar>(form, "ProgressBar1")->maximum(), 2097152);
+    EXPECT_EQ(control<QProgressBar>(form, "ProgressBar1")->value(), 1000);
+    emit w->infoLineAppended(QStringLiteral("a"));
+    emit w->infoLineAppended(QStringLiteral("b"));
+    emit w->statusChanged(QStringLiteral("Проверка"));
+    emit w->buttonCaptionChanged(QStringLiteral("Прервать"));
+    deliver();
+    EXPECT_EQ(control<QLabel>(form, "InfoLabel")->text(), QStringLiteral("a<br>b<br>"));
+    EXPECT_EQ(control<QLabel>(form, "UpdInfo")->text(), QStringLiteral("Проверка"));
+    EXPECT_EQ(control<QPushButton>(form, "Button1")->text(), QStringLiteral("Прервать"));
+    // A range of 0 is an empty, still bar (Qt animates a bar whose maximum is 0), and positions
+    // do not fill it.
+    emit w->progressRangeChanged(0);
+    emit w->progressChanged(500);
+    deliver();
+    EXPECT_GT(control<QProgressBar>(form, "ProgressBar1")->maximum(),
+              control<QProgressBar>(form, "ProgressBar1")->minimum());
+    EXPECT_EQ(control<QProgressBar>(form, "ProgressBar1")->value(), 0);
+}
 
-    std::vector<ui::MessageBox::Request> asked;
-    QMessageBox::StandardButton reply = QMessageBox::No;
-    ui::MessageBox::setHook([&](const ui::MessageBox::Request& r) {
-        asked.push_back(r);
-        return reply;
+// The questions are real message boxes, answered by clicks: No to the program, Yes to the data,
+// No to the list of new products.
+TEST_F(UpdateWindowTest, YesNoQuestionsAreAnsweredByTheClickedButton) {
+    useServer();
+    server->putApplicationCheck(QStringLiteral("1.0.0.45"));
+    QStringList asked;
+    QTimer clicker;
+    clicker.setInterval(20);
+    QObject::connect(&clicker, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box || !box->isVisible())
+            return;
+        asked << box->windowTitle();
+        const bool yes = box->windowTitle() == QStringLiteral("Доступно обновление базы данных");
+        QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
     });
-    send(new UpdateEvent(UM_ASK_YESNO, QStringLiteral("c"), QStringLiteral("t")));
-    EXPECT_EQ(form.lastAnswer(), idNo);
-    reply = QMessageBox::Yes;
-    send(new UpdateEvent(UM_ASK_YESNO, QStringLiteral("c"), QStringLiteral("t")));
-    EXPECT_EQ(form.lastAnswer(), idYes);
-    send(new UpdateEvent(UM_SHOW_MESSAGE, QStringLiteral("Сообщение"), QStringLiteral("x")));
-    EXPECT_EQ(form.lastAnswer(), idOK);
-    ASSERT_EQ(asked.size(), 3u);
-    EXPECT_EQ(asked[0].buttons, QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(asked[2].caption, QStringLiteral("Сообщение"));
+    clicker.start();
+    UpdateWindow form(nullptr, env);
+    form.show();
+    ASSERT_TRUE(finished(form));
+    clicker.stop();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Доступно обновление приложения"),
+                                  QStringLiteral("Доступно обновление базы данных"),
+                                  QStringLiteral("База данных обновлена")}));
+    EXPECT_TRUE(control<QLabel>(form, "InfoLabel")
+                    ->text()
+                    .startsWith(QStringLiteral("Загрузка обновления приложения отменена<br>")));
+    EXPECT_TRUE(server->resources().contains(QStringLiteral("vexodb_v2.gzc")));
+    EXPECT_FALSE(server->resources().contains(QStringLiteral("vexosetup_nodb.exe")));
+    db::Query q(database.connection());
+    q.setSql(QStringLiteral("select checked from updates where type_id = 1"));
+    q.open();
+    ASSERT_FALSE(q.eof());
+    EXPECT_EQ(q.asInt(QStringLiteral("checked")), 1);  // "No": offered and declined
+    q.close();
+    form.close();
+}
+
+TEST_F(UpdateWindowTest, ARunThatEndedLeavesAStillBarAndOkClosesTheWindow) {
+    useServer();
+    packagesCurrent();
+    bool open = false;
+    UpdateWindow form(nullptr, env);
+    QObject::connect(&form, &UpdateWindow::openChanged, [&](bool o) { open = o; });
+    form.show();
+    EXPECT_TRUE(open);
+    ASSERT_TRUE(finished(form));
+    EXPECT_EQ(control<QLabel>(form, "InfoLabel")->text(),
+              QStringLiteral("Программное обеспечение в обновлении не нуждается<br>База данных в "
+                             "обновлении не нуждается<br>"));
+    EXPECT_EQ(control<QLabel>(form, "UpdInfo")->text(), QString());
+    EXPECT_EQ(control<QProgressBar>(form, "ProgressBar1")->minimum(), 0);
+    EXPECT_GT(control<QProgressBar>(form, "ProgressBar1")->maximum(), 0);
+    EXPECT_EQ(control<QProgressBar>(form, "ProgressBar1")->value(), 0);
+    EXPECT_TRUE(control<QWidget>(form, "Panel1")->isHidden());
+    ASSERT_EQ(control<QPushButton>(form, "Button1")->text(), QStringLiteral("Ok"));
+    QTest::mouseClick(control<QPushButton>(form, "Button1"), Qt::LeftButton);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(open);
+    EXPECT_EQ(form.worker(), nullptr);
+}
+
+// The main window's refresh after an import fails on the UI thread: the run reports it like any
+// other database error and ends, instead of waiting for ever.
+TEST_F(UpdateWindowTest, APageResetThatThrowsIsReportedAndTheRunEnds) {
+    useServer();
+    env.resetPages = [] { throw db::SqlError(1, QStringLiteral("no such table: confs")); };
+    std::vector<ui::MessageBox::Request> boxes;
+    ui::MessageBox::setHook([&](const ui::MessageBox::Request& r) {
+        boxes.push_back(r);
+        return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+    UpdateWindow form(nullptr, env);
+    form.show();
+    ASSERT_TRUE(finished(form));
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].caption, QStringLiteral("Доступно обновление базы данных"));
+    EXPECT_EQ(boxes[1].caption, QStringLiteral("Ошибка SQL"));
+    EXPECT_EQ(boxes[1].text, QStringLiteral("no such table: confs"));
+    EXPECT_EQ(control<QPushButton>(form, "Button1")->text(), QStringLiteral("Ok"));
+    EXPECT_EQ(rowCount(QStringLiteral("updates")), 0);
+    form.close();
 }
 
 TEST_F(UpdateWindowTest, ShowRemovesLeftoverInstallerAndNetworkCancelClosesTheWindow) {
@@ -95,7 +234,8 @@ TEST_F(UpdateWindowTest, ShowRemovesLeftoverInstallerAndNetworkCancelClosesTheWi
         return int(QDialog::Rejected);  // "Отмена"
     });
     bool open = false;
-    TAutoUpdateForm form(nullptr, env, {}, [&](bool o) { open = o; });
+    UpdateWindow form(nullptr, env);
+    QObject::connect(&form, &UpdateWindow::openChanged, [&](bool o) { open = o; });
     form.show();
     EXPECT_FALSE(QFile::exists(installer));
     EXPECT_TRUE(open);
@@ -111,10 +251,6 @@ TEST_F(UpdateWindowTest, ShowRemovesLeftoverInstallerAndNetworkCancelClosesTheWi
     EXPECT_TRUE(texts.contains(QStringLiteral("Port=0")));
 }
 
-}  // namespace
-
-namespace {
-
 TEST_F(UpdateWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndEndsTheRun) {
     // "Настройка" in the network question, then OK in the settings dialog: saving fails.
     QDir(dir.path()).mkpath(QStringLiteral("VexoCatalog.ini"));
@@ -128,16 +264,16 @@ TEST_F(UpdateWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndEndsTheRun
         boxes.push_back(r);
         return QMessageBox::Ok;
     });
-    TAutoUpdateForm form(nullptr, env, {}, {});
+    UpdateWindow form(nullptr, env);
     form.show();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return form.Button1->text() == QStringLiteral("Ok") && !boxes.empty(); }, 20000));
+    ASSERT_TRUE(finished(form));
     EXPECT_EQ(dialogs, QStringList({QStringLiteral("Нет соединения с сервером"),
                                     QStringLiteral("Настройка proxy")}));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Ошибка"));
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("VexoCatalog.ini")))
         << boxes[0].text.toStdString();
+    EXPECT_EQ(control<QPushButton>(form, "Button1")->text(), QStringLiteral("Ok"));
     EXPECT_TRUE(form.isVisible());  // the run ended; the window waits for the user
     form.close();
 }

@@ -11,36 +11,52 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 #include <random>
 
 #include "CatalogueFixture.h"
+#include "Publisher.h"
 #include "ServerFixture.h"
 #include "TestSupport.h"
 #include "UpdateSite.h"
-#include "app/MainForm.h"
-#include "core/MainWindowEvents.h"
+#include "app/MainWindow.h"
+#include "core/DebugLog.h"
 #include "db/Conn.h"
 #include "db/Query.h"
 #include "settings/ProxySettings.h"
 #include "settings/ui/ProxyDialogs.h"
 #include "ui/MessageBox.h"
-#include "update/HTTPThread.h"
+#include "update/CurlTransport.h"
 #include "update/InstallerSignature.h"
-#include "update/ui/AutoUpdateForm.h"
+#include "update/UpdateRules.h"
+#include "update/UpdateWorker.h"
+#include "update/ui/UpdateWindow.h"
 
 using namespace vexo;
-using app::TMainForm;
+using app::MainWindow;
 using itest::Nginx;
 using itest::ProxyAuth;
 using itest::UpdateSite;
 using ui::MessageBox;
-using update::TAutoUpdateForm;
+using update::UpdateWindow;
+using update::UpdateWorker;
 
 namespace {
+
+// A control of the update window, found by its design name.
+template <class T>
+T* control(QWidget& window, const char* name) {
+    T* c = window.findChild<T*>(QString::fromLatin1(name));
+    EXPECT_NE(c, nullptr) << name;
+    return c;
+}
 
 const QString kSupport = settings::Distribution::defaults().supportEmail;
 const QString kNoConnection = QStringLiteral("Нет соединения с сервером");
@@ -58,6 +74,35 @@ const QString kDecodeError =
         "электронной почте ") +
     kSupport;
 const qint64 kVerTs = 1718000000;
+const QString kDataFormat =
+    QStringLiteral(
+        "Данные, полученные от сервера имеют неправильный формат\nПросим сообщить об ошибке по "
+        "электронной почте ") +
+    kSupport;
+
+// A complete answer with a body, as a raw server sends it.
+QByteArray okResponse(const QByteArray& body) {
+    return "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+// What the worker reports to the update window, in its order.
+enum Msg {
+    Progress,
+    AskYesNo,
+    ProgressRange,
+    ShowWaiting,
+    StatusText,
+    ShowMessage,
+    ButtonCaption,
+    ProxyAuthDialog,
+    ProxySettingsDialog,
+    AppendInfo,
+    NetworkErrorDialog,
+    ResetPages,
+};
+// What the update window asks of the main window.
+enum MainMsg { CloseForInstaller, ShowUpdateResults };
 
 struct SeenEvent {
     int type;
@@ -72,28 +117,70 @@ struct SeenDialog {
     QString label;
 };
 
-// Sees every message the update thread posts to the update window and the main window's two
-// messages, before they are handled.
+// Sees everything the worker reports to the update window (right after the window has had it)
+// and the window's two requests to the main window. It connects to each update window as it is
+// shown, before its worker starts.
 class EventRecorder : public QObject {
 public:
     bool eventFilter(QObject* o, QEvent* e) override {
-        const int t = e->type();
-        if (t >= update::UM_PROGRESS && t <= update::UM_RESET_PAGES) {
-            if (auto* w = qobject_cast<TAutoUpdateForm*>(o)) {
-                auto* m = static_cast<update::UpdateEvent*>(e);
-                events.push_back({t, m->value, m->caption, m->text});
-                if (onEvent)
-                    onEvent(events.back(), w);
-            }
-        } else if (t == WM_CLOSE_FOR_INSTALLER || t == WM_SHOW_UPDATE_RESULTS) {
-            if (qobject_cast<TMainForm*>(o))
-                mainMessages.push_back(t);
-        }
+        if (e->type() == QEvent::Show)
+            if (auto* w = qobject_cast<UpdateWindow*>(o); w && !windows.contains(w))
+                connectTo(w);
         return false;
     }
+    void connectTo(UpdateWindow* w) {
+        windows << w;
+        UpdateWorker* k = w->worker();
+        const auto q = Qt::QueuedConnection;
+        auto see = [this, w](int type, qint64 value = 0, const QString& caption = {},
+                             const QString& text = {}) {
+            events.push_back({type, value, caption, text});
+            if (onEvent)
+                onEvent(events.back(), w);
+        };
+        connect(
+            k, &UpdateWorker::progressChanged, this, [see](int n) { see(Progress, n); }, q);
+        connect(
+            k, &UpdateWorker::yesNoAsked, this,
+            [see](quint64, const QString& c, const QString& t) { see(AskYesNo, 0, c, t); }, q);
+        connect(
+            k, &UpdateWorker::progressRangeChanged, this, [see](int n) { see(ProgressRange, n); },
+            q);
+        connect(
+            k, &UpdateWorker::waitingShown, this, [see] { see(ShowWaiting); }, q);
+        connect(
+            k, &UpdateWorker::statusChanged, this,
+            [see](const QString& t) { see(StatusText, 0, {}, t); }, q);
+        connect(
+            k, &UpdateWorker::messageShown, this,
+            [see](quint64, const QString& c, const QString& t) { see(ShowMessage, 0, c, t); }, q);
+        connect(
+            k, &UpdateWorker::buttonCaptionChanged, this,
+            [see](const QString& t) { see(ButtonCaption, 0, {}, t); }, q);
+        connect(
+            k, &UpdateWorker::proxyCredentialsAsked, this, [see] { see(ProxyAuthDialog); }, q);
+        connect(
+            k, &UpdateWorker::proxySettingsAsked, this, [see] { see(ProxySettingsDialog); }, q);
+        connect(
+            k, &UpdateWorker::infoLineAppended, this,
+            [see](const QString& t) { see(AppendInfo, 0, {}, t); }, q);
+        connect(
+            k, &UpdateWorker::networkErrorAsked, this,
+            [see](quint64, const QString& c, const QString& t) {
+                see(NetworkErrorDialog, 0, c, t);
+            },
+            q);
+        connect(
+            k, &UpdateWorker::pagesResetRequested, this, [see] { see(ResetPages); }, q);
+        connect(w, &UpdateWindow::closeForInstallerRequested, this,
+                [this] { mainMessages.push_back(CloseForInstaller); });
+        connect(w, &UpdateWindow::updateResultsRequested, this,
+                [this] { mainMessages.push_back(ShowUpdateResults); });
+    }
+    QList<QPointer<UpdateWindow>> windows;
     std::vector<SeenEvent> events;
     std::vector<int> mainMessages;
-    std::function<void(const SeenEvent&, TAutoUpdateForm*)> onEvent;
+    std::function<void(const SeenEvent&, UpdateWindow*)> onEvent;
 };
 
 // Table contents in a comparable form: rows as text, pictures by digest, `updates` without its
@@ -210,7 +297,7 @@ protected:
         qApp->removeEventFilter(&rec);
         MessageBox::clearHook();
         settings::setDialogDriverForTesting({});
-        TMainForm::setUpdateEnvironmentHook({});
+        MainWindow::setUpdateEnvironmentHook({});
         form.reset();
     }
 
@@ -242,10 +329,10 @@ protected:
     }
 
     void openForm() {
-        TMainForm::Options o;
+        MainWindow::Options o;
         o.programDir = dir.path();
         o.programDirWritable = true;
-        form = std::make_unique<TMainForm>(o);
+        form = std::make_unique<MainWindow>(o);
         form->show();
     }
 
@@ -254,7 +341,7 @@ protected:
     void run(int boundMs = 60000) {
         if (!form)
             openForm();
-        TMainForm::setUpdateEnvironmentHook([this](update::UpdateEnvironment& env) {
+        MainWindow::setUpdateEnvironmentHook([this](update::UpdateEnvironment& env) {
             env.pauseMs = 10;
             env.dist.updateBaseUrl = baseUrl;
             const QString proxy = systemProxy;
@@ -295,18 +382,14 @@ protected:
         QTimer watcher;
         watcher.setInterval(5);
         QObject::connect(&watcher, &QTimer::timeout, [&] {
-            auto* w = qobject_cast<TAutoUpdateForm*>(form->updateWindow());
+            auto* w = form->findChild<UpdateWindow*>();
             if (!w || !w->isVisible())
                 return;
-            update::THTTPThread* t = w->thread();
-            if (t && t->isFinished())
-                QCoreApplication::sendPostedEvents(w);
-            if (!w->isVisible())
-                return;
-            if (t && t->isFinished() && w->Button1->text() == QLatin1String("Ok")) {
+            if (w->runFinished() &&
+                control<QPushButton>(*w, "Button1")->text() == QLatin1String("Ok")) {
                 capture(w);
                 closedByTest = true;
-                w->Button1->click();
+                control<QPushButton>(*w, "Button1")->click();
             } else if (clock.elapsed() > boundMs) {
                 timedOut = true;
                 capture(w);
@@ -314,18 +397,19 @@ protected:
             }
         });
         watcher.start();
-        form->MenuButtonUpdateClick();
+        QTest::mouseClick(form->findChild<QWidget*>(QStringLiteral("MenuButtonUpdate")),
+                          Qt::LeftButton);
         watcher.stop();
         EXPECT_FALSE(timedOut) << "the run did not end within " << boundMs << " ms";
     }
-    void capture(TAutoUpdateForm* w) {
-        infoText = w->InfoLabel->text();
-        statusText = w->UpdInfo->text();
-        progressMax = w->ProgressBar1->maximum();
+    void capture(UpdateWindow* w) {
+        infoText = control<QLabel>(*w, "InfoLabel")->text();
+        statusText = control<QLabel>(*w, "UpdInfo")->text();
+        progressMax = control<QProgressBar>(*w, "ProgressBar1")->maximum();
     }
 
-    QStringList infoLines() const { return texts(update::UM_APPEND_INFO); }
-    QStringList statuses() const { return texts(update::UM_STATUS_TEXT); }
+    QStringList infoLines() const { return texts(AppendInfo); }
+    QStringList statuses() const { return texts(StatusText); }
     QStringList texts(int type) const {
         QStringList r;
         for (const SeenEvent& e : rec.events)
@@ -336,7 +420,7 @@ protected:
     std::vector<qint64> ranges() const {
         std::vector<qint64> r;
         for (const SeenEvent& e : rec.events)
-            if (e.type == update::UM_PROGRESS_RANGE)
+            if (e.type == ProgressRange)
                 r.push_back(e.value);
         return r;
     }
@@ -361,7 +445,7 @@ protected:
     }
     QStringList logLines() const {
         QStringList r;
-        for (const auto& e : form->Log().entries())
+        for (const auto& e : form->log().entries())
             r << e.title + QLatin1Char(' ') + e.description;
         return r;
     }
@@ -379,7 +463,7 @@ protected:
         return log;
     }
     QString installerPath() const {
-        return form->DownloadDir + QStringLiteral("vexosetup_nodb.exe");
+        return form->downloadDir() + QStringLiteral("vexosetup_nodb.exe");
     }
 
     test::TempDir dir;
@@ -388,7 +472,7 @@ protected:
     QString serverDb = serverDir.file(QStringLiteral("server.db"));
     UpdateSite site;
     std::unique_ptr<Nginx> nginx;
-    std::unique_ptr<TMainForm> form;
+    std::unique_ptr<MainWindow> form;
     EventRecorder rec;
 
     QString baseUrl;
@@ -503,9 +587,12 @@ TEST_F(UpdateClientTest, AnsweringYesToNewProductsShowsTheResultsPage) {
     run();
     EXPECT_FALSE(closedByTest);  // the main window closed the update window
     EXPECT_EQ(boxCaptions(), (QStringList{kDbQuestion, kNewProductsQuestion}));
-    EXPECT_EQ(rec.mainMessages, (std::vector<int>{WM_SHOW_UPDATE_RESULTS}));
-    EXPECT_EQ(form->MainPageControl->currentWidget(), form->PageUpdateResult);
-    EXPECT_FALSE(form->UpdateWindowOpen);
+    EXPECT_EQ(rec.mainMessages, (std::vector<int>{ShowUpdateResults}));
+    EXPECT_EQ(form->findChild<QStackedWidget*>(QStringLiteral("MainPageControl"))
+                  ->currentWidget()
+                  ->objectName(),
+              QStringLiteral("PageUpdateResult"));
+    EXPECT_FALSE(form->isUpdateWindowOpen());
 }
 
 TEST_F(UpdateClientTest, BothHashesCurrentNeedNoDownload) {
@@ -600,8 +687,12 @@ TEST_P(ProxyAuthTest, ChallengeWithoutStoredUserAsksAndTheNewPassSucceeds) {
     EXPECT_TRUE(boxes.empty());
     // The first pass ended at the application check; the second went all the way.
     EXPECT_EQ(infoLines(), (QStringList{kNoAppUpdate, kNoDbUpdate}));
+    // The challenge of the last request is logged before its answer: wait for the answer.
     const QByteArray log = squidLog(squid, before.size(), [](const QByteArray& l) {
-        return l.contains("vexodb_media_check_v2.php");
+        for (const QByteArray& line : l.split('\n'))
+            if (line.contains("vexodb_media_check_v2.php") && line.contains("/200 "))
+                return true;
+        return false;
     });
     EXPECT_TRUE(log.contains("/407 ")) << log.toStdString();
     for (const char* r : {"vexoapp_check.php", "vexodb_check_v2.php", "vexodb_media_check_v2.php"})
@@ -632,7 +723,9 @@ TEST_P(ProxyAuthTest, ChallengeWithoutStoredUserAsksAndTheNewPassSucceeds) {
 
 INSTANTIATE_TEST_SUITE_P(Schemes, ProxyAuthTest,
                          ::testing::Values(AuthCase{"Basic", ProxyAuth::Basic},
-                                           AuthCase{"Digest", ProxyAuth::Digest}),
+                                           AuthCase{"Digest", ProxyAuth::Digest},
+                                           // An office proxy that offers NTLM before Basic.
+                                           AuthCase{"NtlmAndBasic", ProxyAuth::NtlmAndBasic}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateClientTest, ProxySchemeTheClientCannotAnswerGivesTheNetworkQuestion) {
@@ -693,8 +786,8 @@ TEST_F(UpdateClientTest, CancelInTheNetworkQuestionClosesTheWindow) {
     EXPECT_FALSE(closedByTest);
     EXPECT_EQ(dialogNames(), QStringList{QStringLiteral("TNetworkErrorQueryDialog")});
     EXPECT_TRUE(boxes.empty());
-    EXPECT_FALSE(form->UpdateWindowOpen);
-    EXPECT_EQ(form->updateWindow(), nullptr);
+    EXPECT_FALSE(form->isUpdateWindowOpen());
+    EXPECT_EQ(form->findChild<UpdateWindow*>(), nullptr);
 }
 
 TEST_F(UpdateClientTest, NotFoundCheckGivesTheNetworkQuestion) {
@@ -858,7 +951,8 @@ protected:
 
 TEST_F(InstallerTest, SignedInstallerIsStartedRecordedAndTheProgramCloses) {
     const QByteArray exe = installer(200000);
-    publishInstaller(exe, update::signInstaller(exe, keys.privatePem));
+    publishInstaller(
+        exe, update::signInstallerRelease(exe, QStringLiteral("1.0.0.45"), keys.privatePem));
     startSite();
     run();
     EXPECT_FALSE(closedByTest);
@@ -869,13 +963,14 @@ TEST_F(InstallerTest, SignedInstallerIsStartedRecordedAndTheProgramCloses) {
                                             "обеспечения."));
     ASSERT_EQ(installerStarts, QStringList{installerPath()});
     EXPECT_EQ(installerSeen, exe);
-    EXPECT_EQ(rec.mainMessages, (std::vector<int>{WM_CLOSE_FOR_INSTALLER}));
+    EXPECT_EQ(rec.mainMessages, (std::vector<int>{CloseForInstaller}));
     EXPECT_FALSE(form->isVisible());  // the main window closed itself for the installer
-    EXPECT_FALSE(form->UpdateWindowOpen);
+    EXPECT_FALSE(form->isUpdateWindowOpen());
     EXPECT_EQ(infoLines(),
               QStringList{QStringLiteral("Обновление программного обеспечения загружено")});
     EXPECT_FALSE(statuses().contains(QStringLiteral("Проверка обновления базы данных...")));
-    const QString sig = update::signInstaller(exe, keys.privatePem);
+    const QString sig =
+        update::signInstallerRelease(exe, QStringLiteral("1.0.0.45"), keys.privatePem);
     form.reset();
     EXPECT_EQ(dumpTables(dbPath)[QStringLiteral("updates")].last(),
               QStringLiteral("%1|2|1717000000|10045|<null>").arg(sig));
@@ -885,7 +980,8 @@ TEST_F(InstallerTest, BadSignatureNeverStartsAndRecordsNothing) {
     const QByteArray exe = installer(50000);
     QByteArray other = exe;
     other[100] = static_cast<char>(other[100] ^ 1);
-    publishInstaller(exe, update::signInstaller(other, keys.privatePem));
+    publishInstaller(
+        exe, update::signInstallerRelease(other, QStringLiteral("1.0.0.45"), keys.privatePem));
     startSite();
     const TableDump before = dumpTables(dbPath);
     run();
@@ -904,20 +1000,21 @@ TEST_F(InstallerTest, ClosingDuringASlowDownloadStopsAtOnceAndLeavesNoFile) {
     const int size = 400000;
     const QByteArray exe = installer(size);
     // About 25 s at this rate: a close that waited for the transfer would show.
-    publishInstaller(exe, update::signInstaller(exe, keys.privatePem),
+    publishInstaller(exe,
+                     update::signInstallerRelease(exe, QStringLiteral("1.0.0.45"), keys.privatePem),
                      QStringLiteral("limit_rate 16k;"));
     startSite();
     qint64 closeMs = -1;
     bool downloading = false;
-    rec.onEvent = [&](const SeenEvent& e, TAutoUpdateForm* w) {
-        if (e.type == update::UM_STATUS_TEXT)
+    rec.onEvent = [&](const SeenEvent& e, UpdateWindow* w) {
+        if (e.type == StatusText)
             downloading = e.text == QStringLiteral("Загрузка обновления приложения...");
-        if (downloading && e.type == update::UM_PROGRESS && e.value > 0 && closeMs < 0) {
+        if (downloading && e.type == Progress && e.value > 0 && closeMs < 0) {
             closeMs = 0;
             QTimer::singleShot(0, w, [w, &closeMs] {
                 QElapsedTimer t;
                 t.start();
-                w->Button1->click();  // "Прервать"
+                control<QPushButton>(*w, "Button1")->click();  // "Прервать"
                 closeMs = t.elapsed();
             });
         }
@@ -976,14 +1073,14 @@ TEST_F(UpdateClientTest, ClosingAtRandomPointsLeavesTheCatalogueIntact) {
         const size_t at = std::uniform_int_distribution<size_t>(1, fullRun)(rng);
         const int delayMs = std::uniform_int_distribution<int>(0, 12)(rng);
         bool closed = false;
-        rec.onEvent = [&](const SeenEvent&, TAutoUpdateForm* w) {
+        rec.onEvent = [&](const SeenEvent&, UpdateWindow* w) {
             if (rec.events.size() != at)
                 return;
             QTimer::singleShot(delayMs, w, [w, &closed] {
                 if (!w->isVisible())
                     return;
                 closed = true;
-                w->Button1->click();
+                control<QPushButton>(*w, "Button1")->click();
             });
         };
         boxes.clear();
@@ -992,7 +1089,7 @@ TEST_F(UpdateClientTest, ClosingAtRandomPointsLeavesTheCatalogueIntact) {
         if (closed && !closedByTest)
             ++closedEarly;
         // The connection is left as every writer expects it: inside a transaction.
-        EXPECT_FALSE(form->Conn.autoCommit());
+        EXPECT_FALSE(form->database().connection().autoCommit());
 
         form.reset();
         // Each table holds what it held before or what the full run leaves, nothing between.
@@ -1044,12 +1141,11 @@ TEST_F(UpdateClientTest, ClosingDuringCompactionKeepsTheNextImportAtomic) {
         ASSERT_TRUE(QFile::copy(padded, dbPath));
         int lastType = 0;
         bool closing = false;
-        rec.onEvent = [&](const SeenEvent& e, TAutoUpdateForm* w) {
+        rec.onEvent = [&](const SeenEvent& e, UpdateWindow* w) {
             // The waiting bar twice in a row: the import has ended and the compaction begins.
-            if (e.type == update::UM_SHOW_WAITING && lastType == update::UM_SHOW_WAITING &&
-                !closing) {
+            if (e.type == ShowWaiting && lastType == ShowWaiting && !closing) {
                 closing = true;
-                QTimer::singleShot(0, w, [w] { w->Button1->click(); });
+                QTimer::singleShot(0, w, [w] { control<QPushButton>(*w, "Button1")->click(); });
             }
             lastType = e.type;
         };
@@ -1060,8 +1156,9 @@ TEST_F(UpdateClientTest, ClosingDuringCompactionKeepsTheNextImportAtomic) {
             logLines().contains(QStringLiteral("THTTPThread::Execute Exception class=SqlError"));
     }
     ASSERT_TRUE(landed) << "the close never landed in the compaction";
-    EXPECT_FALSE(form->Conn.autoCommit()) << "the connection was left in auto-commit mode";
-    form->Conn.commit();
+    EXPECT_FALSE(form->database().connection().autoCommit())
+        << "the connection was left in auto-commit mode";
+    form->database().connection().commit();
     const TableDump imported = dumpTables(dbPath);
     ASSERT_EQ(imported[QStringLiteral("products")],
               dumpTables(serverDb)[QStringLiteral("products")]);
@@ -1083,6 +1180,185 @@ TEST_F(UpdateClientTest, ClosingDuringCompactionKeepsTheNextImportAtomic) {
           QStringLiteral("prod_groups"), QStringLiteral("prod_conf_group"),
           QStringLiteral("cross_brands"), QStringLiteral("cross_codes")})
         EXPECT_EQ(now[t], imported[t]) << t.toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Answers that never end, never come or crawl
+
+TEST_F(UpdateClientTest, NothingComingBackGivesTheNetworkQuestion) {
+    itest::RawHttpServer server(QMap<QByteArray, QByteArray>{{"vexoapp_check.php", {}}});
+    baseUrl = server.url(QStringLiteral("/ctlg/"));
+    run();
+    EXPECT_FALSE(closedByTest);  // "Отмена" closed the window
+    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("TNetworkErrorQueryDialog")});
+    EXPECT_EQ(dialogs[0].label, kNoConnectionText + QLatin1Char(' '));
+    EXPECT_TRUE(infoLines().isEmpty());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(logLines().contains(
+        QStringLiteral("THTTPThread::Execute Exception class=HttpConnectionClosed")));
+}
+
+TEST_F(UpdateClientTest, AServerThatAcceptsAndNeverAnswersGivesTheNetworkQuestion) {
+    publishServer();
+    localHas(true, true);
+    itest::RawHttpServer server(QMap<QByteArray, itest::RawReply>{
+        {"vexoapp_check.php",
+         itest::RawReply::once(okResponse(site.body(QStringLiteral("vexoapp_check.php"))))},
+        {"vexodb_check_v2.php", itest::RawReply::hang()}});
+    baseUrl = server.url(QStringLiteral("/ctlg/"));
+    adjust = [](update::UpdateEnvironment& env) { env.stallMs = 1000; };
+    run();
+    EXPECT_FALSE(closedByTest);
+    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("TNetworkErrorQueryDialog")});
+    EXPECT_EQ(dialogs[0].label, kNoConnectionText + QLatin1Char(' '));
+    EXPECT_EQ(infoLines(), QStringList{kNoAppUpdate});
+    EXPECT_TRUE(
+        logLines().contains(QStringLiteral("THTTPThread::Execute Exception class=HttpStalled")));
+}
+
+TEST_F(UpdateClientTest, ASlowButMovingAnswerIsWaitedFor) {
+    publishServer();
+    localHas(true, true);
+    const itest::RawReply drip =
+        itest::RawReply::drip(okResponse(site.body(QStringLiteral("vexoapp_check.php"))), 20);
+    auto ok = [this](const char* name) {
+        return itest::RawReply::once(okResponse(site.body(QString::fromLatin1(name))));
+    };
+    itest::RawHttpServer server(QMap<QByteArray, itest::RawReply>{
+        {"vexoapp_check.php", drip},
+        {"vexodb_check_v2.php", ok("vexodb_check_v2.php")},
+        {"vexodb_media_check_v2.php", ok("vexodb_media_check_v2.php")}});
+    baseUrl = server.url(QStringLiteral("/ctlg/"));
+    // The whole answer takes far longer than the stall limit, one byte at a time.
+    adjust = [](update::UpdateEnvironment& env) { env.stallMs = 500; };
+    run();
+    EXPECT_TRUE(closedByTest);
+    EXPECT_TRUE(dialogs.empty());
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(infoLines(), (QStringList{kNoAppUpdate, kNoDbUpdate}));
+}
+
+TEST_F(UpdateClientTest, AnEndlessCheckAnswerIsAFormatError) {
+    const itest::RawReply endless = itest::RawReply::endless(
+        "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n00 "
+        "1700000000 0 ",
+        QByteArray(64 * 1024, '1'));
+    itest::RawHttpServer server(QMap<QByteArray, itest::RawReply>{{"vexoapp_check.php", endless}});
+    baseUrl = server.url(QStringLiteral("/ctlg/"));
+    run();
+    EXPECT_TRUE(closedByTest);
+    ASSERT_EQ(boxCaptions(), QStringList{QStringLiteral("Ошибка")});
+    EXPECT_EQ(boxes[0].text, kDataFormat);
+}
+
+// The catalogue package declares 1 KiB in its gzip trailer and inflates to 64 MiB.
+TEST_F(UpdateClientTest, APackageThatInflatesPastItsDeclaredSizeIsDropped) {
+    QByteArray bomb = admin::gzipBytes(QByteArray(64 << 20, '\0'));
+    const quint32 declared = 1024;
+    for (int i = 0; i < 4; ++i)
+        bomb[bomb.size() - 4 + i] = char((declared >> (8 * i)) & 0xff);
+    const itest::CatalogueDocuments docs = itest::exportDocuments(serverDb);
+    site.putApplicationCheck();
+    site.putPackages(bomb, itest::makePackage(docs.mediaXml, false), kVerTs);
+    startSite();
+    const TableDump before = dumpTables(dbPath);
+    run();
+    EXPECT_TRUE(closedByTest);
+    ASSERT_EQ(boxCaptions(), (QStringList{kDbQuestion, QStringLiteral("Сообщение")}));
+    EXPECT_EQ(boxes[1].text, kDecodeError);
+    form.reset();
+    const TableDump after = dumpTables(dbPath);
+    EXPECT_EQ(after[QStringLiteral("products")], before[QStringLiteral("products")]);
+    EXPECT_EQ(after[QStringLiteral("images")], dumpTables(serverDb)[QStringLiteral("images")]);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The libcurl transport on its own
+
+struct BoundCase {
+    const char* name;
+    itest::RawReply reply;
+    qint64 maxBody;
+    int status;  // 0: HttpBodyTooLarge expected, else HttpStatusError with this status
+};
+void PrintTo(const BoundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class CurlBounds : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(CurlBounds, AnAnswerPastItsBoundFailsCleanly) {
+    itest::RawHttpServer server(QMap<QByteArray, itest::RawReply>{{"/x", GetParam().reply}});
+    update::CurlHttpClient client(10000);
+    try {
+        client.get(server.url(QStringLiteral("/x")), GetParam().maxBody);
+        ADD_FAILURE() << "no error";
+    } catch (const update::HttpBodyTooLarge&) {
+        EXPECT_EQ(GetParam().status, 0);
+    } catch (const update::HttpStatusError& e) {
+        EXPECT_EQ(e.status(), GetParam().status);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Transport, CurlBounds,
+    ::testing::Values(
+        BoundCase{"EndlessBody",
+                  itest::RawReply::endless("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n",
+                                           QByteArray(64 * 1024, 'x')),
+                  4096, 0},
+        BoundCase{"LongerThanTheBound", itest::RawReply::once(okResponse(QByteArray(10000, 'x'))),
+                  9999, 0},
+        BoundCase{"EndlessHeaders",
+                  itest::RawReply::endless("HTTP/1.1 200 OK\r\n",
+                                           "X-Filler: " + QByteArray(1000, 'a') + "\r\n"),
+                  4096, 0},
+        BoundCase{"EndlessErrorPage",
+                  itest::RawReply::endless(
+                      "HTTP/1.1 500 Internal Server Error\r\nConnection: close\r\n\r\n",
+                      QByteArray(64 * 1024, 'e')),
+                  4096, 500}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CurlTransport, AnAnswerAtItsBoundArrivesWhole) {
+    const QByteArray body(10000, 'x');
+    itest::RawHttpServer server(
+        QMap<QByteArray, itest::RawReply>{{"/x", itest::RawReply::once(okResponse(body))}});
+    update::CurlHttpClient client(10000);
+    EXPECT_EQ(client.get(server.url(QStringLiteral("/x")), body.size()).body, body);
+}
+
+TEST(CurlTransport, ProxyChallengesNameEveryOfferedSchemeAndBasicAnswersThem) {
+    itest::Squid& squid = itest::sharedSquid(ProxyAuth::NtlmAndBasic);
+    ASSERT_TRUE(squid.ok()) << squid.cacheLog().toStdString();
+    itest::RawHttpServer origin(
+        QMap<QByteArray, itest::RawReply>{{"/x", itest::RawReply::once(okResponse("hello"))}});
+    const QString url = origin.url(QStringLiteral("/x"));
+    {
+        update::CurlHttpClient client(10000);
+        client.setProxy(QStringLiteral("127.0.0.1"), squid.port(), {}, {});
+        try {
+            client.get(url, 4096);
+            ADD_FAILURE() << "the proxy let an anonymous request through";
+        } catch (const update::HttpStatusError& e) {
+            EXPECT_EQ(e.status(), 407);
+            EXPECT_TRUE(e.proxySchemes().contains(QStringLiteral("NTLM")));
+            EXPECT_TRUE(e.proxySchemes().contains(QStringLiteral("Basic")));
+        }
+    }
+    update::CurlHttpClient client(10000);
+    client.setProxy(QStringLiteral("127.0.0.1"), squid.port(), itest::kProxyUser,
+                    itest::kProxyPassword);
+    const QByteArray before = squid.accessLog();
+    EXPECT_EQ(client.get(url, 4096).body, "hello");
+    bool asUser = false;
+    for (int i = 0; i < 500 && !asUser; ++i) {
+        asUser =
+            squid.accessLog().mid(before.size()).contains(" " + itest::kProxyUser.toUtf8() + " ");
+        if (!asUser)
+            QThread::msleep(10);
+    }
+    EXPECT_TRUE(asUser) << squid.accessLog().toStdString();
 }
 
 }  // namespace

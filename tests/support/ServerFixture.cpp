@@ -256,6 +256,21 @@ Squid::Squid(ProxyAuth auth, const QString& user, const QString& password)
                        "auth_param basic children 2\n"
                        "auth_param basic realm vexo\n")
                        .arg(d);
+    } else if (auth == ProxyAuth::NtlmAndBasic) {
+        QProcess htpasswd;
+        htpasswd.start(QStringLiteral("htpasswd"),
+                       {QStringLiteral("-b"), QStringLiteral("-m"), QStringLiteral("-c"),
+                        dir_.file(QStringLiteral("users")), user, password});
+        htpasswd.waitForFinished(10000);
+        ::chmod(QFile::encodeName(dir_.file(QStringLiteral("users"))).constData(), 0644);
+        // squid offers the schemes in the order they are configured.
+        authConf = QStringLiteral(
+                       "auth_param ntlm program /usr/lib/squid/ntlm_fake_auth\n"
+                       "auth_param ntlm children 2\n"
+                       "auth_param basic program /usr/lib/squid/basic_ncsa_auth %1/users\n"
+                       "auth_param basic children 2\n"
+                       "auth_param basic realm vexo\n")
+                       .arg(d);
     } else if (auth == ProxyAuth::Digest) {
         dir_.write(QStringLiteral("users"), (user + QLatin1Char(':') + password + u'\n').toUtf8());
         authConf = QStringLiteral(
@@ -328,7 +343,39 @@ void stopSharedServers() {
 
 // ---------------------------------------------------------------------------------------------
 
-RawHttpServer::RawHttpServer(QMap<QByteArray, QByteArray> responses)
+namespace {
+QMap<QByteArray, RawReply> onceReplies(const QMap<QByteArray, QByteArray>& responses) {
+    QMap<QByteArray, RawReply> r;
+    for (auto it = responses.cbegin(); it != responses.cend(); ++it)
+        r.insert(it.key(), RawReply::once(it.value()));
+    return r;
+}
+
+bool sendAll(int fd, const char* data, qsizetype n) {
+    qsizetype sent = 0;
+    while (sent < n) {
+        const ssize_t k = ::send(fd, data + sent, size_t(n - sent), MSG_NOSIGNAL);
+        if (k <= 0)
+            return false;
+        sent += k;
+    }
+    return true;
+}
+
+// True once the peer has closed its side (or the socket failed).
+bool peerGone(int fd, int waitMs) {
+    pollfd c{fd, POLLIN, 0};
+    if (::poll(&c, 1, waitMs) <= 0)
+        return false;
+    char b[256];
+    return ::recv(fd, b, sizeof b, MSG_DONTWAIT) <= 0;
+}
+}  // namespace
+
+RawHttpServer::RawHttpServer(const QMap<QByteArray, QByteArray>& responses)
+    : RawHttpServer(onceReplies(responses)) {}
+
+RawHttpServer::RawHttpServer(QMap<QByteArray, RawReply> responses)
     : responses_(std::move(responses)) {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
@@ -353,6 +400,33 @@ QString RawHttpServer::url(const QString& path) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
 }
 
+void RawHttpServer::reply(int fd, const RawReply& r) {
+    switch (r.mode) {
+        case RawReply::Mode::Once:
+            sendAll(fd, r.bytes.constData(), r.bytes.size());
+            break;
+        case RawReply::Mode::Drip:
+            for (qsizetype i = 0; i < r.bytes.size() && !stop_; ++i) {
+                if (!sendAll(fd, r.bytes.constData() + i, 1))
+                    break;
+                QThread::msleep(static_cast<unsigned long>(r.intervalMs));
+            }
+            break;
+        case RawReply::Mode::Endless:
+            if (!sendAll(fd, r.bytes.constData(), r.bytes.size()))
+                break;
+            while (!stop_ && sendAll(fd, r.chunk.constData(), r.chunk.size())) {
+            }
+            break;
+        case RawReply::Mode::Hang:
+            if (!sendAll(fd, r.bytes.constData(), r.bytes.size()))
+                break;
+            while (!stop_ && !peerGone(fd, 50)) {
+            }
+            break;
+    }
+}
+
 void RawHttpServer::serve() {
     while (!stop_) {
         pollfd p{listenFd_, POLLIN, 0};
@@ -374,19 +448,12 @@ void RawHttpServer::serve() {
         }
         ++requests_;
         const QByteArray line = request.left(request.indexOf("\r\n"));
-        QByteArray reply =
-            "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+        RawReply r = RawReply::once(
+            "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         for (auto it = responses_.cbegin(); it != responses_.cend(); ++it)
             if (line.contains(it.key()))
-                reply = it.value();
-        qsizetype sent = 0;
-        while (sent < reply.size()) {
-            const ssize_t n =
-                ::send(fd, reply.constData() + sent, reply.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0)
-                break;
-            sent += n;
-        }
+                r = it.value();
+        reply(fd, r);
         ::shutdown(fd, SHUT_RDWR);
         ::close(fd);
     }

@@ -80,11 +80,12 @@ private:
     bool ok_ = false;
 };
 
-enum class ProxyAuth { None, Basic, Digest };
+enum class ProxyAuth { None, Basic, Digest, NtlmAndBasic };
 
 // squid as an HTTP proxy on a free port of 127.0.0.1, in the foreground (-N), no disk cache,
 // caching nothing; with Basic (basic_ncsa_auth over an htpasswd file) or Digest
-// (digest_file_auth over a plain password file) authentication when asked.
+// (digest_file_auth over a plain password file) authentication when asked, or offering NTLM
+// (ntlm_fake_auth) before Basic, as office proxies do.
 class Squid {
 public:
     Squid(ProxyAuth auth, const QString& user = {}, const QString& password = {});
@@ -109,12 +110,37 @@ void stopSharedServers();
 inline const QString kProxyUser = QStringLiteral("vexo");
 inline const QString kProxyPassword = QStringLiteral("s3cret-Пароль");
 
+// What RawHttpServer does with a request it recognises.
+struct RawReply {
+    enum class Mode {
+        Once,     // sends `bytes` and closes
+        Drip,     // sends `bytes` one byte every `intervalMs`, then closes
+        Endless,  // sends `bytes`, then `chunk` again and again until the client goes
+        Hang,     // sends `bytes` (often nothing) and then nothing more until the client goes
+    };
+    QByteArray bytes;
+    Mode mode = Mode::Once;
+    int intervalMs = 0;
+    QByteArray chunk;
+
+    static RawReply once(QByteArray bytes) { return {std::move(bytes), Mode::Once, 0, {}}; }
+    static RawReply drip(QByteArray bytes, int intervalMs) {
+        return {std::move(bytes), Mode::Drip, intervalMs, {}};
+    }
+    static RawReply endless(QByteArray head, QByteArray chunk) {
+        return {std::move(head), Mode::Endless, 0, std::move(chunk)};
+    }
+    static RawReply hang() { return {{}, Mode::Hang, 0, {}}; }
+};
+
 // A tiny HTTP server for what nginx will not do: each request for a path that contains a key of
-// `responses` gets those raw bytes as they stand (status line, headers and body, possibly cut
-// short) and the connection is closed. Anything else gets 404.
+// `responses` gets that reply (raw bytes as they stand: status line, headers and body, possibly
+// cut short, dripped, endless or never sent) and the connection is closed. Anything else gets
+// 404. Connections are served one after the other.
 class RawHttpServer {
 public:
-    explicit RawHttpServer(QMap<QByteArray, QByteArray> responses);
+    explicit RawHttpServer(const QMap<QByteArray, QByteArray>& responses);
+    explicit RawHttpServer(QMap<QByteArray, RawReply> responses);
     ~RawHttpServer();
     int port() const { return port_; }
     QString url(const QString& path) const;
@@ -122,8 +148,9 @@ public:
 
 private:
     void serve();
+    void reply(int fd, const RawReply& r);
 
-    QMap<QByteArray, QByteArray> responses_;
+    QMap<QByteArray, RawReply> responses_;
     int listenFd_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};

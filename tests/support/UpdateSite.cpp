@@ -2,6 +2,9 @@
 
 #include <QCryptographicHash>
 
+#include <QUrl>
+#include <atomic>
+
 #include "Publisher.h"
 #include "db/Conn.h"
 #include "settings/Distribution.h"
@@ -95,6 +98,142 @@ QString UpdateSite::nginxServerBody() const {
                       it.value());
     }
     return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class ScriptedClient : public update::HttpClient {
+public:
+    explicit ScriptedClient(std::shared_ptr<ScriptedServer> server) : server_(std::move(server)) {}
+    void setProxy(const QString& host, int port, const QString& user, const QString&) override {
+        host_ = host;
+        port_ = port;
+        user_ = user;
+    }
+    void setProgressHandler(std::function<void(qint64)> handler) override {
+        progress_ = std::move(handler);
+    }
+    update::HttpResponse get(const QString& url, qint64 maxBodyBytes) override {
+        if (aborted_)
+            throw update::HttpNotConnected(QStringLiteral("Not connected."));
+        const QString resource = QUrl(url).fileName();
+        const ScriptedServer::Reply reply =
+            server_->replyFor(resource, {resource, maxBodyBytes, host_, port_, user_});
+        if (reply.before)
+            reply.before();
+        if (aborted_)
+            throw update::HttpNotConnected(QStringLiteral("Not connected."));
+        if (reply.fail)
+            reply.fail();
+        if (reply.status >= 400)
+            throw update::HttpStatusError(reply.status,
+                                          QStringLiteral("HTTP/1.1 %1").arg(reply.status));
+        if (reply.body.size() > maxBodyBytes)
+            throw update::HttpBodyTooLarge(QStringLiteral("too large"));
+        if (progress_)
+            progress_(reply.body.size());
+        update::HttpResponse r;
+        r.status = reply.status;
+        r.headers = reply.headers;
+        r.body = reply.body;
+        return r;
+    }
+    void abort() override { aborted_ = true; }
+
+private:
+    std::shared_ptr<ScriptedServer> server_;
+    std::function<void(qint64)> progress_;
+    std::atomic<bool> aborted_{false};
+    QString host_, user_;
+    int port_ = 0;
+};
+
+namespace {
+class ScriptedTransport : public update::HttpTransport {
+public:
+    explicit ScriptedTransport(std::shared_ptr<ScriptedServer> server)
+        : server_(std::move(server)) {}
+    std::unique_ptr<update::HttpClient> newClient() override {
+        return std::make_unique<ScriptedClient>(server_);
+    }
+
+private:
+    std::shared_ptr<ScriptedServer> server_;
+};
+}  // namespace
+
+void ScriptedServer::set(const QString& resource, Reply reply) {
+    std::lock_guard lock(mutex_);
+    replies_[resource] = std::move(reply);
+}
+
+void ScriptedServer::setBody(const QString& resource, const QByteArray& body,
+                             const QByteArray& dataState) {
+    Reply r;
+    r.body = body;
+    if (!dataState.isEmpty())
+        r.headers.insert("data-state", dataState);
+    set(resource, r);
+}
+
+void ScriptedServer::setFailure(const QString& resource, std::function<void()> fail) {
+    std::lock_guard lock(mutex_);
+    replies_[resource].fail = std::move(fail);
+}
+
+void ScriptedServer::putApplicationCheck(const QString& version) {
+    setBody(QStringLiteral("vexoapp_check.php"), "00 1700000000 0 " + version.toLatin1());
+}
+
+void ScriptedServer::putPackages(const QByteArray& cataloguePackage, const QByteArray& mediaPackage,
+                                 qint64 verTs, const QByteArray& catalogueDataState,
+                                 const QByteArray& mediaDataState) {
+    setBody(QStringLiteral("vexodb_v2.gzc"), cataloguePackage);
+    setBody(QStringLiteral("vexodb_media_v2.gzc"), mediaPackage);
+    setBody(QStringLiteral("vexodb_check_v2.php"),
+            checkBody(packageHash(cataloguePackage), verTs, cataloguePackage.size()),
+            catalogueDataState);
+    setBody(QStringLiteral("vexodb_media_check_v2.php"),
+            checkBody(packageHash(mediaPackage), verTs, mediaPackage.size()), mediaDataState);
+}
+
+void ScriptedServer::publish(const QString& databasePath, qint64 verTs, bool encrypt) {
+    const CatalogueDocuments d = exportDocuments(databasePath);
+    const QByteArray state = encrypt ? QByteArray("encrypted") : QByteArray();
+    putPackages(makePackage(d.catalogueXml, encrypt), makePackage(d.mediaXml, encrypt), verTs,
+                state, state);
+}
+
+QByteArray ScriptedServer::body(const QString& resource) const {
+    std::lock_guard lock(mutex_);
+    return replies_.value(resource).body;
+}
+
+std::unique_ptr<update::HttpTransport> ScriptedServer::transport() {
+    return std::make_unique<ScriptedTransport>(shared_from_this());
+}
+
+QList<ScriptedServer::Request> ScriptedServer::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+QStringList ScriptedServer::resources() const {
+    QStringList r;
+    for (const Request& q : requests())
+        r << q.resource;
+    return r;
+}
+
+ScriptedServer::Reply ScriptedServer::replyFor(const QString& resource, const Request& request) {
+    std::lock_guard lock(mutex_);
+    requests_.append(request);
+    auto it = replies_.constFind(resource);
+    if (it != replies_.cend())
+        return *it;
+    Reply missing;
+    missing.status = 404;
+    return missing;
 }
 
 }  // namespace vexo::itest

@@ -1,10 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
+#include <QList>
 #include <QMap>
 #include <QString>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 #include "ServerFixture.h"
+#include "update/HttpTransport.h"
 
 namespace vexo::itest {
 
@@ -51,6 +57,51 @@ private:
     ServerDir dir_;
     QMap<QString, QString> directives_;
     QMap<QString, QByteArray> bodies_;
+};
+
+// The update server inside the process, for runs that need no network: each resource answers
+// with a status, headers and a body, or throws a transport error. Thread-safe: the run asks from
+// its worker thread while the test reads what was asked.
+class ScriptedServer : public std::enable_shared_from_this<ScriptedServer> {
+public:
+    struct Reply {
+        int status = 200;
+        QByteArray body;
+        QHash<QByteArray, QByteArray> headers;  // lower-case names
+        std::function<void()> before;           // runs first (a cancel, say)
+        std::function<void()> fail;             // throws instead of answering
+    };
+    struct Request {
+        QString resource;
+        qint64 maxBody;
+        QString proxyHost;
+        int proxyPort;
+        QString proxyUser;
+    };
+
+    void set(const QString& resource, Reply reply);
+    void setBody(const QString& resource, const QByteArray& body, const QByteArray& dataState = {});
+    void setFailure(const QString& resource, std::function<void()> fail);
+    // As UpdateSite does for nginx.
+    void putApplicationCheck(const QString& version = QStringLiteral("1.0.0.44"));
+    void putPackages(const QByteArray& cataloguePackage, const QByteArray& mediaPackage,
+                     qint64 verTs, const QByteArray& catalogueDataState = {},
+                     const QByteArray& mediaDataState = {});
+    void publish(const QString& databasePath, qint64 verTs, bool encrypt = false);
+    QByteArray body(const QString& resource) const;
+
+    // A transport for one run (UpdateEnvironment::transport).
+    std::unique_ptr<update::HttpTransport> transport();
+    QList<Request> requests() const;
+    QStringList resources() const;
+
+private:
+    friend class ScriptedClient;
+    Reply replyFor(const QString& resource, const Request& request);
+
+    mutable std::mutex mutex_;
+    QMap<QString, Reply> replies_;
+    QList<Request> requests_;
 };
 
 }  // namespace vexo::itest

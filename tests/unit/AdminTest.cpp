@@ -170,8 +170,14 @@ TEST_F(AdminTest, InstallerIsSignedWithTheGeneratedKey) {
     EXPECT_EQ(read(f(QStringLiteral("srv/vexosetup_nodb.exe"))), installer);
     const QList<QByteArray> tokens = read(f(QStringLiteral("srv/vexoapp_check.php"))).split(' ');
     ASSERT_EQ(tokens.size(), 4);
+    const QString signature = QString::fromLatin1(tokens[0]);
+    // The signature covers the announced version with the bytes: the same installer offered as
+    // another version, or its bytes alone, do not verify.
     EXPECT_TRUE(
-        update::verifyInstallerSignature(installer, QString::fromLatin1(tokens[0]), pubHex));
+        update::verifyInstallerRelease(installer, QStringLiteral("1.0.0.45"), signature, pubHex));
+    EXPECT_FALSE(
+        update::verifyInstallerRelease(installer, QStringLiteral("1.0.0.46"), signature, pubHex));
+    EXPECT_FALSE(update::verifyInstallerSignature(installer, signature, pubHex));
     EXPECT_EQ(tokens[1], "1700000001");
     EXPECT_EQ(tokens[2], QByteArray::number(installer.size()));
     EXPECT_EQ(tokens[3], "1.0.0.45");

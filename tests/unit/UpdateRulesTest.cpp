@@ -2,8 +2,7 @@
 
 #include "TestSupport.h"
 #include "core/Error.h"
-#include "update/HTTPThread.h"
-#include "update/HttpClient.h"
+#include "update/UpdateRules.h"
 
 using namespace vexo::update;
 
@@ -26,7 +25,7 @@ TEST(UpdateRules, IntegersAndVersions) {
     for (const Case& c : {Case{"0", true}, Case{"-12", true}, Case{"2147483647", true},
                           Case{"2147483648", false}, Case{"12a", false}, Case{"", false},
                           Case{" 1", false}, Case{"22\n", false}, Case{"1.5", false}}) {
-        EXPECT_EQ(THTTPThread::IsInteger(QString::fromLatin1(c.text)), c.integer) << c.text;
+        EXPECT_EQ(isInteger(QString::fromLatin1(c.text)), c.integer) << c.text;
     }
     EXPECT_EQ(versionNumber(QStringLiteral("1.0.0.44")), 10044);
     EXPECT_EQ(versionNumber(QStringLiteral("1.0.0.45")), 10045);

@@ -489,7 +489,7 @@ void publish(const PublishOptions& o) {
     writeFile(out.filePath(QStringLiteral("vexodb_check_v2.php")), checkText(catalogue));
     writeFile(out.filePath(QStringLiteral("vexodb_media_check_v2.php")), checkText(media));
     if (withInstaller) {
-        const QString sig = update::signInstaller(installer, o.signingKeyPem);
+        const QString sig = update::signInstallerRelease(installer, o.version, o.signingKeyPem);
         writeFile(out.filePath(QStringLiteral("vexosetup_nodb.exe")), installer);
         writeFile(out.filePath(QStringLiteral("vexoapp_check.php")),
                   sig.toLatin1() + ' ' + ts + ' ' + QByteArray::number(installer.size()) + ' ' +

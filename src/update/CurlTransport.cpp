@@ -1,16 +1,18 @@
-#include "update/HttpClient.h"
+#include "update/CurlTransport.h"
 
 #include <curl/curl.h>
 
+#include <QElapsedTimer>
 #include <QMutex>
-#include <QStringList>
+#include <exception>
+#include <new>
 
 namespace vexo::update {
 
-const char* HttpClient::kAccept =
+const char* CurlHttpClient::kAccept =
     "Accept: "
     "application/xml,application/xhtml+xml,text/html;q=0.9,text/plain;q=0.8,image/png,*/*;q=0.5";
-const char* HttpClient::kUserAgent = "Mozilla/5.0 (Windows NT 5.1)";
+const char* CurlHttpClient::kUserAgent = "Mozilla/5.0 (Windows NT 5.1)";
 
 namespace {
 
@@ -18,22 +20,29 @@ struct GlobalInit {
     GlobalInit() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 };
 
-QString schemeName(long avail) {
-    // The order in which libcurl prefers the schemes a proxy offers.
-    if (avail & CURLAUTH_NEGOTIATE)
-        return QStringLiteral("Negotiate");
-    if (avail & CURLAUTH_NTLM)
-        return QStringLiteral("NTLM");
-    if (avail & CURLAUTH_DIGEST)
-        return QStringLiteral("Digest");
+// An error page is only counted, never kept; past this it is an endless answer.
+constexpr qint64 kErrorBodyLimit = 1 << 20;
+// All response headers of one request together (a proxy challenge and the answer).
+constexpr qint64 kHeaderLimit = 256 * 1024;
+// How often a waiting transfer looks at the cancel flag and the stall clock.
+constexpr int kPollMs = 100;
+
+QStringList schemeNames(long avail) {
+    QStringList names;
     if (avail & CURLAUTH_BASIC)
-        return QStringLiteral("Basic");
-    return QString();
+        names << QStringLiteral("Basic");
+    if (avail & (CURLAUTH_DIGEST | CURLAUTH_DIGEST_IE))
+        names << QStringLiteral("Digest");
+    if (avail & CURLAUTH_NTLM)
+        names << QStringLiteral("NTLM");
+    if (avail & CURLAUTH_NEGOTIATE)
+        names << QStringLiteral("Negotiate");
+    return names;
 }
 
 }  // namespace
 
-struct HttpClient::Impl {
+struct CurlHttpClient::Impl {
     CURLM* multi = nullptr;
     QMutex mutex;  // guards `multi` against abort() while it is being torn down
     QString proxyHost;
@@ -42,12 +51,12 @@ struct HttpClient::Impl {
     QByteArray proxyPassword;
 };
 
-HttpClient::HttpClient() : d_(new Impl) {
+CurlHttpClient::CurlHttpClient(int stallMs) : d_(new Impl), stallMs_(stallMs) {
     static GlobalInit init;
     d_->multi = curl_multi_init();
 }
 
-HttpClient::~HttpClient() {
+CurlHttpClient::~CurlHttpClient() {
     {
         QMutexLocker lock(&d_->mutex);
         curl_multi_cleanup(d_->multi);
@@ -58,15 +67,15 @@ HttpClient::~HttpClient() {
     delete d_;
 }
 
-void HttpClient::setProxy(const QString& host, int port, const QString& user,
-                          const QString& password) {
+void CurlHttpClient::setProxy(const QString& host, int port, const QString& user,
+                              const QString& password) {
     d_->proxyHost = host;
     d_->proxyPort = port;
     d_->proxyUser = user.toUtf8();
     d_->proxyPassword = password.toUtf8();
 }
 
-void HttpClient::abort() {
+void CurlHttpClient::abort() {
     aborted_.store(true);
     QMutexLocker lock(&d_->mutex);
     if (d_->multi)
@@ -75,32 +84,83 @@ void HttpClient::abort() {
 
 namespace {
 
+// State of one transfer, shared with libcurl's C callbacks. Nothing may unwind through them:
+// every failure is noted here and raised once libcurl has returned.
 struct Transfer {
-    HttpClient* client;
-    HttpResponse* response;
-    const std::function<void(qint64)>* progress;
-    const std::atomic<bool>* aborted;
+    CURL* handle = nullptr;
+    HttpResponse* response = nullptr;
+    const std::function<void(qint64)>* progress = nullptr;
+    const std::atomic<bool>* aborted = nullptr;
+    qint64 maxBody = 0;
+    qint64 headerBytes = 0;
+    qint64 discarded = 0;
+    bool overflow = false;
+    std::exception_ptr error;
+    QElapsedTimer sinceData;  // restarted by everything that arrives
     qint64 lastReported = -1;
 };
 
+long statusOf(CURL* h) {
+    long status = 0;
+    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    return status;
+}
+
 size_t onBody(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    t->response->body.append(data, static_cast<qsizetype>(size * n));
-    return size * n;
+    const qint64 bytes = qint64(size * n);
+    t->sinceData.restart();
+    if (statusOf(t->handle) >= 400) {
+        t->discarded += bytes;
+        if (t->discarded > kErrorBodyLimit) {
+            t->overflow = true;
+            return 0;
+        }
+        return size_t(bytes);
+    }
+    if (bytes > t->maxBody - t->response->body.size()) {
+        t->overflow = true;
+        return 0;
+    }
+    try {
+        t->response->body.append(data, qsizetype(bytes));
+    } catch (const std::bad_alloc&) {
+        t->overflow = true;
+        return 0;
+    } catch (...) {
+        t->error = std::current_exception();
+        return 0;
+    }
+    return size_t(bytes);
 }
 
 size_t onHeader(char* data, size_t size, size_t n, void* user) {
     auto* t = static_cast<Transfer*>(user);
-    const QByteArray line = QByteArray(data, static_cast<qsizetype>(size * n)).trimmed();
-    if (line.startsWith("HTTP/")) {
-        t->response->headers.clear();  // a new response (after a challenge) starts
-    } else {
-        const int colon = line.indexOf(':');
-        if (colon > 0)
-            t->response->headers.insert(line.left(colon).trimmed().toLower(),
-                                        line.mid(colon + 1).trimmed());
+    const qint64 bytes = qint64(size * n);
+    t->sinceData.restart();
+    t->headerBytes += bytes;
+    if (t->headerBytes > kHeaderLimit) {
+        t->overflow = true;
+        return 0;
     }
-    return size * n;
+    try {
+        const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
+        if (line.startsWith("HTTP/")) {
+            // A new response (after a proxy challenge) starts afresh.
+            t->response->headers.clear();
+            t->response->body.clear();
+            t->discarded = 0;
+        } else {
+            const int colon = line.indexOf(':');
+            if (colon > 0)
+                t->response->headers.insert(line.left(colon).trimmed().toLower(),
+                                            line.mid(colon + 1).trimmed());
+        }
+    } catch (...) {
+        t->error = std::current_exception();
+        return 0;
+    }
+    return size_t(bytes);
 }
 
 int onProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
@@ -109,21 +169,32 @@ int onProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
         return 1;
     if (*t->progress && now != t->lastReported) {
         t->lastReported = now;
-        (*t->progress)(now);
+        try {
+            (*t->progress)(now);
+        } catch (...) {
+            t->error = std::current_exception();
+            return 1;
+        }
     }
     return 0;
 }
 
 }  // namespace
 
-HttpResponse HttpClient::get(const QString& url) {
+HttpResponse CurlHttpClient::get(const QString& url, qint64 maxBodyBytes) {
     HttpResponse response;
     if (aborted_.load())
         throw HttpNotConnected(QStringLiteral("Not connected."));
     CURL* h = curl_easy_init();
     if (!h)
         throw HttpError(QStringLiteral("The HTTP client could not be created"));
-    Transfer t{this, &response, &progress_, &aborted_};
+    Transfer t;
+    t.handle = h;
+    t.response = &response;
+    t.progress = &progress_;
+    t.aborted = &aborted_;
+    t.maxBody = maxBodyBytes;
+    t.sinceData.start();
     char error[CURL_ERROR_SIZE] = {0};
     const QByteArray urlBytes = url.toUtf8();
     curl_easy_setopt(h, CURLOPT_URL, urlBytes.constData());
@@ -152,7 +223,9 @@ HttpResponse HttpClient::get(const QString& url) {
     if (!proxy.isEmpty()) {
         curl_easy_setopt(h, CURLOPT_PROXYPORT, static_cast<long>(d_->proxyPort));
         curl_easy_setopt(h, CURLOPT_PROXYTYPE, CURLPROXY_HTTP);
-        curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+        // The user's name and password answer Basic or Digest: a proxy that also offers NTLM
+        // or Negotiate is still answered with the scheme the credentials were asked for.
+        curl_easy_setopt(h, CURLOPT_PROXYAUTH, CURLAUTH_BASIC | CURLAUTH_DIGEST);
         if (!d_->proxyUser.isEmpty() || !d_->proxyPassword.isEmpty()) {
             curl_easy_setopt(h, CURLOPT_PROXYUSERNAME, d_->proxyUser.constData());
             curl_easy_setopt(h, CURLOPT_PROXYPASSWORD, d_->proxyPassword.constData());
@@ -160,6 +233,7 @@ HttpResponse HttpClient::get(const QString& url) {
     }
 
     CURLcode result = CURLE_OK;
+    bool stalled = false;
     {
         QMutexLocker lock(&d_->mutex);
         curl_multi_add_handle(d_->multi, h);
@@ -178,18 +252,23 @@ HttpResponse HttpClient::get(const QString& url) {
                     result = m->data.result;
             break;
         }
-        if (aborted_.load()) {
-            result = CURLE_ABORTED_BY_CALLBACK;
+        if (aborted_.load())
             break;
-        }
-        curl_multi_poll(d_->multi, nullptr, 0, 200, nullptr);
-        if (aborted_.load()) {
-            result = CURLE_ABORTED_BY_CALLBACK;
+        // Any byte on the socket counts as progress, also one that does not yet complete a
+        // header line: a slow but moving answer is never cut.
+        int active = 0;
+        curl_multi_poll(d_->multi, nullptr, 0, stallMs_ > 0 ? qMin(kPollMs, stallMs_) : kPollMs,
+                        &active);
+        if (aborted_.load())
+            break;
+        if (active > 0)
+            t.sinceData.restart();
+        if (stallMs_ > 0 && t.sinceData.elapsed() > stallMs_) {
+            stalled = true;
             break;
         }
     }
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    const long status = statusOf(h);
     long avail = 0;
     curl_easy_getinfo(h, CURLINFO_PROXYAUTH_AVAIL, &avail);
     {
@@ -199,9 +278,23 @@ HttpResponse HttpClient::get(const QString& url) {
     curl_easy_cleanup(h);
     curl_slist_free_all(headers);
     response.status = static_cast<int>(status);
-    if (avail && scheme_)
-        scheme_(schemeName(avail));
 
+    if (aborted_.load())
+        throw HttpNotConnected(QStringLiteral("Not connected."));
+    if (t.error)
+        std::rethrow_exception(t.error);
+    if (stalled)
+        throw HttpStalled(QStringLiteral("Nothing received for %1 ms").arg(stallMs_));
+    auto statusError = [&] {
+        return HttpStatusError(response.status, QStringLiteral("HTTP/1.1 %1").arg(response.status),
+                               response.status == 407 ? schemeNames(avail) : QStringList());
+    };
+    if (t.overflow) {
+        if (response.status >= 400)
+            throw statusError();
+        throw HttpBodyTooLarge(
+            QStringLiteral("The answer is larger than %1 bytes").arg(maxBodyBytes));
+    }
     const QString text = QString::fromLocal8Bit(error[0] ? error : curl_easy_strerror(result));
     switch (result) {
         case CURLE_OK:
@@ -222,14 +315,9 @@ HttpResponse HttpClient::get(const QString& url) {
         default:
             throw HttpError(text);
     }
-    if (response.status >= 400) {
-        throw HttpStatusError(response.status, QStringLiteral("HTTP/1.1 %1").arg(response.status));
-    }
+    if (response.status >= 400)
+        throw statusError();
     return response;
-}
-
-QStringList splitTokens(const QString& body) {
-    return body.split(QLatin1Char(' '), Qt::SkipEmptyParts);
 }
 
 }  // namespace vexo::update

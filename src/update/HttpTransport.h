@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+#include "core/Error.h"
+
+namespace vexo::update {
+
+// Transport failures, told apart by the update run's error handler.
+class HttpError : public vexo::Error {
+public:
+    using Error::Error;
+};
+// The transfer was broken off by a cancel (the client "is not connected" any more).
+class HttpNotConnected : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+// The server closed the connection without sending anything back.
+class HttpConnectionClosed : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+// Name resolution, connect, send or receive failed (a body cut off mid-transfer included).
+class HttpSocketError : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+// Nothing arrived for longer than the transport's stall limit: a connection that was accepted
+// and then left hanging.
+class HttpStalled : public HttpSocketError {
+public:
+    using HttpSocketError::HttpSocketError;
+};
+// The answer went past the bound its caller set: an endless or inflated body.
+class HttpBodyTooLarge : public HttpError {
+public:
+    using HttpError::HttpError;
+};
+// The server or proxy answered with an error status (4xx, 5xx). For a 407 the schemes the proxy
+// offered ("Basic", "Digest", "NTLM", "Negotiate").
+class HttpStatusError : public HttpError {
+public:
+    HttpStatusError(int status, const QString& message, QStringList proxySchemes = {})
+        : HttpError(message), status_(status), proxySchemes_(std::move(proxySchemes)) {}
+    int status() const { return status_; }
+    const QStringList& proxySchemes() const { return proxySchemes_; }
+
+private:
+    int status_;
+    QStringList proxySchemes_;
+};
+
+struct HttpResponse {
+    int status = 0;
+    QHash<QByteArray, QByteArray> headers;  // lower-case names; the last value of a name wins
+    QByteArray body;
+    QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
+};
+
+// One HTTP/1.1 client for one request: the update run makes a fresh one before each request, so
+// that no connection, cookie or authentication state survives.
+class HttpClient {
+public:
+    virtual ~HttpClient() = default;
+
+    // An empty host means a direct connection (proxy variables of the environment are ignored).
+    virtual void setProxy(const QString& host, int port, const QString& user,
+                          const QString& password) = 0;
+    // Bytes of the body received so far, reported on the requesting thread.
+    virtual void setProgressHandler(std::function<void(qint64)> handler) = 0;
+    // GET with a body of at most maxBodyBytes; throws the errors above. Statuses below 400 are
+    // returned for the caller to judge.
+    virtual HttpResponse get(const QString& url, qint64 maxBodyBytes) = 0;
+    // Any thread: breaks a running or the next transfer with HttpNotConnected.
+    virtual void abort() = 0;
+};
+
+// Makes the clients of a run (libcurl in the program, a script in tests).
+class HttpTransport {
+public:
+    virtual ~HttpTransport() = default;
+    virtual std::unique_ptr<HttpClient> newClient() = 0;
+};
+
+}  // namespace vexo::update

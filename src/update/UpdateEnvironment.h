@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "settings/Distribution.h"
+#include "settings/ProxySettings.h"
+
+namespace vexo {
+class DebugLog;
+}
+namespace vexo::db {
+class CatalogueDatabase;
+}
+
+namespace vexo::update {
+
+class HttpTransport;
+
+// What an update run needs of the program around it. The main window fills it; tests give their
+// own folders and seams.
+struct UpdateEnvironment {
+    db::CatalogueDatabase* database = nullptr;  // the catalogue; reopened after the compaction
+    DebugLog* log = nullptr;
+    QString settingsDir;  // holds "VexoCatalog.ini" (the program folder)
+    bool settingsDirWritable = true;
+    QString downloadDir;  // receives the installer; ends with a separator
+    settings::Distribution dist;
+    std::function<QString()> localVersion;               // the program's own version text
+    std::function<bool(const QString&)> startInstaller;  // false when it could not be started
+    settings::SystemProxyFn systemProxy;                 // empty: the platform's
+    int pauseMs = 1000;       // the pauses around the checks and the import
+    int stallMs = 60 * 1000;  // a transfer that receives nothing this long is a network failure
+    // Run by the update window on the UI thread after an import; what it throws reaches the run.
+    std::function<void()> resetPages;
+    // Empty: libcurl.
+    std::function<std::unique_ptr<HttpTransport>()> transport;
+};
+
+}  // namespace vexo::update

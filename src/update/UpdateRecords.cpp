@@ -1,0 +1,72 @@
+#include "update/UpdateRecords.h"
+
+#include "db/Query.h"
+
+namespace vexo::update::records {
+
+namespace {
+
+const char* kLatestOfKind =
+    "select * from updates where type_id = :type_id order by entry_date desc limit 1";
+const char* kMarkChecked =
+    "update updates set checked = 1 where id = (select id from updates where type_id = :type_id "
+    "order by entry_date desc limit 1)";
+const char* kInsertApplication =
+    "insert into updates (entry_date, hash, type_id, ver_ts, version) values (CURRENT_TIMESTAMP, "
+    ":hash, :type_id, :ver_ts, :version)";
+const char* kInsertPackage =
+    "insert into updates (entry_date, hash, type_id, ver_ts) values (CURRENT_TIMESTAMP, :hash, "
+    ":type_id, :ver_ts)";
+const char* kNewProducts =
+    "select count(distinct p.id) as cnt, pg.name as name \t\t\t\t\t\tfrom products p, "
+    "prod_conf_group "
+    "pcg, prod_groups pg \t\t\t\t\t\tleft join _m_products mp on mp.id = p.id \t\t\t\t\t\twhere "
+    "pcg.product_id = p.id and pg.id = pcg.prod_group_id and mp.id is null \t\t\t\t\t\tgroup by "
+    "pg.name \t\t\t\t\t\torder by p.id";
+
+}  // namespace
+
+QString latestHash(db::Query& query, int kind) {
+    query.setSql(QString::fromUtf8(kLatestOfKind));
+    query.bindInt(0, kind);
+    query.open();
+    const QString hash = query.eof() ? QString() : query.asString(QStringLiteral("hash"));
+    query.close();
+    return hash;
+}
+
+void insertApplication(db::Query& query, const QString& hash, int verTs, const QString& version) {
+    query.setSql(QString::fromUtf8(kInsertApplication));
+    query.bindText(0, hash);
+    query.bindInt(1, utApplication);
+    query.bindInt(2, verTs);
+    query.bindText(3, version);
+    query.exec();
+}
+
+void insertPackage(db::Query& query, const QString& hash, int kind, int verTs) {
+    query.setSql(QString::fromUtf8(kInsertPackage));
+    query.bindText(0, hash);
+    query.bindInt(1, kind);
+    query.bindInt(2, verTs);
+    query.exec();
+}
+
+void markLatestChecked(db::Query& query, int kind) {
+    query.setSql(QString::fromUtf8(kMarkChecked));
+    query.bindInt(0, kind);
+    query.exec();
+}
+
+QList<NewProductGroup> newProducts(db::Query& query) {
+    QList<NewProductGroup> groups;
+    query.setSql(QString::fromUtf8(kNewProducts));
+    query.open();
+    for (query.first(); !query.eof(); query.next())
+        groups.append(
+            {query.asString(QStringLiteral("name")), query.asString(QStringLiteral("cnt"))});
+    query.close();
+    return groups;
+}
+
+}  // namespace vexo::update::records

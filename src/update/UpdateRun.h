@@ -1,0 +1,124 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <memory>
+#include <mutex>
+
+#include "import/ImportHost.h"
+#include "update/HttpTransport.h"
+#include "update/UpdateEnvironment.h"
+#include "update/UpdateReporter.h"
+
+namespace vexo::db {
+class Conn;
+class Query;
+}  // namespace vexo::db
+
+namespace vexo::update {
+
+// One update run: the version check with the installer step, the catalogue and media packages
+// (check, download, decode, import), the records and the report, all inside one error policy
+// that either ends the run or starts it again. It owns no thread: run() is the body of whatever
+// thread calls it, and cancel() may come from any other thread.
+class UpdateRun : private import::ImportHost {
+public:
+    UpdateRun(UpdateEnvironment env, HttpTransport& transport, UpdateReporter& reporter);
+    ~UpdateRun();
+    UpdateRun(const UpdateRun&) = delete;
+    UpdateRun& operator=(const UpdateRun&) = delete;
+
+    void run();
+
+    // Thread-safe. Stops the run at its next step: a transfer breaks, a pause ends, and a
+    // compaction or import statement under way is interrupted. The bookkeeping that must finish
+    // (records after a finished import, the record of a started installer) is left to finish.
+    void cancel();
+    bool cancelled() const override { return cancelled_.load(); }
+
+private:
+    enum class Outcome { Next, EndPath, EndedEarly };
+
+    // Marks the compaction or the imports as what a cancel may interrupt, for as long as it
+    // lives.
+    class Interruptible {
+    public:
+        explicit Interruptible(UpdateRun& run);
+        ~Interruptible();
+        Interruptible(const Interruptible&) = delete;
+        Interruptible& operator=(const Interruptible&) = delete;
+
+    private:
+        UpdateRun& run_;
+    };
+
+    // ImportHost
+    int lastProgress() const override { return lastProgress_; }
+    void postProgress(int position) override;
+    void postShowWaiting() override;
+
+    // Transport (UpdateRunHttp.cpp)
+    void prepareHttp();
+    void setupProxy();
+    // GET of a resource of the update server; a body over maxBody fails with tooLargeText.
+    HttpResponse request(const QString& resource, qint64 maxBody, const QString& tooLargeText);
+    QString supportSentence() const;
+    QString downloadErrorText() const;
+    QString dataFormatErrorText() const;
+
+    // Reporting (UpdateRun.cpp)
+    void postProgressRange(int maximum);
+    void pause(int ms);
+    void log(const QString& title, const QString& text);
+    int askProxyCredentials();
+    int askProxySettings();
+
+    // Stages (UpdateRunStages.cpp)
+    Outcome applicationCheck();
+    Outcome installerStep();
+    Outcome catalogueCheck();
+    Outcome downloadAndImport();
+    void decode(QByteArray& body, bool encrypted, QByteArray& target, bool& needed);
+
+    // Records and report (UpdateRunRecords.cpp)
+    Outcome updateRecords(bool mediaImported, bool catalogueImported);
+    bool compact();
+
+    // Error policy (UpdateRunErrors.cpp); true when the run starts again.
+    bool handleError(std::exception_ptr error);
+    bool networkQuestion(const QString& text);
+
+    UpdateEnvironment env_;
+    HttpTransport& transport_;
+    UpdateReporter& reporter_;
+    db::Conn& conn_;
+    std::unique_ptr<db::Query> query_;
+
+    // Shared with cancel(): the flag, the client a transfer runs on, whether SQLite may be
+    // interrupted now, and the pauses it wakes.
+    std::atomic<bool> cancelled_{false};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::unique_ptr<HttpClient> http_;
+    bool interruptible_ = false;
+
+    int lastProgress_ = 0;
+
+    // The check answers and the decisions of the current pass.
+    QString appHash_, appVerTs_, appSize_, appVersion_, announcedVersion_, localVersion_;
+    QString catalogueHash_, catalogueVerTs_, catalogueSize_;
+    QString mediaHash_, mediaVerTs_, mediaSize_;
+    bool catalogueEncrypted_ = false;
+    bool mediaEncrypted_ = false;
+    QByteArray catalogueXml_, mediaXml_;
+    bool appAccepted_ = false;
+    bool mediaNeeded_ = false;
+    bool catalogueNeeded_ = false;
+    qint64 sizeTotal_ = 0;
+    bool newProductsFound_ = false;
+};
+
+}  // namespace vexo::update

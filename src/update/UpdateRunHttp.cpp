@@ -1,0 +1,67 @@
+#include <QRandomGenerator>
+
+#include "core/DebugLog.h"
+#include "settings/ProxySettings.h"
+#include "update/UpdateRun.h"
+
+namespace vexo::update {
+
+void UpdateRun::prepareHttp() {
+    std::unique_ptr<HttpClient> client = transport_.newClient();
+    client->setProgressHandler(
+        [this](qint64 bytes) { postProgress(static_cast<int>(bytes & 0xffffffff)); });
+    {
+        std::lock_guard lock(mutex_);
+        http_.swap(client);
+        if (cancelled_.load())
+            http_->abort();
+    }
+    setupProxy();
+}
+
+void UpdateRun::setupProxy() {
+    settings::TProxySettings proxy;
+    proxy.UseProxy = true;
+    proxy.ProxyAuto = true;
+    const settings::EffectiveProxy p =
+        settings::ResolveEffectiveProxy(env_.settingsDir, proxy, env_.systemProxy);
+    if (p.useProxy)
+        http_->setProxy(p.host, p.port, p.username, p.password);
+    else
+        http_->setProxy(QString(), 0, QString(), QString());
+    const QString title = QStringLiteral("THTTPThread::SetupProxy");
+    log(title, proxy.UseProxy ? QStringLiteral("UseProxy=true") : QStringLiteral("UseProxy=false"));
+    log(title,
+        proxy.ProxyAuto ? QStringLiteral("ProxyAuto=true") : QStringLiteral("ProxyAuto=false"));
+    log(title, QStringLiteral("Server=") + (p.useProxy ? p.host : QString()));
+    log(title, QStringLiteral("Port=") + QString::number(p.useProxy ? p.port : 0));
+    log(title, QStringLiteral("Username=") + (p.useProxy ? p.username : QString()));
+    proxy.Password.fill(QLatin1Char('\0'));
+}
+
+HttpResponse UpdateRun::request(const QString& resource, qint64 maxBody,
+                                const QString& tooLargeText) {
+    const QString url = env_.dist.updateBaseUrl + resource + QLatin1Char('?') +
+                        QString::number(QRandomGenerator::global()->bounded(10000000));
+    try {
+        return http_->get(url, maxBody);
+    } catch (const HttpBodyTooLarge&) {
+        throw HttpBodyTooLarge(tooLargeText);
+    }
+}
+
+QString UpdateRun::supportSentence() const {
+    return QStringLiteral("\nПросим сообщить об ошибке по электронной почте ") +
+           env_.dist.supportEmail;
+}
+
+QString UpdateRun::downloadErrorText() const {
+    return QStringLiteral("Ошибка при загрузке данных с сервера") + supportSentence();
+}
+
+QString UpdateRun::dataFormatErrorText() const {
+    return QStringLiteral("Данные, полученные от сервера имеют неправильный формат") +
+           supportSentence();
+}
+
+}  // namespace vexo::update

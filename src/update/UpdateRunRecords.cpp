@@ -1,0 +1,84 @@
+#include "db/CatalogueDatabase.h"
+#include "db/Conn.h"
+#include "db/Query.h"
+#include "db/SqlError.h"
+#include "update/UpdateRecords.h"
+#include "update/UpdateRules.h"
+#include "update/UpdateRun.h"
+
+namespace vexo::update {
+
+bool UpdateRun::compact() {
+    // Back to transactions however the compaction ends (an interrupted VACUUM throws), so that
+    // the next writer is atomic again.
+    struct Transactions {
+        db::Conn& conn;
+        ~Transactions() {
+            try {
+                conn.setAutoCommit(false);
+            } catch (const db::SqlError&) {
+            }
+        }
+    };
+    Transactions restore{conn_};
+    Interruptible interruptible(*this);
+    // A cancel that came before the compaction began would find no statement to interrupt.
+    if (cancelled())
+        return false;
+    conn_.setAutoCommit(true);
+    query_->close();
+    query_->setSql(QStringLiteral("vacuum"));
+    query_->exec();
+    return true;
+}
+
+UpdateRun::Outcome UpdateRun::updateRecords(bool mediaImported, bool catalogueImported) {
+    if (mediaImported || catalogueImported) {
+        pause(env_.pauseMs);
+        reporter_.showWaiting();
+        if (!compact())
+            return Outcome::EndPath;
+        env_.database->open();
+        if (!reporter_.resetPages() || cancelled())
+            return Outcome::EndPath;
+        // From here on a cancel no longer interrupts: the records of a finished import are
+        // written, or the same packages would be downloaded again next time.
+        if (mediaImported) {
+            records::insertPackage(*query_, mediaHash_, records::utMedia, toInteger(mediaVerTs_));
+            conn_.commit();
+        }
+        if (catalogueImported) {
+            records::insertPackage(*query_, catalogueHash_, records::utCatalogue,
+                                   toInteger(catalogueVerTs_));
+            const QList<records::NewProductGroup> groups = records::newProducts(*query_);
+            if (groups.isEmpty()) {
+                reporter_.infoLine(
+                    QStringLiteral("Обновлена информация о текущем ассортименте. Новых запасных "
+                                   "частей не добавлено."));
+                records::markLatestChecked(*query_, records::utCatalogue);
+            } else {
+                QString report =
+                    QStringLiteral("База данных обновлена. Добавлено новых позиций:<br>");
+                for (const records::NewProductGroup& g : groups)
+                    report += QStringLiteral("&nbsp;&nbsp;&nbsp;<b>") + g.name +
+                              QStringLiteral("</b> - ") + g.count + QStringLiteral("<br>");
+                reporter_.infoLine(report);
+                newProductsFound_ = true;
+            }
+            conn_.commit();
+        }
+    }
+    if (newProductsFound_) {
+        const int answer = reporter_.askYesNo(QStringLiteral("База данных обновлена"),
+                                              QStringLiteral("Показать список новых продуктов?"));
+        if (answer == idYes) {
+            reporter_.showUpdateResults();
+            return Outcome::EndedEarly;
+        }
+        records::markLatestChecked(*query_, records::utCatalogue);
+        conn_.commit();
+    }
+    return Outcome::EndPath;
+}
+
+}  // namespace vexo::update

@@ -1,0 +1,253 @@
+#include <QFile>
+#include <QSaveFile>
+
+#include "db/Conn.h"
+#include "db/Query.h"
+#include "import/ImportHost.h"
+#include "update/DecodePackage.h"
+#include "update/InstallerSignature.h"
+#include "update/UpdateRecords.h"
+#include "update/UpdateRules.h"
+#include "update/UpdateRun.h"
+#include "update/UpdateTexts.h"
+
+namespace vexo::update {
+
+namespace {
+
+// A check answer is a line of a few tokens; anything longer is not one.
+constexpr qint64 kCheckBodyLimit = 4096;
+
+// Only the write's own result counts: an older file must not survive a failed write and then be
+// taken for the one just downloaded.
+bool writeInstaller(const QString& path, const QByteArray& bytes) {
+    if (QFile::exists(path) && !QFile::remove(path))
+        return false;
+    QSaveFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit();
+}
+
+}  // namespace
+
+UpdateRun::Outcome UpdateRun::applicationCheck() {
+    reporter_.showWaiting();
+    reporter_.status(QStringLiteral("Проверка обновления приложения..."));
+    pause(env_.pauseMs);
+    prepareHttp();
+    HttpResponse r =
+        request(QStringLiteral("vexoapp_check.php"), kCheckBodyLimit, dataFormatErrorText());
+    postProgressRange(0);
+    if (cancelled())
+        return Outcome::EndPath;
+    if (r.status != 200)
+        throw Error(QStringLiteral("Ошибка при загрузке данных с сервера"));
+    const QStringList tokens = splitTokens(QString::fromUtf8(r.body));
+    if (tokens.size() < 4)
+        throw Error(QStringLiteral("Неполный ответ сервера о версии приложения") +
+                    supportSentence());
+    appHash_ = tokens[0];
+    appVerTs_ = tokens[1];
+    appSize_ = tokens[2];
+    announcedVersion_ = tokens[3];
+    appVersion_ = announcedVersion_;
+    localVersion_ = env_.localVersion ? env_.localVersion() : QString();
+    appVersion_.remove(QLatin1Char('.'));
+    localVersion_.remove(QLatin1Char('.'));
+    const int server = toInteger(appVersion_);
+    const int local = toInteger(localVersion_);
+    log(texts::executeTitle(), QStringLiteral("AppVersionServerNum=") + QString::number(server));
+    log(texts::executeTitle(), QStringLiteral("AppVersionLocalNum=") + QString::number(local));
+    if (!isInteger(appVerTs_) || !isInteger(appSize_))
+        throw Error(dataFormatErrorText());
+    if (local < server) {
+        const int answer =
+            reporter_.askYesNo(QStringLiteral("Доступно обновление приложения"),
+                               QStringLiteral("Загрузить обновление приложения?\nРазмер: ") +
+                                   megabytes(toInteger(appSize_)) + QStringLiteral(" Мб"));
+        if (answer == idNo)
+            reporter_.infoLine(QStringLiteral("Загрузка обновления приложения отменена"));
+        else if (answer == idYes)
+            appAccepted_ = true;
+    } else {
+        reporter_.infoLine(QStringLiteral("Программное обеспечение в обновлении не нуждается"));
+    }
+    if (appAccepted_)
+        return installerStep();
+    return Outcome::Next;
+}
+
+UpdateRun::Outcome UpdateRun::installerStep() {
+    reporter_.status(QStringLiteral("Загрузка обновления приложения..."));
+    reporter_.buttonCaption(QStringLiteral("Прервать"));
+    const int size = toInteger(appSize_);
+    postProgressRange(size);
+    prepareHttp();
+    HttpResponse r = request(texts::installerName(), qMax(0, size), downloadErrorText());
+    if (cancelled())
+        return Outcome::EndPath;
+    if (r.status != 200)
+        throw Error(downloadErrorText());
+    // The installer runs only when it is exactly what the server announced and signed for the
+    // version it announced.
+    if (r.body.size() != size || !verifyInstallerRelease(r.body, announcedVersion_, appHash_,
+                                                         env_.dist.installerPublicKey)) {
+        throw Error(
+            QStringLiteral("Загруженный файл обновления не прошёл проверку подлинности, установка "
+                           "новой версии приложения невозможна") +
+            supportSentence());
+    }
+    if (cancelled())
+        return Outcome::EndPath;
+    const QString path = env_.downloadDir + texts::installerName();
+    const bool written = writeInstaller(path, r.body);
+    r.body = QByteArray();
+    reporter_.infoLine(QStringLiteral("Обновление программного обеспечения загружено"));
+    if (!written) {
+        reporter_.showMessage(
+            QStringLiteral("Сообщение"),
+            QStringLiteral(
+                "Загруженный файл не найден, установка новой версии приложения невозможна") +
+                supportSentence());
+        return Outcome::Next;
+    }
+    reporter_.showMessage(
+        QStringLiteral("Сообщение"),
+        QStringLiteral("Приложение будет закрыто для обновления. Следуйте процессу инсталляции для "
+                       "обновления программного обеспечения."));
+    // A run cancelled up to here (the window closed under the message) starts nothing.
+    if (cancelled())
+        return Outcome::EndPath;
+    const bool started = env_.startInstaller ? env_.startInstaller(path) : false;
+    if (!started)
+        throw Error(QStringLiteral("Ошибка при запуске установочного файла") + supportSentence());
+    records::insertApplication(*query_, appHash_, toInteger(appVerTs_), appVersion_);
+    conn_.commit();
+    reporter_.closeForInstaller();
+    return Outcome::EndedEarly;
+}
+
+UpdateRun::Outcome UpdateRun::catalogueCheck() {
+    reporter_.showWaiting();
+    reporter_.status(QStringLiteral("Проверка обновления базы данных..."));
+    reporter_.buttonCaption(QStringLiteral("Прервать"));
+    pause(env_.pauseMs);
+
+    auto check = [this](const QString& resource, bool& encrypted, QString& hash, QString& verTs,
+                        QString& size) {
+        prepareHttp();
+        HttpResponse r = request(resource, kCheckBodyLimit, dataFormatErrorText());
+        if (cancelled())
+            return false;
+        if (r.status != 200)
+            throw Error(downloadErrorText());
+        encrypted = r.header("Data-state") == "encrypted";
+        const QStringList tokens = splitTokens(QString::fromUtf8(r.body));
+        if (tokens.size() < 3)
+            throw Error(QStringLiteral("Неполный ответ сервера об обновлении базы данных") +
+                        supportSentence());
+        hash = tokens[0];
+        verTs = tokens[1];
+        size = tokens[2];
+        return true;
+    };
+    if (!check(QStringLiteral("vexodb_check_v2.php"), catalogueEncrypted_, catalogueHash_,
+               catalogueVerTs_, catalogueSize_))
+        return Outcome::EndPath;
+    if (!check(QStringLiteral("vexodb_media_check_v2.php"), mediaEncrypted_, mediaHash_,
+               mediaVerTs_, mediaSize_))
+        return Outcome::EndPath;
+    if (!isInteger(catalogueVerTs_) || !isInteger(mediaVerTs_))
+        throw Error(dataFormatErrorText());
+
+    if (records::latestHash(*query_, records::utMedia) != mediaHash_) {
+        mediaNeeded_ = true;
+        sizeTotal_ += toInteger(mediaSize_);
+    }
+    if (records::latestHash(*query_, records::utCatalogue) != catalogueHash_) {
+        catalogueNeeded_ = true;
+        sizeTotal_ += toInteger(catalogueSize_);
+    }
+    postProgressRange(0);
+    if (mediaNeeded_ || catalogueNeeded_) {
+        const int answer =
+            reporter_.askYesNo(QStringLiteral("Доступно обновление базы данных"),
+                               QStringLiteral("Загрузить обновление базы данных?\nРазмер: ") +
+                                   megabytes(sizeTotal_) + QStringLiteral(" Мб"));
+        if (answer == idNo) {
+            reporter_.infoLine(QStringLiteral("Загрузка обновления базы данных отменена"));
+            mediaNeeded_ = false;
+            catalogueNeeded_ = false;
+        } else if (answer == idYes) {
+            reporter_.status(QStringLiteral("Загрузка обновления базы данных..."));
+        }
+    } else {
+        reporter_.infoLine(QStringLiteral("База данных в обновлении не нуждается"));
+    }
+    if (mediaNeeded_ || catalogueNeeded_)
+        postProgressRange(static_cast<int>(sizeTotal_));
+    return downloadAndImport();
+}
+
+UpdateRun::Outcome UpdateRun::downloadAndImport() {
+    // Each package is bounded by the size its check announced.
+    prepareHttp();
+    if (mediaNeeded_) {
+        HttpResponse r = request(QStringLiteral("vexodb_media_v2.gzc"),
+                                 qMax(0, toInteger(mediaSize_)), downloadErrorText());
+        postProgressRange(0);
+        if (cancelled())
+            return Outcome::EndPath;
+        if (r.status != 200)
+            throw Error(downloadErrorText());
+        decode(r.body, mediaEncrypted_, mediaXml_, mediaNeeded_);
+    }
+    prepareHttp();
+    if (catalogueNeeded_) {
+        HttpResponse r = request(QStringLiteral("vexodb_v2.gzc"),
+                                 qMax(0, toInteger(catalogueSize_)), downloadErrorText());
+        if (cancelled())
+            return Outcome::EndPath;
+        if (r.status != 200)
+            throw Error(downloadErrorText());
+        decode(r.body, catalogueEncrypted_, catalogueXml_, catalogueNeeded_);
+    }
+    if (cancelled())
+        return Outcome::EndPath;
+
+    const bool mediaImport = mediaNeeded_;
+    const bool catalogueImport = catalogueNeeded_;
+    if (mediaImport || catalogueImport) {
+        reporter_.infoLine(QStringLiteral("Обновление базы данных загружено"));
+        reporter_.status(QStringLiteral("База данных обновляется... "));
+        postProgressRange(mediaImport && catalogueImport ? 100 : 50);
+        {
+            Interruptible interruptible(*this);
+            if (mediaImport)
+                import::ImportMedia(*query_, mediaXml_, *this);
+            mediaXml_ = QByteArray();
+            if (catalogueImport && !cancelled())
+                import::ImportCatalogue(*query_, catalogueXml_, *this);
+            catalogueXml_ = QByteArray();
+        }
+        if (cancelled())
+            return Outcome::EndPath;
+    }
+    return updateRecords(mediaImport, catalogueImport);
+}
+
+void UpdateRun::decode(QByteArray& body, bool encrypted, QByteArray& target, bool& needed) {
+    try {
+        DecodePackage(body, encrypted, target, env_.dist.packageKey, env_.dist.packageIV,
+                      [this] { return cancelled(); });
+    } catch (...) {
+        target = QByteArray();
+        needed = false;
+        if (cancelled())
+            return;  // the run is ending: nobody is told about a decoding it broke off
+        reporter_.showMessage(
+            QStringLiteral("Сообщение"),
+            QStringLiteral("Ошибка при распаковке полученных данных") + supportSentence());
+    }
+}
+
+}  // namespace vexo::update

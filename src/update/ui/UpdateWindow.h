@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <memory>
+
+#include "settings/ProxySettings.h"
+#include "update/UpdateEnvironment.h"
+#include "update/ui/WaitingAnimation.h"
+
+class QThread;
+
+namespace vexo::update {
+
+class UpdateWorker;
+
+// The window of one update run ("Проверка обновлений"). It owns the worker and its thread:
+// showing the window starts the run, closing it (whatever closes it) cancels the run and waits
+// for the worker to end. It shows what the worker reports and answers its questions.
+class UpdateWindow : public QDialog {
+    Q_OBJECT
+public:
+    // The controls carry their design names as object names: MainMenuPanel, JvImage1, UpdInfo,
+    // ProgressBar1, Panel1, WaitingBar, InfoLabel, Button1.
+    UpdateWindow(QWidget* owner, UpdateEnvironment environment);
+    ~UpdateWindow() override;
+
+    // Null once the window has closed.
+    UpdateWorker* worker() const { return worker_.get(); }
+    // The run has returned and everything it reported has been shown.
+    bool runFinished() const { return runFinished_; }
+    QString installerPath() const;
+
+    void done(int result) override;  // stops the run, whatever closed the window
+
+signals:
+    // For the main window, which connects them queued.
+    void closeForInstallerRequested();
+    void updateResultsRequested();
+    // True from the first show to the close.
+    void openChanged(bool open);
+
+protected:
+    void showEvent(QShowEvent* e) override;
+
+private:
+    void startRun();
+    void stopRun();
+    void deleteLeftoverInstaller();
+    void connectWorker();
+
+    void setProgress(int position);
+    void setProgressRange(int maximum);
+    void showWaiting();
+    void appendInfo(const QString& html);
+    void askYesNo(quint64 id, const QString& caption, const QString& text);
+    void showMessage(quint64 id, const QString& caption, const QString& text);
+    void askNetworkError(quint64 id, const QString& caption, const QString& text);
+    void editProxyCredentials(quint64 id, const settings::TProxySettings& record);
+    void editProxySettings(quint64 id, const settings::TProxySettings& record);
+    void resetPages(quint64 id);
+    void answer(quint64 id, int result);
+
+    QWidget* headerPanel_;
+    QLabel* logo_;
+    QLabel* statusLabel_;
+    QProgressBar* progressBar_;
+    QWidget* waitingPanel_;
+    WaitingAnimation* waitingBar_;
+    QLabel* infoLabel_;
+    QPushButton* button_;
+
+    UpdateEnvironment env_;
+    std::unique_ptr<UpdateWorker> worker_;
+    QThread* thread_ = nullptr;
+    int progressMaximum_ = 10000;
+    bool shown_ = false;
+    bool closed_ = false;
+    bool runFinished_ = false;
+};
+
+}  // namespace vexo::update
