@@ -6,19 +6,22 @@
 // publish` makes them); the file comes from --db, the environment variable VEXO_BENCH_DB, or,
 // without either, a synthetic catalogue generated here. After the runs the ratios against the
 // reference loops and the import's peak memory are printed.
+//
+// The import's peak memory is its growth in resident memory (the kernel's high-water mark,
+// reset just before the import), so expat, SQLite and our own buffers all count.
 
 #define OPENSSL_SUPPRESS_DEPRECATED
 #include <benchmark/benchmark.h>
+#include <expat.h>
+#include <malloc.h>
 #include <openssl/blowfish.h>
 #include <sqlite3.h>
 #include <zlib.h>
 
-#include <pugixml.hpp>
-
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -33,6 +36,7 @@
 #include "db/Query.h"
 #include "db/Schema.h"
 #include "import/ImportHost.h"
+#include "import/PackageReader.h"
 #include "settings/Distribution.h"
 #include "update/DecodePackage.h"
 
@@ -279,6 +283,57 @@ void BM_ImportCatalogue(benchmark::State& state) {
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// The import's two passes over the document without the database: the check that counts, then
+// every row with its values.
+void BM_ParsePasses(benchmark::State& state) {
+    const QByteArrayView doc(gFix->catalogueXml);
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        const auto counts = import::scanPackage(doc);
+        import::RowReader reader(doc, 3);
+        int rows = 0;
+        for (;;) {
+            const import::RowReader::Item item = reader.next();
+            if (item == import::RowReader::Item::End)
+                break;
+            if (item == import::RowReader::Item::Row) {
+                benchmark::DoNotOptimize(reader.row().self().attributes.size());
+                ++rows;
+            }
+        }
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (!counts || rows != gFix->catalogueRows)
+            state.SkipWithError("row count");
+        state.SetIterationTime(s);
+        record("parse", s);
+    }
+    state.SetBytesProcessed(state.iterations() * gFix->catalogueXml.size());
+}
+
+// Two bare expat parses of the same document without a single handler, fed in slices as the
+// import feeds it (one call would first copy the whole document into expat's buffer).
+void BM_ParseReference(benchmark::State& state) {
+    constexpr qsizetype kSlice = 256 * 1024;
+    const QByteArray& doc = gFix->catalogueXml;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        for (int pass = 0; pass < 2; ++pass) {
+            XML_Parser p = XML_ParserCreate("UTF-8");
+            for (qsizetype at = 0; at < doc.size(); at += kSlice) {
+                const qsizetype n = std::min(kSlice, doc.size() - at);
+                if (XML_Parse(p, doc.constData() + at, int(n), at + n == doc.size()) !=
+                    XML_STATUS_OK)
+                    state.SkipWithError("parse");
+            }
+            XML_ParserFree(p);
+        }
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        state.SetIterationTime(s);
+        record("parse-ref", s);
+    }
+    state.SetBytesProcessed(state.iterations() * gFix->catalogueXml.size());
+}
+
 // The same rows, already typed in memory, through one prepared statement per table.
 struct BareTable {
     std::string deleteSql, insertSql;
@@ -377,6 +432,8 @@ void BM_BareInsert(benchmark::State& state) {
 
 BENCHMARK(BM_DecodePackage)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReference)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParsePasses)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseReference)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportCatalogue)
     ->Arg(0)
     ->Arg(1)
@@ -390,29 +447,25 @@ BENCHMARK(BM_BareInsert)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(4);
 
-// Peak memory: pugixml's own allocations are counted, SQLite reports its own high-water mark.
-std::atomic<qint64> gDomNow{0}, gDomPeak{0};
-void* countingAlloc(size_t n) {
-    auto* p = static_cast<size_t*>(std::malloc(n + 16));
-    if (!p)
-        return nullptr;
-    *p = n;
-    const qint64 now = gDomNow += qint64(n);
-    qint64 peak = gDomPeak;
-    while (now > peak && !gDomPeak.compare_exchange_weak(peak, now)) {
-    }
-    return reinterpret_cast<char*>(p) + 16;
+// Resident memory in bytes from /proc/self/status ("VmRSS", "VmHWM"); -1 when unreadable.
+qint64 statusBytes(const char* field) {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    return -1;
 }
-void countingFree(void* q) {
-    if (!q)
-        return;
-    auto* p = reinterpret_cast<size_t*>(static_cast<char*>(q) - 16);
-    gDomNow -= qint64(*p);
-    std::free(p);
+
+// Sets the kernel's high-water mark of resident memory back to what is resident now.
+bool resetPeak() {
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    return f.open(QIODevice::WriteOnly) && f.write("5") == 1;
 }
 
 void reportMemory() {
-    pugi::set_memory_management_functions(countingAlloc, countingFree);
     const double doc = double(gFix->catalogueXml.size());
     for (const bool encFile : {false, true}) {
         db::Conn conn;
@@ -421,20 +474,26 @@ void reportMemory() {
         NullHost host;
         QByteArray xml;
         refill(xml, gFix->catalogueXml);
-        gDomPeak = 0;
+        // Freed heap goes back to the system first, so that whatever the import takes counts.
+        malloc_trim(0);
+        if (!resetPeak()) {
+            std::printf("import memory: /proc/self/clear_refs not writable, not measured\n");
+            return;
+        }
+        const qint64 before = statusBytes("VmRSS");
         sqlite3_int64 cur = 0, hi = 0;
         sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &cur, &hi, 1);
         import::ImportCatalogue(query, xml, host);
+        const qint64 peak = statusBytes("VmHWM");
         sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &cur, &hi, 0);
-        // An upper bound: the three peaks added as if they fell together.
-        const double total = doc + double(gDomPeak) + double(hi);
+        const double grown = double(peak - before);
+        const double total = doc + grown;
         std::printf(
-            "import memory (%s file): document %.1f MB + DOM peak %.1f MB (%.2fx) + "
-            "SQLite high-water %.1f MB = %.1f MB, %.2fx the document (target < 3)\n",
-            encFile ? "encrypted" : "plain", doc / 1e6, double(gDomPeak) / 1e6,
-            double(gDomPeak) / doc, double(hi) / 1e6, total / 1e6, total / doc);
+            "import memory (%s file): document %.1f MB + resident growth %.1f MB = %.1f MB, "
+            "%.2fx the document (target < 3); SQLite's high-water mark %.1f MB\n",
+            encFile ? "encrypted" : "plain", doc / 1e6, grown / 1e6, total / 1e6, total / doc,
+            double(hi) / 1e6);
     }
-    pugi::set_memory_management_functions(std::malloc, std::free);
 }
 
 void printRatio(const char* what, const char* ours, const char* ref, double target) {
@@ -503,6 +562,7 @@ int main(int argc, char** argv) {
 
     printRatio("decode, plain package:", "decode/plain", "decode-ref/plain", 0.9);
     printRatio("decode, encrypted package:", "decode/encrypted", "decode-ref/encrypted", 0.9);
+    printRatio("parse, both passes:", "parse", "parse-ref", 0.5);
     printRatio("import, plain file:", "import/plain-file", "bare/plain-file", 0.6);
     printRatio("import, encrypted file:", "import/encrypted-file", "bare/encrypted-file", 0.6);
     reportMemory();

@@ -1,11 +1,11 @@
-#include <cstring>
 #include <initializer_list>
+#include <optional>
 
 #include "db/Conn.h"
 #include "db/Query.h"
 #include "db/Schema.h"
 #include "import/ImportHost.h"
-#include "import/PackageScan.h"
+#include "import/PackageReader.h"
 #include "import/XmlRead.h"
 
 namespace vexo::import {
@@ -108,36 +108,36 @@ const Table* findTable(QByteArrayView name) {
     return nullptr;
 }
 
-void bindText(db::Query& q, int index, const Text& t) {
-    q.bindText(index, t.data, t.size);
+void bindText(db::Query& q, int index, QByteArrayView t) {
+    q.bindText(index, t.data(), int(t.size()));
 }
 
-// Text values are bound in place: they live in the parsed buffer until after exec().
-void bindRow(db::Query& q, const Table& table, pugi::xml_node row) {
+// Text values are bound in place: they stay in the reader's buffer until after exec().
+void bindRow(db::Query& q, const Table& table, const Row& row) {
     int index = 0;
     for (const Field& f : table.fields) {
         switch (f.form) {
             case Form::IntAttribute:
-                q.bindInt(index, intAttribute(row, f.name));
+                q.bindInt(index, intAttribute(row.self(), f.name));
                 break;
             case Form::ElementText:
-                bindText(q, index, elementText(row, f.name));
+                bindText(q, index, contentText(row.child(f.name), f.name));
                 break;
             case Form::FirstChildText:
                 bindText(q, index, firstChildText(row.child(f.name), f.name));
                 break;
             case Form::OwnText:
-                bindText(q, index, firstChildText(row, f.name));
+                bindText(q, index, firstChildText(&row.self(), f.name));
                 break;
             case Form::IntText:
-                q.bindInt(index, intText(row, f.name));
+                q.bindInt(index, intText(row.child(f.name), f.name));
                 break;
             case Form::DecimalText:
-                q.bindDouble(index, decimalText(row, f.name));
+                q.bindDouble(index, decimalText(row.child(f.name), f.name));
                 break;
             case Form::Picture: {
                 int id;
-                if (pictureReference(row, f.name, id))
+                if (pictureReference(row.child(f.name), id))
                     q.bindInt(index, id);
                 else
                     q.bindNull(index);
@@ -158,58 +158,50 @@ void execSql(db::Query& q, const char* sql) {
 int ImportCatalogue(db::Query& query, QByteArray& xml, ImportHost& host) {
     db::Conn& conn = query.connection();
     try {
-        // Only the outline of the whole document is kept; rows are parsed a chunk at a time.
         const QByteArrayView doc(xml);
-        const Outline outline = outlinePackage(doc);
-        QByteArray scratch;
-        const auto cancelled = [&host] { return host.cancelled(); };
-        for (const Part& part : outline.parts) {
-            if (!checkChunks(doc, part.chunks, scratch, cancelled)) {
-                conn.rollback();
-                return -1;
-            }
+        const std::optional<PackageCounts> counts =
+            scanPackage(doc, [&host] { return host.cancelled(); });
+        if (!counts) {
+            conn.rollback();
+            return -1;
         }
-
-        int total = 0;
-        for (const Part& part : outline.parts)
-            total += part.children;
+        const int total = counts->grandChildren;
         const int base = host.lastProgress();
         int count = 0;
 
         CacheBoost boost(conn);
         execSql(query, db::kCreateSnapshotSql);
-        pugi::xml_document fragment;
-        for (const Part& part : outline.parts) {
-            const Table* table = findTable(part.name);
-            if (!table)
+        RowReader reader(doc, 3, [](QByteArrayView name) { return findTable(name) != nullptr; });
+        const Table* table = nullptr;
+        int rowNo = 0;
+        for (;;) {
+            const RowReader::Item item = reader.next();
+            if (item == RowReader::Item::End)
+                break;
+            if (item == RowReader::Item::Table) {
+                table = findTable(reader.tableName());
+                for (const char* sql : table->deletes)
+                    execSql(query, sql);
+                query.setSql(QString::fromUtf8(table->insert));
+                rowNo = 0;
                 continue;
-            for (const char* sql : table->deletes)
-                execSql(query, sql);
-            query.setSql(QString::fromUtf8(table->insert));
-            int rowNo = 0;
-            for (const Chunk& chunk : part.chunks) {
-                parseChunk(doc, chunk, scratch, fragment);
-                for (pugi::xml_node row = fragment.first_child(); row; row = row.next_sibling()) {
-                    if (row.type() != pugi::node_element)
-                        continue;
-                    ++rowNo;
-                    if (host.cancelled()) {
-                        conn.rollback();
-                        return -1;
-                    }
-                    try {
-                        bindRow(query, *table, row);
-                    } catch (const XmlError& e) {
-                        throw XmlError(QStringLiteral("Таблица «%1», строка %2. %3")
-                                           .arg(QString::fromUtf8(table->name))
-                                           .arg(rowNo)
-                                           .arg(e.message()));
-                    }
-                    query.exec();
-                    ++count;
-                    host.postProgress(catalogueProgress(base, count, total));
-                }
             }
+            ++rowNo;
+            if (host.cancelled()) {
+                conn.rollback();
+                return -1;
+            }
+            try {
+                bindRow(query, *table, reader.row());
+            } catch (const ValueError& e) {
+                throw ValueError(QStringLiteral("Таблица «%1», строка %2. %3")
+                                     .arg(QString::fromUtf8(table->name))
+                                     .arg(rowNo)
+                                     .arg(e.message()));
+            }
+            query.exec();
+            ++count;
+            host.postProgress(catalogueProgress(base, count, total));
         }
         host.postShowWaiting();
         conn.commit();

@@ -20,16 +20,23 @@ public:
     virtual void postShowWaiting() = 0;           // the waiting bar, after the last row
 };
 
-// A package document that does not parse or holds a value of the wrong form.
+// A package document that is not well-formed XML; nothing has been written when it is raised.
 class XmlError : public vexo::Error {
 public:
     using Error::Error;
 };
 
-// Both take the decoded document and parse it in place (the buffer is changed and must stay
-// alive for the call). One transaction each, committed at the end; on cancellation rolled back
-// with result -1; on any failure rolled back and the error passed on (XmlError for the document,
-// db::SqlError for the database).
+// A well-formed package with a value of the wrong form: a missing attribute, a number that is
+// not one, an element with other content than its form allows.
+class ValueError : public vexo::Error {
+public:
+    using Error::Error;
+};
+
+// Both read the decoded document where it lies (it is not changed and must stay alive for the
+// call), once to refuse a document that is not well-formed and to count its rows, then again to
+// write. One transaction each, committed at the end; on cancellation rolled back with result -1;
+// on any failure rolled back and the error passed on (XmlError, ValueError, db::SqlError).
 
 // Replaces `images`. Returns 0 or -1.
 int ImportMedia(db::Query& query, QByteArray& xml, ImportHost& host);

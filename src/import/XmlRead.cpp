@@ -3,12 +3,15 @@
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstring>
+#include <limits>
+#include <optional>
 
 #include "db/Conn.h"
 #include "import/ImportHost.h"
+#include "import/PackageReader.h"
 
 namespace vexo::import {
 
@@ -17,65 +20,66 @@ namespace {
 // Enough cache for the catalogue's indexes, so inserts do not re-read index pages.
 constexpr long long kImportCacheKiB = 64 * 1024;
 
-bool isText(pugi::xml_node n) {
-    return n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata;
-}
+// Characters of a value that an error message quotes.
+constexpr qsizetype kQuotedChars = 100;
 
-Text textOf(const char* s) {
-    return {s, static_cast<int>(std::strlen(s))};
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
 }  // namespace
 
 void valueError(const char* field, const QString& reason) {
-    throw XmlError(QStringLiteral("Поле «%1»: %2").arg(QString::fromUtf8(field), reason));
+    throw ValueError(QStringLiteral("Поле «%1»: %2").arg(QString::fromUtf8(field), reason));
 }
 
-Text elementText(pugi::xml_node row, const char* name) {
-    return contentText(row.child(name), name);
-}
-
-Text contentText(pugi::xml_node e, const char* name) {
-    if (!e)
-        return {"", 0};
-    const char* embedded = e.value();
-    const pugi::xml_node child = e.first_child();
-    if (*embedded) {
-        if (child)
-            valueError(name, QStringLiteral("ожидается один текстовый узел"));
-        return textOf(embedded);
+QString quoted(QByteArrayView value) {
+    // Only a head is decoded: the value may be megabytes long.
+    QByteArrayView head = value.first(std::min(value.size(), kQuotedChars * 4));
+    if (head.size() < value.size()) {
+        while (!head.isEmpty() && (uchar(value[head.size()]) & 0xC0) == 0x80)
+            head.chop(1);  // not inside a UTF-8 sequence
     }
-    if (!child)
-        return {"", 0};
-    if (!isText(child) || child.next_sibling())
-        valueError(name, QStringLiteral("ожидается один текстовый узел"));
-    return textOf(child.value());
+    QString s = QString::fromUtf8(head);
+    bool cut = head.size() < value.size();
+    if (s.size() > kQuotedChars) {
+        s.truncate(s[kQuotedChars - 1].isHighSurrogate() ? kQuotedChars - 1 : kQuotedChars);
+        cut = true;
+    }
+    if (cut)
+        s += u'…';
+    return u'«' + s + u'»';
 }
 
-Text firstChildText(pugi::xml_node element, const char* name) {
-    if (!element)
-        valueError(name, QStringLiteral("элемент отсутствует"));
-    const char* embedded = element.value();
-    if (*embedded)
-        return textOf(embedded);
-    const pugi::xml_node child = element.first_child();
-    if (!child)
-        valueError(name, QStringLiteral("элемент пуст"));
-    if (!isText(child))
-        valueError(name, QStringLiteral("первый узел не является текстом"));
-    return textOf(child.value());
+QByteArrayView contentText(const Element* e, const char* field) {
+    if (!e || e->nodes == 0)
+        return QByteArrayView("", 0);
+    if (e->nodes > 1 || !e->firstIsText)
+        valueError(field, QStringLiteral("ожидается один текстовый узел"));
+    return e->text;
 }
 
-bool parseInt32(const char* s, int& out) {
-    const char* p = s;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
+QByteArrayView firstChildText(const Element* e, const char* field) {
+    if (!e)
+        valueError(field, QStringLiteral("элемент отсутствует"));
+    if (e->nodes == 0)
+        valueError(field, QStringLiteral("элемент пуст"));
+    if (!e->firstIsText)
+        valueError(field, QStringLiteral("первый узел не является текстом"));
+    return e->text;
+}
+
+bool parseInt32(QByteArrayView s, int& out) {
+    const char* p = s.data();
+    const char* end = p + s.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+'))
         ++p;
-    if (!*p)
+    if (p == end)
         return false;
     long long v = 0;
-    for (; *p; ++p) {
-        if (*p < '0' || *p > '9')
+    for (; p != end; ++p) {
+        if (!isDigit(*p))
             return false;
         v = v * 10 + (*p - '0');
         if (v > 2147483648LL)
@@ -89,33 +93,35 @@ bool parseInt32(const char* s, int& out) {
     return true;
 }
 
-bool parseDecimal(const char* s, double& out) {
-    const char* p = s;
-    if (*p == '+' || *p == '-')
+bool parseDecimal(QByteArrayView s, double& out) {
+    const char* p = s.data();
+    const char* end = p + s.size();
+    const bool negative = p != end && *p == '-';
+    if (p != end && (*p == '+' || *p == '-'))
         ++p;
     const char* digits = p;
     int mantissa = 0;
-    while (*p >= '0' && *p <= '9')
+    while (p != end && isDigit(*p))
         ++p, ++mantissa;
-    if (*p == '.') {
+    if (p != end && *p == '.') {
         ++p;
-        while (*p >= '0' && *p <= '9')
+        while (p != end && isDigit(*p))
             ++p, ++mantissa;
     }
     if (mantissa == 0)
         return false;
-    if (*p == 'e' || *p == 'E') {
+    if (p != end && (*p == 'e' || *p == 'E')) {
         ++p;
-        if (*p == '+' || *p == '-')
+        if (p != end && (*p == '+' || *p == '-'))
             ++p;
-        if (!(*p >= '0' && *p <= '9'))
+        if (p == end || !isDigit(*p))
             return false;
-        while (*p >= '0' && *p <= '9')
+        while (p != end && isDigit(*p))
             ++p;
     }
-    if (*p)
+    if (p != end)
         return false;
-    const char* start = *s == '-' ? s : digits;  // from_chars takes '-' but not '+'
+    const char* start = negative ? s.data() : digits;  // from_chars takes '-' but not '+'
     double v = 0;
     const auto r = std::from_chars(start, p, v);
     if (r.ec != std::errc() || r.ptr != p || !std::isfinite(v))
@@ -124,52 +130,49 @@ bool parseDecimal(const char* s, double& out) {
     return true;
 }
 
-int intAttribute(pugi::xml_node row, const char* name) {
-    const pugi::xml_attribute a = row.attribute(name);
+int intAttribute(const Element& e, const char* name) {
+    const std::optional<QByteArrayView> a = e.attribute(name);
     if (!a)
         valueError(name, QStringLiteral("атрибут отсутствует"));
     int v;
-    if (!parseInt32(a.value(), v))
-        valueError(
-            name,
-            QStringLiteral("«%1» не является целым числом").arg(QString::fromUtf8(a.value())));
+    if (!parseInt32(*a, v))
+        valueError(name, QStringLiteral("%1 не является целым числом").arg(quoted(*a)));
     return v;
 }
 
-int intText(pugi::xml_node row, const char* name) {
-    const Text t = elementText(row, name);
+int intText(const Element* e, const char* field) {
+    const QByteArrayView t = contentText(e, field);
     int v;
-    if (!parseInt32(t.data, v))
-        valueError(name,
-                   QStringLiteral("«%1» не является целым числом").arg(QString::fromUtf8(t.data)));
+    if (!parseInt32(t, v))
+        valueError(field, QStringLiteral("%1 не является целым числом").arg(quoted(t)));
     return v;
 }
 
-double decimalText(pugi::xml_node row, const char* name) {
-    const Text t = elementText(row, name);
+double decimalText(const Element* e, const char* field) {
+    const QByteArrayView t = contentText(e, field);
     double v;
-    if (!parseDecimal(t.data, v))
-        valueError(name, QStringLiteral("«%1» не является числом").arg(QString::fromUtf8(t.data)));
+    if (!parseDecimal(t, v))
+        valueError(field, QStringLiteral("%1 не является числом").arg(quoted(t)));
     return v;
 }
 
-bool pictureReference(pugi::xml_node row, const char* name, int& id) {
-    const pugi::xml_node e = row.child(name);
+bool pictureReference(const Element* e, int& id) {
     if (!e)
         return false;
-    id = intAttribute(e, "image_id");
+    id = intAttribute(*e, "image_id");
     return true;
 }
 
-bool decodeBase64(const char* s, int size, std::vector<unsigned char>& out, int& bytes) {
-    if (size % 4 != 0)
+bool decodeBase64(QByteArrayView s, std::vector<unsigned char>& out, int& bytes) {
+    const qsizetype size = s.size();
+    if (size % 4 != 0 || size > std::numeric_limits<int>::max())
         return false;
-    int pad = 0;
+    qsizetype pad = 0;
     if (size > 0 && s[size - 1] == '=')
         ++pad;
     if (size > 1 && s[size - 2] == '=')
         ++pad;
-    for (int i = 0; i < size - pad; ++i) {
+    for (qsizetype i = 0; i < size - pad; ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
         const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
                         (c >= '0' && c <= '9') || c == '+' || c == '/';
@@ -183,19 +186,12 @@ bool decodeBase64(const char* s, int size, std::vector<unsigned char>& out, int&
     if (out.size() < size_t(size) / 4 * 3)
         out.resize(size_t(size) / 4 * 3);
     // Checked above, so the library's leniency (whitespace, missing padding) never applies.
-    const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(s), size);
+    const int n =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(s.data()), int(size));
     if (n < 0)
         return false;
-    bytes = n - pad;
+    bytes = n - int(pad);
     return true;
-}
-
-int elementCount(pugi::xml_node parent) {
-    int n = 0;
-    for (pugi::xml_node c = parent.first_child(); c; c = c.next_sibling())
-        if (c.type() == pugi::node_element)
-            ++n;
-    return n;
 }
 
 int catalogueProgress(int base, int count, int total) {

@@ -1,8 +1,6 @@
 #pragma once
 
-#include <pugixml.hpp>
-
-#include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <vector>
 
@@ -12,31 +10,29 @@ class Conn;
 
 namespace vexo::import {
 
-// Value forms of a package row. Each throws XmlError naming the field.
-struct Text {
-    const char* data;
-    int size;
-};
+struct Element;
+
+// Value forms of a package row; `e` is null for an absent element. Each throws ValueError
+// naming the field.
+//
 // Absent or empty element: "". One text node or CDATA section: its value. Else an error.
-Text elementText(pugi::xml_node row, const char* name);
-// The same rule for the content of the element itself (null element: "").
-Text contentText(pugi::xml_node element, const char* name);
+QByteArrayView contentText(const Element* e, const char* field);
 // The element's first child node, which must be text or CDATA.
-Text firstChildText(pugi::xml_node element, const char* name);
-int intAttribute(pugi::xml_node row, const char* name);
-int intText(pugi::xml_node row, const char* name);
-double decimalText(pugi::xml_node row, const char* name);
+QByteArrayView firstChildText(const Element* e, const char* field);
+int intAttribute(const Element& e, const char* name);
+int intText(const Element* e, const char* field);
+double decimalText(const Element* e, const char* field);
 // Present: its image_id; absent: false.
-bool pictureReference(pugi::xml_node row, const char* name, int& id);
+bool pictureReference(const Element* e, int& id);
 
 // Strict forms, exposed for tests.
-bool parseInt32(const char* s, int& out);
-bool parseDecimal(const char* s, double& out);
+bool parseInt32(QByteArrayView s, int& out);
+bool parseDecimal(QByteArrayView s, double& out);
 // Standard Base64 (RFC 4648 alphabet, '=' padding to a multiple of 4, no whitespace) into out.
-bool decodeBase64(const char* s, int size, std::vector<unsigned char>& out, int& bytes);
+bool decodeBase64(QByteArrayView s, std::vector<unsigned char>& out, int& bytes);
 
-// Row elements of a table element (or picture elements of the root): element children only.
-int elementCount(pugi::xml_node parent);
+// A value as an error message quotes it, cut to a length a message box can show.
+QString quoted(QByteArrayView value);
 
 [[noreturn]] void valueError(const char* field, const QString& reason);
 

@@ -353,6 +353,8 @@ int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err) {
             << "); wrong key, IV or --encrypted?\n";
     } catch (const import::XmlError& e) {
         err << "vexo-admin " << name << ": package data error: " << e.message() << '\n';
+    } catch (const import::ValueError& e) {
+        err << "vexo-admin " << name << ": package data error: " << e.message() << '\n';
     } catch (const db::SqlError& e) {
         err << "vexo-admin " << name << ": SQL error: " << e.message() << '\n';
     } catch (const vexo::Error& e) {

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace vexo::import {
+
+struct Batch;
+
+// Both passes over a package document go through expat (see XmlFeed), fed from the document in
+// memory: no tree is built and no second copy of the document is made. A document that is not
+// well-formed throws XmlError with expat's reason, line and column.
+
+struct PackageCounts {
+    int rootChildren = 0;   // element children of the document element
+    int grandChildren = 0;  // their element children
+};
+
+// The first pass: checks the whole document and counts. nullopt when `cancelled` says so (it is
+// asked between slices).
+std::optional<PackageCounts> scanPackage(QByteArrayView doc,
+                                         const std::function<bool()>& cancelled = {});
+
+struct Attribute {
+    QByteArrayView name;
+    QByteArrayView value;
+};
+
+// An element as the value forms see it. Its nodes are its child elements, its CDATA sections and
+// its text runs that are not whitespace only; comments and processing instructions are no nodes
+// but end a text run.
+struct Element {
+    QByteArrayView name;
+    std::span<const Attribute> attributes;
+    int nodes = 0;
+    bool firstIsText = false;  // the first node is text or CDATA
+    QByteArrayView text;       // then its value
+
+    std::optional<QByteArrayView> attribute(QByteArrayView attributeName) const;
+};
+
+// A row element with its child elements (their own children only count as nodes).
+class Row {
+public:
+    explicit Row(std::span<const Element> elements) : elements_(elements) {}
+    const Element& self() const { return elements_.front(); }
+    // The first child element of that name, or null.
+    const Element* child(QByteArrayView name) const;
+
+private:
+    std::span<const Element> elements_;
+};
+
+// The second pass: the rows of a document that scanPackage() accepted, in document order. Rows
+// are the elements at `rowDepth` (the document element is at depth 1); with a row depth of 3 the
+// elements at depth 2 are tables, reported before their rows when `wantedTable` takes them
+// (all without it) and skipped with their rows otherwise. A thread of its own parses a few
+// batches of rows ahead, so that parsing overlaps whatever the caller does with the rows.
+class RowReader {
+public:
+    enum class Item { Table, Row, End };
+
+    RowReader(QByteArrayView doc, int rowDepth,
+              std::function<bool(QByteArrayView)> wantedTable = {});
+    // Stops the parsing thread.
+    ~RowReader();
+    RowReader(const RowReader&) = delete;
+    RowReader& operator=(const RowReader&) = delete;
+
+    // The next table or row. Throws XmlError, or whatever stopped the parsing thread.
+    Item next();
+    // After Item::Table: its element name, until the next call of next().
+    QByteArrayView tableName() const { return tableName_; }
+    // After Item::Row: valid, with its texts in place, until the next call of next().
+    Row row() const { return Row(elements_); }
+
+private:
+    class Ahead;
+    void buildRow(size_t first, size_t count);
+
+    std::unique_ptr<Ahead> ahead_;
+    const Batch* batch_ = nullptr;  // the batch being read
+    size_t entry_ = 0;              // the next of its entries
+    QByteArrayView tableName_;
+    std::vector<Attribute> attributes_;
+    std::vector<Element> elements_;
+};
+
+}  // namespace vexo::import

@@ -1,0 +1,99 @@
+#include "import/XmlFeed.h"
+
+#include <algorithm>
+#include <new>
+
+#include "import/ImportHost.h"
+
+namespace vexo::import {
+
+namespace {
+
+constexpr qsizetype kSlice = 256 * 1024;
+constexpr qsizetype kMaxSlice = qsizetype(1) << 30;
+
+QString parseMessage(const QString& reason, XML_Size line, XML_Size column) {
+    return QStringLiteral("Ошибка разбора XML: %1 (строка %2, столбец %3)")
+        .arg(reason)
+        .arg(qulonglong(line))
+        .arg(qulonglong(column) + 1);
+}
+
+QString expatText(XML_Error code) {
+    return QString::fromUtf8(XML_ErrorString(code));
+}
+
+}  // namespace
+
+// The encoding given here overrides the document's declaration.
+XmlFeed::XmlFeed(QByteArrayView doc)
+    : parser_(XML_ParserCreate("UTF-8")), doc_(doc), slice_(kSlice) {
+    if (!parser_)
+        throw std::bad_alloc();
+    XML_SetUserData(parser_, this);
+    XML_SetEntityDeclHandler(parser_, onEntityDecl);
+    XML_SetNotStandaloneHandler(parser_, onNotStandalone);
+}
+
+XmlFeed::~XmlFeed() {
+    XML_ParserFree(parser_);
+}
+
+XML_Status XmlFeed::feed() {
+    if (pos_ == 0 && (doc_.startsWith("\xFF\xFE") || doc_.startsWith("\xFE\xFF"))) {
+        fedAll_ = true;
+        refusal_ = parseMessage(expatText(XML_ERROR_INVALID_TOKEN), 1, 0);
+        return XML_STATUS_ERROR;
+    }
+    const qsizetype n = std::min(slice_, doc_.size() - pos_);
+    const bool last = pos_ + n == doc_.size();
+    const XML_Status s = XML_Parse(parser_, doc_.data() + pos_, int(n), last);
+    pos_ += n;
+    fedAll_ = last;
+    // Outside a handler the index is just past the last token. When a slice did not move it,
+    // the slice lay inside one token, which expat scans again from its start with every slice:
+    // doubling keeps a long token linear.
+    const XML_Index at = XML_GetCurrentByteIndex(parser_);
+    slice_ = at == parsedTo_ ? std::min(slice_ * 2, kMaxSlice) : kSlice;
+    parsedTo_ = at;
+    return s;
+}
+
+void XmlFeed::check(XML_Status s) const {
+    if (error_)
+        std::rethrow_exception(error_);
+    if (s != XML_STATUS_ERROR)
+        return;
+    if (!refusal_.isEmpty())
+        throw XmlError(refusal_);
+    throw XmlError(parseMessage(expatText(XML_GetErrorCode(parser_)),
+                                XML_GetCurrentLineNumber(parser_),
+                                XML_GetCurrentColumnNumber(parser_)));
+}
+
+void XmlFeed::refuse(const QString& reason) {
+    if (refusal_.isEmpty())
+        refusal_ = parseMessage(reason, XML_GetCurrentLineNumber(parser_),
+                                XML_GetCurrentColumnNumber(parser_));
+    XML_StopParser(parser_, XML_FALSE);
+}
+
+void XMLCALL XmlFeed::onEntityDecl(void* ud, const XML_Char* name, int, const XML_Char*, int,
+                                   const XML_Char*, const XML_Char*, const XML_Char*,
+                                   const XML_Char*) {
+    XmlFeed& f = self<XmlFeed>(ud);
+    f.guard([&] {
+        f.refuse(QStringLiteral("entity declarations are not accepted: %1")
+                     .arg(QString::fromUtf8(name)));
+    });
+}
+
+int XMLCALL XmlFeed::onNotStandalone(void* ud) {
+    XmlFeed& f = self<XmlFeed>(ud);
+    f.guard([&] {
+        f.refuse(QStringLiteral("the document type refers to definitions outside the document"));
+    });
+    return XML_STATUS_ERROR;
+}
+
+}  // namespace vexo::import
