@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "app/SplashWindow.h"
+#include "app/UserCatalogue.h"
 
 #include <QButtonGroup>
 #include <QDir>
@@ -77,22 +78,33 @@ void MainWindow::setUpdateEnvironmentHook(std::function<void(update::UpdateEnvir
 
 MainWindow::MainWindow(const Options& options, QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainForm"));
-    programDir_ = options.programDir.isEmpty() ? executableDir() : options.programDir;
-    if (!programDir_.endsWith(QLatin1Char('/')))
-        programDir_ += QLatin1Char('/');
-    downloadDir_ = resolveDownloadDir(programDir_);
-    programDirWritable_ = options.programDirWritable.value_or(isDirectoryWritable(programDir_));
-    // Relative references of the catalogue's HTML resolve against the program folder.
-    QDir::setCurrent(programDir_);
-    dist_ = settings::Distribution::load(programDir_);
+    if (options.locations) {
+        locations_ = *options.locations;
+    } else if (!options.programDir.isEmpty()) {
+        locations_ = Locations::portable(options.programDir);
+        if (options.programDirWritable) {
+            locations_.catalogueWritable = *options.programDirWritable;
+            locations_.settingsWritable = *options.programDirWritable;
+        }
+    } else {
+        locations_ = Locations::forProgram(executableDir());
+    }
+    // Relative references of the catalogue's HTML resolve against the program's data folder
+    // (the program folder of a portable copy).
+    QDir::setCurrent(locations_.dataDir);
+    QString distributionFile;
+    dist_ = settings::Distribution::loadFirst(locations_.distributionFiles, &distributionFile);
+    settings::Distribution::setCurrent(dist_);
     // The log comes first, so that a failing start is recorded.
     log_ = std::make_unique<DebugLog>();
-    log_->bind(programDir_ + QStringLiteral("__debug.txt"));
+    log_->bind(locations_.logFile);
     log_->Add(QStringLiteral("TMainForm::TMainForm"), QStringLiteral("Started"));
+    logLocations(distributionFile);
+    prepareUserCatalogue(locations_, dist_.databasePassword, log_.get());
     installCatalogueFont();
     try {
-        database_.configure(QDir(programDir_).filePath(QString::fromLatin1(db::kCatalogueFileName)),
-                            !programDirWritable_, dist_.databasePassword);
+        database_.configure(locations_.catalogueFile, !locations_.catalogueWritable,
+                            dist_.databasePassword);
         database_.open();
     } catch (...) {
         removeCatalogueFont();
@@ -114,10 +126,27 @@ MainWindow::~MainWindow() {
     removeCatalogueFont();
 }
 
+void MainWindow::logLocations(const QString& distributionFile) {
+    // Where each file was found, so that a support call can tell which copy was used.
+    const QString title = QStringLiteral("TMainForm::Locations");
+    log_->Add(title,
+              QStringLiteral("Layout=") + (locations_.installed() ? QStringLiteral("installed")
+                                                                  : QStringLiteral("portable")));
+    log_->Add(title,
+              QStringLiteral("Catalogue=") + locations_.catalogueFile +
+                  (locations_.catalogueWritable ? QString() : QStringLiteral(" (read-only)")));
+    log_->Add(title, QStringLiteral("Settings=") + locations_.settingsDir);
+    log_->Add(title, QStringLiteral("Distribution=") + (distributionFile.isEmpty()
+                                                            ? QStringLiteral("(built-in defaults)")
+                                                            : distributionFile));
+    log_->Add(title, QStringLiteral("Data=") + locations_.dataDir);
+    log_->Add(title, QStringLiteral("Downloads=") + locations_.downloadDir);
+}
+
 void MainWindow::installCatalogueFont() {
     if (systemFontFamilies().contains(kFontFamily))
         return;
-    const QString file = programDir_ + QStringLiteral("VexoCatalog.ttf");
+    const QString file = locations_.dataDir + QStringLiteral("VexoCatalog.ttf");
     if (QFile::exists(file))
         fontId_ = QFontDatabase::addApplicationFont(file);
 }
@@ -240,7 +269,7 @@ void MainWindow::buildPages() {
     searchTabs_->addTab(crossSearch_, QStringLiteral("Поиск по кроссам"));
 
     productPage_ = new pages::ProductPage(c, *copyMenu_, nullptr);
-    productLines_ = new pages::ProductLinesPage(c, *copyMenu_, programDir_, nullptr);
+    productLines_ = new pages::ProductLinesPage(c, *copyMenu_, locations_.dataDir, nullptr);
     updateResults_ = new pages::UpdateResultsPage(c, userState_, nullptr);
     for (QWidget* page :
          {searchPage_, static_cast<QWidget*>(productPage_), static_cast<QWidget*>(productLines_),
@@ -288,7 +317,7 @@ void MainWindow::layoutMenuButtons() {
         auto* w = qobject_cast<QWidget*>(o);
         if (!w)
             continue;
-        if (!programDirWritable_ && w->objectName() == QLatin1String("MenuButtonUpdate")) {
+        if (!locations_.catalogueWritable && w->objectName() == QLatin1String("MenuButtonUpdate")) {
             w->hide();
             continue;
         }
@@ -352,7 +381,7 @@ void MainWindow::openImageWindow(const QByteArray& picture, const QString& capti
 }
 
 void MainWindow::openProxySettings() {
-    settings::runProxySettingsDialog(this, programDir_, programDirWritable_);
+    settings::runProxySettingsDialog(this, locations_.settingsDir, locations_.settingsWritable);
 }
 
 void MainWindow::openUpdateWindow() {
@@ -363,9 +392,9 @@ void MainWindow::openUpdateWindow() {
     update::UpdateEnvironment env;
     env.database = &database_;
     env.log = log_.get();
-    env.settingsDir = programDir_;
-    env.settingsDirWritable = programDirWritable_;
-    env.downloadDir = downloadDir_;
+    env.settingsDir = locations_.settingsDir;
+    env.settingsDirWritable = locations_.settingsWritable;
+    env.downloadDir = locations_.downloadDir;
     env.dist = dist_;
     env.localVersion = [] { return fileVersionString(); };
     env.startInstaller = [](const QString& path) { return ui::shellOpen(path); };

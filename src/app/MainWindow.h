@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/Locations.h"
 #include "core/UserState.h"
 #include "db/CatalogueDatabase.h"
 #include "settings/Distribution.h"
@@ -49,8 +50,11 @@ public:
     // Where the program runs from; tests give a temporary program folder and may force the
     // folder's writability (a root test runner can write everywhere).
     struct Options {
-        QString programDir;                      // empty: the executable's folder
-        std::optional<bool> programDirWritable;  // empty: whether programDir is writable
+        // Where everything is; empty: as the program's own folder says (Locations::forProgram).
+        std::optional<Locations> locations;
+        // A portable program in this folder (tests), with its writability forced when given.
+        QString programDir;
+        std::optional<bool> programDirWritable;
     };
 
     // Opens the catalogue; throws (vexo::Error, db::SqlError) when it cannot, as start-up reports
@@ -58,9 +62,10 @@ public:
     explicit MainWindow(const Options& options = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    const QString& programDir() const { return programDir_; }
-    bool programDirWritable() const { return programDirWritable_; }
-    const QString& downloadDir() const { return downloadDir_; }
+    const Locations& locations() const { return locations_; }
+    const QString& programDir() const { return locations_.programDir; }
+    bool programDirWritable() const { return locations_.catalogueWritable; }
+    const QString& downloadDir() const { return locations_.downloadDir; }
     const settings::Distribution& distribution() const { return dist_; }
     DebugLog& log() const { return *log_; }
     // The catalogue file and its connection (tests reach the data through it).
@@ -90,6 +95,7 @@ private:
     void buildPages();
     QPushButton* makeMenuButton(const char* name, const QString& caption);
     void layoutMenuButtons();
+    void logLocations(const QString& distributionFile);
     void installCatalogueFont();
     void removeCatalogueFont();
     void openSearch();
@@ -103,9 +109,7 @@ private:
     void prefetchUpdateResults();
     void startBackgroundReaders();
 
-    QString programDir_;
-    bool programDirWritable_ = false;
-    QString downloadDir_;
+    Locations locations_;
     settings::Distribution dist_;
     std::unique_ptr<DebugLog> log_;
     db::CatalogueDatabase database_;

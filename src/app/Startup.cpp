@@ -1,12 +1,16 @@
 #include "app/Startup.h"
 
+#include <QCommandLineParser>
 #include <QEventLoop>
 #include <QTimer>
+#include <cstdio>
 
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
 #include "app/SplashWindow.h"
 #include "app/VexoApplication.h"
+#include "core/Locations.h"
+#include "core/Paths.h"
 #include "db/SqlError.h"
 #include "ui/DesktopSetup.h"
 #include "ui/Guarded.h"
@@ -15,9 +19,13 @@
 namespace vexo::app {
 
 std::unique_ptr<MainWindow> createMainWindow(const QString& programDir) {
+    MainWindow::Options options;
+    options.programDir = programDir;
+    return createMainWindow(options);
+}
+
+std::unique_ptr<MainWindow> createMainWindow(const MainWindow::Options& options) {
     try {
-        MainWindow::Options options;
-        options.programDir = programDir;
         return std::make_unique<MainWindow>(options);
     } catch (const db::SqlError&) {
         closeSplash();
@@ -37,10 +45,84 @@ void splashPause(int ms) {
     pause.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
+namespace {
+
+struct CommandLine {
+    QString catalogue;
+    bool reportFirstFrame = false;
+    bool closeAfterFirstFrame = false;
+};
+
+// --help and --version answer and end the program here, before any window (and without a
+// display).
+CommandLine parseCommandLine(int argc, char** argv) {
+    QCoreApplication core(argc, argv);
+    ui::installQtTranslations(core);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Каталог VEXO: автозапчасти VEXO по автомобилю, по артикулу и по кроссам."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    const QCommandLineOption catalogue(QStringLiteral("catalogue"),
+                                       QStringLiteral("Открыть другой файл каталога."),
+                                       QStringLiteral("FILE"));
+    parser.addOption(catalogue);
+    // For the start-up benchmark: the first painted frame is reported on standard output, and
+    // the window may close itself right after it, as its close box would.
+    QCommandLineOption report(QStringLiteral("report-first-frame"));
+    report.setFlags(QCommandLineOption::HiddenFromHelp);
+    QCommandLineOption close(QStringLiteral("close-after-first-frame"));
+    close.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(report);
+    parser.addOption(close);
+    // Qt's own options (-platform, -style ...) are the application object's.
+    parser.parse(QCoreApplication::arguments());
+    if (parser.isSet(QStringLiteral("help")))
+        parser.showHelp(0);
+    if (parser.isSet(QStringLiteral("version")))
+        parser.showVersion();
+    return {parser.value(catalogue), parser.isSet(report) || parser.isSet(close),
+            parser.isSet(close)};
+}
+
+// Reports the main window's first painted frame.
+class FirstFrame : public QObject {
+public:
+    FirstFrame(QWidget* window, bool close) : QObject(window), window_(window), close_(close) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::UpdateRequest && window_->isVisible()) {
+            // Painted once the event has been handled.
+            QTimer::singleShot(0, this, [this] {
+                std::printf("first-frame\n");
+                if (close_) {
+                    std::printf("closing\n");
+                    std::fflush(stdout);
+                    window_->close();
+                }
+                std::fflush(stdout);
+            });
+            window_->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    bool close_;
+};
+
+}  // namespace
+
 int runProgram(int argc, char** argv) {
     // The name keys the user's folders and the window class; captions are the program's own,
     // with nothing appended to them.
     QCoreApplication::setApplicationName(QStringLiteral("VexoCatalog"));
+    QCoreApplication::setApplicationVersion(fileVersionString());
+    const CommandLine commandLine = parseCommandLine(argc, argv);
     VexoApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(true);
     ui::installQtTranslations(app);
@@ -60,13 +142,17 @@ int runProgram(int argc, char** argv) {
     }
     guard.listen();
 
-    std::unique_ptr<MainWindow> form = createMainWindow();
+    MainWindow::Options options;
+    options.locations = Locations::forProgram(executableDir(), commandLine.catalogue);
+    std::unique_ptr<MainWindow> form = createMainWindow(options);
     if (!form) {
         delete splash;
         return 0;
     }
     QObject::connect(&guard, &SingleInstance::activationRequested, form.get(),
                      &MainWindow::bringToFront);
+    if (commandLine.reportFirstFrame)
+        new FirstFrame(form.get(), commandLine.closeAfterFirstFrame);
     form->show();
     const int rc = app.exec();
     form.reset();

@@ -19,16 +19,16 @@ struct Locations {
     enum class Layout { Portable, Installed };
 
     Layout layout = Layout::Portable;
-    QString programDir;       // the executable's folder, with a trailing separator
-    QString dataDir;          // read-only data: the menu font, the product lines' pictures
-    QString catalogueFile;    // vexo.db
+    QString programDir;     // the executable's folder, with a trailing separator
+    QString dataDir;        // read-only data: the menu font, the product lines' pictures
+    QString catalogueFile;  // vexo.db
     bool catalogueWritable = false;
     QString shippedCatalogue;  // installed: the package's catalogue the user's copy comes from
-    QString settingsDir;      // VexoCatalog.ini
+    QString settingsDir;       // VexoCatalog.ini
     bool settingsWritable = false;
     QStringList distributionFiles;  // distribution.ini, the first that exists is read
-    QString logFile;          // __debug.txt, read at start, never written
-    QString downloadDir;      // the installer of an application update
+    QString logFile;                // __debug.txt, read at start, never written
+    QString downloadDir;            // the installer of an application update
 
     // The layout of a program in `programDir`; `catalogueFile`, when given, is the catalogue to
     // open instead of the usual one (its folder's writability decides how).

@@ -21,8 +21,40 @@ Distribution Distribution::defaults() {
 }
 
 Distribution Distribution::load(const QString& programDir) {
+    return loadFile(QDir(programDir).filePath(QStringLiteral("distribution.ini")));
+}
+
+Distribution Distribution::loadFirst(const QStringList& files, QString* found) {
+    for (const QString& file : files) {
+        if (QFile::exists(file)) {
+            if (found)
+                *found = file;
+            return loadFile(file);
+        }
+    }
+    if (found)
+        found->clear();
+    return defaults();
+}
+
+namespace {
+Distribution& currentDistribution() {
+    static Distribution d = Distribution::defaults();
+    return d;
+}
+}  // namespace
+
+const Distribution& Distribution::current() {
+    return currentDistribution();
+}
+
+void Distribution::setCurrent(const Distribution& d) {
+    currentDistribution() = d;
+}
+
+Distribution Distribution::loadFile(const QString& file) {
     Distribution d = defaults();
-    QFile f(QDir(programDir).filePath(QStringLiteral("distribution.ini")));
+    QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return d;
     // key=value lines; sections and ";" or "#" comments are ignored. Values are taken verbatim.

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace vexo::settings {
 
@@ -20,6 +21,15 @@ struct Distribution {
     static Distribution defaults();
     // Reads programDir/distribution.ini over the defaults.
     static Distribution load(const QString& programDir);
+    // Reads the first of the files that exists over the defaults; `found` gets its name ("" when
+    // none exists).
+    static Distribution loadFirst(const QStringList& files, QString* found = nullptr);
+    static Distribution loadFile(const QString& file);
+
+    // The distribution of this run, set once at start-up (the system proxy lookup asks for the
+    // update server's address); the defaults until then.
+    static const Distribution& current();
+    static void setCurrent(const Distribution& d);
 
     // Host name of webSite in capital letters (the web button's caption).
     QString webSiteCaption() const;

@@ -1,6 +1,7 @@
 #include "settings/ProxySettings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
@@ -131,7 +132,11 @@ void SaveProxySettings(const QString& programDir, bool programDirWritable,
 
 SystemProxyAnswer lookUpSystemProxy(const QString& programDir) {
     // The text rule takes the "http=" entry of a list: ask for the proxy of plain HTTP.
-    QUrl url(Distribution::load(programDir).updateBaseUrl);
+    // A portable program keeps distribution.ini beside its settings; an installed one has read
+    // its own at start-up.
+    const QString beside = QDir(programDir).filePath(QStringLiteral("distribution.ini"));
+    QUrl url(QFile::exists(beside) ? Distribution::loadFile(beside).updateBaseUrl
+                                   : Distribution::current().updateBaseUrl);
     url.setScheme(QStringLiteral("http"));
     if (QString text = platform::desktopProxyText(url); !text.isEmpty())
         return {std::move(text), ProxySource::Desktop};

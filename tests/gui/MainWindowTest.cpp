@@ -68,8 +68,18 @@ TEST_F(FrameTest, StartsOnSearchPageAndMenuSwitchesPages) {
     click(search);
     EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
     EXPECT_TRUE(search->isChecked());
-    EXPECT_EQ(window->log().entries().back().title, QStringLiteral("TMainForm::TMainForm"));
-    EXPECT_EQ(window->log().entries().back().description, QStringLiteral("Started"));
+    const auto entries = window->log().entries();
+    ASSERT_FALSE(entries.isEmpty());
+    EXPECT_EQ(entries.front().title, QStringLiteral("TMainForm::TMainForm"));
+    EXPECT_EQ(entries.front().description, QStringLiteral("Started"));
+    // Where each file was found follows.
+    QStringList found;
+    for (const auto& e : entries)
+        if (e.title == QLatin1String("TMainForm::Locations"))
+            found << e.description.section(QLatin1Char('='), 0, 0);
+    EXPECT_EQ(found, QStringList({QStringLiteral("Layout"), QStringLiteral("Catalogue"),
+                                  QStringLiteral("Settings"), QStringLiteral("Distribution"),
+                                  QStringLiteral("Data"), QStringLiteral("Downloads")}));
 }
 
 TEST_F(FrameTest, FeedbackAndWebLinksGoToTheShell) {
