@@ -93,6 +93,8 @@ private:
     void buildUi();
     void buildMenu(QWidget* topPanel);
     void buildPages();
+    void buildShortcuts();
+    void goBack();
     QPushButton* makeMenuButton(const char* name, const QString& caption);
     void layoutMenuButtons();
     void logLocations(const QString& distributionFile);

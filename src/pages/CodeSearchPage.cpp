@@ -1,6 +1,7 @@
 #include "pages/CodeSearchPage.h"
 
 #include <QGroupBox>
+#include <iterator>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -127,6 +128,11 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue, CopyM
                 if (current.isValid())
                     itemChosen(current.row());
             }));
+    // Enter (or a double click) on a hit opens its page.
+    connect(list_, &QAbstractItemView::activated, this, ui::guarded([this](const QModelIndex& i) {
+                if (i.isValid())
+                    emit productRequested(hits_->tag(i.row()));
+            }));
     connect(list_, &QAbstractItemView::clicked, this, ui::guarded([this](const QModelIndex& i) {
                 if (i.isValid() && card_->productId() != hits_->tag(i.row()))
                     itemChosen(i.row());
@@ -144,6 +150,12 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue, CopyM
     applicability_->setFont(arial(12));
     applicability_->setSelectionColour(QStringLiteral("white"));
     copyMenu.attach(applicability_);
+    // Reading order, left to right and top to bottom.
+    QWidget* order[] = {input_, list_, searchButton_, card_->linkWidget(), applicability_};
+    if (kind == Kind::CrossCode)
+        std::swap(order[1], order[2]);  // the button stands beside the input, the list below
+    for (size_t i = 0; i + 1 < std::size(order); ++i)
+        setTabOrder(order[i], order[i + 1]);
     clearCard();
 }
 
@@ -182,6 +194,11 @@ void CodeSearchPage::buildCrossCodeSearch(QWidget* box) {
     list->setItemDelegate(new RowHeightDelegate(16, list));
     list_ = list;
     fitCodeColumns();
+}
+
+void CodeSearchPage::focusInput() {
+    input_->setFocus(Qt::ShortcutFocusReason);
+    input_->selectAll();
 }
 
 void CodeSearchPage::clearCard() {

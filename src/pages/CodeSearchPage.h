@@ -43,6 +43,8 @@ public:
     Kind kind() const { return kind_; }
     // The start state: input and list empty, count hidden, no card.
     void reset();
+    // The keyboard's way in: the input, its text selected for typing over.
+    void focusInput();
 
     // Searches as the user types, after a short pause, on a connection of its own on another
     // thread (given by the factory), so that typing never waits for a search.

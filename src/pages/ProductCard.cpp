@@ -66,6 +66,10 @@ void ProductCard::show(int productId, const std::optional<catalogue::Card>& card
     link_->show();
 }
 
+QWidget* ProductCard::linkWidget() const {
+    return link_;
+}
+
 void ProductCard::clear() {
     productId_ = 0;
     picture_->clear();

@@ -35,6 +35,7 @@ public:
     void clear();
     // The product shown; 0 when none.
     int productId() const { return productId_; }
+    QWidget* linkWidget() const;
 
 signals:
     void detailsRequested(int productId);

@@ -122,6 +122,7 @@ ProductLinesPage::ProductLinesPage(catalogue::Catalogue& catalogue, CopyMenu& co
                                     QStringLiteral("Изображение: ") + lineName_->text());
             }));
 
+    setTabOrder(back, html_);
     // Each sheet gives its main control the focus when it shows.
     connect(sheets_, &QStackedWidget::currentChanged, this, [this] {
         if (sheets_->currentWidget() == listSheet_)
@@ -129,6 +130,13 @@ ProductLinesPage::ProductLinesPage(catalogue::Catalogue& catalogue, CopyMenu& co
         else
             html_->setFocus();
     });
+}
+
+bool ProductLinesPage::goBack() {
+    if (sheets_->currentWidget() != detailsSheet_)
+        return false;
+    showList();
+    return true;
 }
 
 void ProductLinesPage::showList() {

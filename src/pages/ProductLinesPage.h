@@ -28,6 +28,8 @@ public:
     // Builds the list anew from the catalogue.
     void fillList();
     void showList();
+    // From a line's details back to the list (Backspace, Alt+Left); false on the list itself.
+    bool goBack();
 
 signals:
     // The line's picture was clicked.

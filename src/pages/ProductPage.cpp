@@ -164,6 +164,10 @@ ProductPage::ProductPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QW
     applicability_->setFont(arial(12));
     applicability_->setSelectionColour(QStringLiteral("white"));
     copyMenu.attach(applicability_);
+    // Reading order: the back link at the top right, then the applicability; the details grid
+    // is no tab stop.
+    setTabOrder(searchLink_, updatesLink_);
+    setTabOrder(updatesLink_, applicability_);
 }
 
 void ProductPage::fitDetailsRows() {
@@ -215,6 +219,13 @@ void ProductPage::showPicture(int index) {
     // The large view shows the thumbnail's picture; it is hidden when that field is empty.
     bigPicture_->setPicture(thumbnails_[index]->bytes());
     bigPicture_->setVisible(!bigPicture_->isEmpty());
+}
+
+void ProductPage::goBack() {
+    if (updatesLink_->isVisibleTo(this))
+        emit updateResultsRequested();
+    else
+        emit searchRequested();
 }
 
 void ProductPage::clear() {

@@ -28,6 +28,8 @@ public:
     void showProduct(int productId, ProductOrigin origin);
     // Empties the page (nothing shown until the next product).
     void clear();
+    // Follows the back link that shows (Backspace, Alt+Left).
+    void goBack();
 
 signals:
     void searchRequested();         // "на страницу поиска"

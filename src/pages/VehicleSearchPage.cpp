@@ -132,10 +132,18 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue, CopyMenu& 
     chosenConfigurationGrid_->setGeometry(0, 0, 990, 76);
     chosenConfigurationGrid_->setSelectionColour(QStringLiteral("#F0E8C5"));
     chosenConfigurationGrid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    chosenConfigurationGrid_->setSortable(false);
 
     productGrid_ = new HtmlTreeGrid(QStringLiteral("ProdResultGrid"), 3, productSheet_);
     productGrid_->setGeometry(0, 80, 990, 270);
     productGrid_->setFont(arial(15));
+    // Reading order: the lists, the back link beside the chosen path, the grids.
+    setTabOrder(makeBox_, modelBox_);
+    setTabOrder(modelBox_, volumeBox_);
+    setTabOrder(volumeBox_, backLink_);
+    setTabOrder(backLink_, configurationGrid_);
+    setTabOrder(configurationGrid_, chosenConfigurationGrid_);
+    setTabOrder(chosenConfigurationGrid_, productGrid_);
     connect(productGrid_, &HtmlTreeGrid::anchorClicked, this,
             ui::guarded([this](const QString& anchor) { emit productRequested(anchor.toInt()); }));
 }
@@ -242,10 +250,11 @@ void VehicleSearchPage::showConfigurations() {
         configurationGrid_->setFocus();
 }
 
-void VehicleSearchPage::openConfiguration(int row) {
+void VehicleSearchPage::openConfiguration(int viewRow) {
     const db::Table& table = configurationGrid_->tableModel()->table();
-    if (row < 0 || row >= table.rowCount())
+    if (viewRow < 0 || viewRow >= table.rowCount())
         return;
+    const int row = configurationGrid_->sourceRow(viewRow);
     const int id = table.value(row, QStringLiteral("id")).toInt();
     if (id <= 0)
         return;
@@ -258,6 +267,17 @@ void VehicleSearchPage::openConfiguration(int row) {
     showConfigurationProducts(id);
     productGrid_->setFocus();
     backLink_->show();
+}
+
+bool VehicleSearchPage::goBack() {
+    if (results_->currentWidget() != productSheet_)
+        return false;
+    backToConfigurations();
+    return true;
+}
+
+void VehicleSearchPage::focusInput() {
+    makeBox_->setFocus(Qt::ShortcutFocusReason);
 }
 
 void VehicleSearchPage::backToConfigurations() {

@@ -27,6 +27,10 @@ public:
 
     // The start state: makes listed, models and volumes empty, instructions shown, no products.
     void reset();
+    // From a configuration's products back to the configurations; false elsewhere.
+    bool goBack();
+    // The keyboard's way in: the make list.
+    void focusInput();
 
 signals:
     void productRequested(int productId);

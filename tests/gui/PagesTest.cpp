@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -437,6 +438,92 @@ TEST_F(PagesTest, BothSearchesAnswerAsTheUserTypes) {
         EXPECT_EQ(whileTyping, searched);
         EXPECT_FALSE(searched.isEmpty());
     }
+}
+
+TEST_F(PagesTest, HeadersSortNumbersAsNumbersAndPeriodsByTheirStart) {
+    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
+    auto* grid = find<QTableView>("ResultGrid1");
+    const QStringList statementOrder = column("ResultGrid1", 3);
+    auto clickHeader = [grid](int column) {
+        QHeaderView* h = grid->horizontalHeader();
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
+    };
+    clickHeader(5);  // Мощность, л.с.: 0 (shown "-"), 83, 87, 122
+    EXPECT_EQ(column("ResultGrid1", 5), QStringList({QStringLiteral("-"), QStringLiteral("83"),
+                                                     QStringLiteral("87"), QStringLiteral("122")}));
+    clickHeader(5);
+    EXPECT_EQ(column("ResultGrid1", 5).first(), QStringLiteral("122"));
+    clickHeader(7);  // Год: by the start, 07/2009 .. 01/2015
+    EXPECT_EQ(column("ResultGrid1", 3),
+              QStringList({QStringLiteral("1.7"), QStringLiteral("1.6 8V"),
+                           QStringLiteral("1.6 16V"), QStringLiteral("1.8 16V")}));
+    // A sorted row opens its own configuration.
+    doubleClickRow(grid, 0);
+    EXPECT_EQ(column("ResultGrid2", 3), QStringList({QStringLiteral("1.7")}));
+    // A new listing comes in the statement's order again.
+    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
+    EXPECT_EQ(column("ResultGrid1", 3), statementOrder);
+}
+
+TEST_F(PagesTest, TheKeyboardReachesEveryPageAndBack) {
+    // Enter on a product of a configuration opens its page; Backspace comes back.
+    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
+    choose(find<QComboBox>("JvComboBox2"), QStringLiteral("Granta"));
+    choose(find<QComboBox>("JvComboBox3"), QStringLiteral("1.6"));
+    auto* configurations = find<QTableView>("ResultGrid1");
+    clickRow(configurations, column("ResultGrid1", 3).indexOf(QStringLiteral("1.6 8V")));
+    QTest::keyClick(configurations, Qt::Key_Return);
+    auto* products = find<QTreeWidget>("ProdResultGrid");
+    ASSERT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet3"));
+    ASSERT_TRUE(products->hasFocus());
+    products->setCurrentItem(products->topLevelItem(0));
+    QTest::keyClick(products, Qt::Key_Return);  // opens the group
+    ASSERT_TRUE(products->topLevelItem(0)->isExpanded());
+    QTest::keyClick(products, Qt::Key_Down);
+    QTest::keyClick(products, Qt::Key_Return);
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
+    EXPECT_EQ(label("DBText3"), QStringLiteral("VX-100 Колодки передние"));
+    QTest::keyClick(window.get(), Qt::Key_Backspace);
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
+    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet3"));
+    QTest::keyClick(window.get(), Qt::Key_Left, Qt::AltModifier);  // the page's own back link
+    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet2"));
+
+    // Ctrl+2 and Ctrl+F: into the code search's input; Enter on a hit opens its page.
+    QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    auto* edit = find<QLineEdit>("Edit1");
+    EXPECT_TRUE(edit->hasFocus());
+    QTest::keyClicks(edit, QStringLiteral("VX-200"));
+    QTest::keyClick(edit, Qt::Key_Return);
+    // Tab runs in reading order: the input, the list beside it, the button below.
+    QTest::keyClick(edit, Qt::Key_Tab);
+    auto* list = find<QListView>("CodeListBox");
+    EXPECT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
+    EXPECT_EQ(label("DBText3"), QStringLiteral("VX-200 Колодки задние"));
+
+    // Ctrl+3 from the product page: the cross search, its input ready.
+    QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    auto* crossEdit = find<QLineEdit>("Edit2");
+    EXPECT_TRUE(crossEdit->hasFocus());
+    QTest::keyClicks(crossEdit, QStringLiteral("gdb1330"));
+    QTest::keyClick(crossEdit, Qt::Key_Return);
+    auto* cross = find<QTreeView>("TPCodeListBox");
+    cross->setFocus();
+    QTest::keyClick(cross, Qt::Key_Down);
+    QTest::keyClick(cross, Qt::Key_Return);
+    EXPECT_EQ(label("DBText3"), QStringLiteral("VX-100 Колодки передние"));
+
+    // Ctrl+1 and Ctrl+F: the make list.
+    QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
+    QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(find("JvComboBox1")->hasFocus());
 }
 
 TEST_F(PagesTest, DatabaseErrorReachesTheStandardBoxAndPageKeepsItsState) {

@@ -70,6 +70,8 @@ void choose(QComboBox* box, const QString& text) {
     for (int k = from; k > i; --k)
         QTest::keyClick(view, Qt::Key_Up);
     QTest::keyClick(view, Qt::Key_Return);
+    // The offscreen platform does not give the window back its activation when the pop-up goes.
+    box->window()->activateWindow();
     settle();
 }
 

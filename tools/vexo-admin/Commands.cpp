@@ -7,11 +7,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QJsonDocument>
 #include <QSet>
 #include <csignal>
 
+#include "Lookup.h"
 #include "Publisher.h"
+#include "catalogue/Catalogue.h"
 #include "core/Error.h"
+#include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
 #include "db/Query.h"
 #include "db/SqlError.h"
@@ -88,6 +92,25 @@ const QList<Command>& commands() {
          "  --time SECONDS         version time in Unix seconds (default: now)\n"
          "  --location PATH        URL path of the folder in nginx-vexo.conf (default /ctlg/)\n"
          "  --distribution DIR     folder of the distribution.ini (default: the folder of DB)\n"},
+        {"lookup",
+         {QStringLiteral("DB")},
+         {QStringLiteral("--json")},
+         {QStringLiteral("--code"), QStringLiteral("--cross"), QStringLiteral("--vehicle"),
+          QStringLiteral("--product"), QStringLiteral("--distribution")},
+         "Answers one question from the catalogue file DB, as the program's pages do (it opens\n"
+         "an encrypted catalogue with the distribution's database password). Exactly one of:\n"
+         "  --code TEXT              the brand's codes that contain TEXT (\"%\" and \"_\" are\n"
+         "                           wildcards, as in the program)\n"
+         "  --cross TEXT             the brand's products that replace another maker's code\n"
+         "                           TEXT; without one, the brand's own codes that contain it\n"
+         "  --vehicle MAKE[/MODEL[/VOLUME]]\n"
+         "                           the configurations of a make, a model or an engine volume\n"
+         "                           (names as the lists show them, letter case aside)\n"
+         "  --product ID             a product's details and every configuration it fits\n"
+         "  --json                   the answer as JSON (shape in the README) instead of\n"
+         "                           tab-separated lines\n"
+         "  --distribution DIR       folder of the distribution.ini (default: the folder of DB)\n"
+         "Exit codes: 0 something was found, 1 nothing was, 2 an error.\n"},
         {"keygen",
          {QStringLiteral("PRIVATE_KEY_FILE"), QStringLiteral("PUBLIC_KEY_FILE")},
          {},
@@ -286,6 +309,42 @@ void writeNew(const QString& path, const QByteArray& bytes, QFileDevice::Permiss
         throw vexo::Error(QStringLiteral("Cannot create %1: %2").arg(path, f.errorString()));
 }
 
+int runLookup(const Args& a, QTextStream& out) {
+    LookupQuery q;
+    int given = 0;
+    const std::pair<const char*, LookupQuery::Kind> kinds[] = {
+        {"--code", LookupQuery::Kind::Code},
+        {"--cross", LookupQuery::Kind::Cross},
+        {"--vehicle", LookupQuery::Kind::Vehicle},
+        {"--product", LookupQuery::Kind::Product}};
+    for (const auto& [option, kind] : kinds) {
+        if (a.values.contains(QLatin1String(option))) {
+            ++given;
+            q.kind = kind;
+            q.text = a.value(QLatin1String(option));
+        }
+    }
+    if (given != 1)
+        throw Usage{QStringLiteral("give exactly one of --code, --cross, --vehicle, --product")};
+    if (q.kind == LookupQuery::Kind::Product) {
+        bool ok = false;
+        q.productId = q.text.toInt(&ok);
+        if (!ok)
+            throw Usage{QStringLiteral("--product needs a number")};
+    }
+    const settings::Distribution d = distributionFor(a, a.positional[0]);
+    db::Conn conn;
+    bool encrypted = false;
+    db::openCatalogDatabase(conn, a.positional[0], true, encrypted, d.databasePassword);
+    catalogue::Catalogue catalogue(conn);
+    const LookupAnswer answer = lookUp(catalogue, q);
+    if (a.flags.contains(QStringLiteral("--json")))
+        out << QString::fromUtf8(QJsonDocument(answer.json).toJson(QJsonDocument::Indented));
+    else
+        out << answer.text;
+    return answer.found > 0 ? kOk : kFailure;
+}
+
 int runKeygen(const Args& a, QTextStream& out) {
     const QString priv = a.positional[0], pub = a.positional[1];
     for (const QString& p : {priv, pub})
@@ -344,6 +403,19 @@ int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err) {
             return runImport(a, false, out, err);
         if (name == QLatin1String("publish"))
             return runPublish(a, out);
+        if (name == QLatin1String("lookup")) {
+            // A lookup's exit code says whether anything was found; every error is 2.
+            try {
+                return runLookup(a, out);
+            } catch (const Usage&) {
+                throw;
+            } catch (const db::SqlError& e) {
+                err << "vexo-admin lookup: SQL error: " << e.message() << '\n';
+            } catch (const vexo::Error& e) {
+                err << "vexo-admin lookup: " << e.message() << '\n';
+            }
+            return kUsage;
+        }
         return runKeygen(a, out);
     } catch (const Usage& u) {
         err << "vexo-admin " << name << ": " << u.error << "\nUsage: " << usageLine(*cmd) << '\n';

@@ -1,7 +1,10 @@
 #include "pages/widgets/CatalogueHtml.h"
 
+#include "pages/widgets/ItemRoles.h"
+
 #include <QBuffer>
 #include <QImageReader>
+#include <QModelIndex>
 #include <QRegularExpression>
 #include <QTextDocument>
 
@@ -19,6 +22,15 @@ QString htmlToPlainText(const QString& html) {
     QTextDocument d;
     d.setHtml(html);
     return d.toPlainText();
+}
+
+QString firstAnchor(const QModelIndex& index) {
+    if (!index.data(HtmlRole).toBool())
+        return QString();
+    static const QRegularExpression href(QStringLiteral("<a\\s[^>]*href\\s*=\\s*\"([^\"]*)\""),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = href.match(index.data(Qt::DisplayRole).toString());
+    return m.hasMatch() ? m.captured(1) : QString();
 }
 
 QImage decodePicture(const QByteArray& bytes) {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QModelIndex>
 #include <QString>
 
 namespace vexo::pages {
@@ -12,6 +13,9 @@ QString toQtHtml(const QString& html);
 
 // HTML as plain text (for copying a grid's content).
 QString htmlToPlainText(const QString& html);
+
+// The target of the first link of an HTML cell, or "".
+QString firstAnchor(const QModelIndex& index);
 
 // A picture from a blob; a null image when the bytes do not decode (never an error).
 QImage decodePicture(const QByteArray& bytes);

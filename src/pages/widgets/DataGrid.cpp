@@ -1,5 +1,7 @@
 #include "pages/widgets/DataGrid.h"
 
+#include "pages/widgets/ItemRoles.h"
+
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
@@ -51,8 +53,21 @@ protected:
         p->setFont(font());
         const QString text =
             model()->headerData(logicalIndex, orientation(), Qt::DisplayRole).toString();
-        p->drawText(rect.adjusted(4, 2, -2, -2),
+        const bool sorted = isSortIndicatorShown() && sortIndicatorSection() == logicalIndex;
+        p->drawText(rect.adjusted(4, 2, sorted ? -12 : -2, -2),
                     Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+        if (sorted) {
+            // A small triangle at the right: up ascending, down descending.
+            const int x = rect.right() - 8, y = rect.center().y();
+            const bool up = sortIndicatorOrder() == Qt::AscendingOrder;
+            const QPolygon arrow = up ? QPolygon({QPoint(x - 3, y + 2), QPoint(x + 3, y + 2),
+                                                  QPoint(x, y - 2)})
+                                      : QPolygon({QPoint(x - 3, y - 2), QPoint(x + 3, y - 2),
+                                                  QPoint(x, y + 2)});
+            p->setBrush(QColor(0x99, 0x99, 0x99));
+            p->setPen(Qt::NoPen);
+            p->drawPolygon(arrow);
+        }
         p->restore();
     }
 };
@@ -64,7 +79,11 @@ DataGrid::DataGrid(const QString& name, std::vector<ColumnDef> columns, int head
     : QTableView(parent), rowHeight_(rowHeight) {
     setObjectName(name);
     model_ = new TableModel(std::move(columns), this);
-    setModel(model_);
+    sorted_ = new QSortFilterProxyModel(this);
+    sorted_->setSourceModel(model_);
+    sorted_->setSortRole(SortRole);
+    sorted_->setSortCaseSensitivity(Qt::CaseInsensitive);
+    setModel(sorted_);
     setItemDelegate(new GridDelegate(this));
     setWordWrap(true);
     setShowGrid(false);
@@ -93,6 +112,12 @@ DataGrid::DataGrid(const QString& name, std::vector<ColumnDef> columns, int head
     for (int i = 0; i < static_cast<int>(cols.size()); ++i)
         setColumnWidth(i, cols[i].width);
     connect(h, &QHeaderView::sectionResized, this, &DataGrid::columnResized);
+    setSortable(true);
+    // Other rows at each place: they are measured again.
+    connect(sorted_, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (!fitted_.empty())
+            fitRows();
+    });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         fitted_.clear();
         fitLastColumn();
@@ -101,7 +126,25 @@ DataGrid::DataGrid(const QString& name, std::vector<ColumnDef> columns, int head
 }
 
 void DataGrid::setTable(db::Table table) {
+    // A new result shows in the statement's own order.
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    sorted_->sort(-1);
     model_->setTable(std::move(table));
+}
+
+void DataGrid::setSortable(bool on) {
+    horizontalHeader()->setSectionsClickable(on);
+    horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    horizontalHeader()->setSortIndicatorShown(on);
+    setSortingEnabled(on);
+}
+
+int DataGrid::sourceRow(int viewRow) const {
+    return sorted_->mapToSource(sorted_->index(viewRow, 0)).row();
+}
+
+QString DataGrid::text(int viewRow, int column) const {
+    return model_->text(sourceRow(viewRow), column);
 }
 
 void DataGrid::setSelectionColour(const QString& colour) {
@@ -141,7 +184,7 @@ void DataGrid::fitRow(int r) {
     const QFontMetrics fm(font());
     int h = 0;
     for (int c = 0; c < model_->columnCount(); ++c) {
-        const QString text = model_->text(r, c);
+        const QString text = this->text(r, c);
         if (text.isEmpty())
             continue;
         auto it = widths_.find(text);
@@ -200,7 +243,7 @@ QString DataGrid::copyAllText() const {
     for (int r = 0; r < model_->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < model_->columnCount(); ++c)
-            cells << model_->text(r, c).replace(QLatin1Char('\n'), QLatin1Char(' '));
+            cells << text(r, c).replace(QLatin1Char('\n'), QLatin1Char(' '));
         lines << cells.join(QLatin1Char('\t'));
     }
     return lines.join(QLatin1Char('\n'));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSortFilterProxyModel>
 #include <QTableView>
 #include <vector>
 
@@ -9,7 +10,9 @@
 namespace vexo::pages {
 
 // A grid of result rows: header row, multi-line data rows fitted to their contents, the last
-// column filling the rest of the width, whole-row selection, copy of the whole content.
+// column filling the rest of the width, whole-row selection, copy of the whole content. A click on
+// a header sorts by that column (numbers as numbers, periods by their start), a second click
+// reverses; a new result shows in the statement's own order.
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
@@ -18,6 +21,9 @@ public:
 
     TableModel* tableModel() const { return model_; }
     void setTable(db::Table table);
+    // The result row a row of the grid shows (they differ once the grid is sorted).
+    int sourceRow(int viewRow) const;
+    void setSortable(bool on);
     // Heights of the data rows fitted to their texts (padding 2), never below the design height.
     // Rows are measured as they come into view, so that a long result shows at once.
     void fitRows();
@@ -35,7 +41,10 @@ private:
     void fitVisibleRows();
     void fitRow(int row);
 
+    QString text(int viewRow, int column) const;
+
     TableModel* model_;
+    QSortFilterProxyModel* sorted_;
     int rowHeight_;
     std::vector<char> fitted_;    // rows measured since the last fitRows()
     QHash<QString, int> widths_;  // text widths in the current font

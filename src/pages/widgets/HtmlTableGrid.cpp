@@ -1,6 +1,7 @@
 #include "pages/widgets/HtmlTableGrid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "pages/widgets/CatalogueHtml.h"
@@ -74,6 +75,20 @@ void HtmlTableGrid::mouseMoveEvent(QMouseEvent* e) {
         viewport()->unsetCursor();
     else
         viewport()->setCursor(Qt::PointingHandCursor);
+}
+
+void HtmlTableGrid::keyPressEvent(QKeyEvent* e) {
+    const QModelIndex current = currentIndex();
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && current.isValid()) {
+        for (int c = 0; c < columnCount(); ++c) {
+            const QString anchor = firstAnchor(current.siblingAtColumn(c));
+            if (!anchor.isEmpty()) {
+                emit anchorClicked(anchor);
+                return;
+            }
+        }
+    }
+    QTableWidget::keyPressEvent(e);
 }
 
 void HtmlTableGrid::mouseReleaseEvent(QMouseEvent* e) {

@@ -1,6 +1,7 @@
 #include "pages/widgets/HtmlTreeGrid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <functional>
@@ -115,6 +116,25 @@ void HtmlTreeGrid::mouseMoveEvent(QMouseEvent* e) {
         viewport()->unsetCursor();
     else
         viewport()->setCursor(Qt::PointingHandCursor);
+}
+
+void HtmlTreeGrid::keyPressEvent(QKeyEvent* e) {
+    const QModelIndex current = currentIndex();
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && current.isValid()) {
+        const QModelIndex row = current.siblingAtColumn(0);
+        if (isMerged(current) && model()->hasChildren(row)) {
+            setExpanded(row, !isExpanded(row));
+            return;
+        }
+        for (int c = 1; c < columnCount(); ++c) {
+            const QString anchor = firstAnchor(current.siblingAtColumn(c));
+            if (!anchor.isEmpty()) {
+                emit anchorClicked(anchor);
+                return;
+            }
+        }
+    }
+    QTreeWidget::keyPressEvent(e);
 }
 
 void HtmlTreeGrid::mouseReleaseEvent(QMouseEvent* e) {

@@ -25,6 +25,8 @@ signals:
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;
+    // Enter on a row follows its link, as a click on the link does.
+    void keyPressEvent(QKeyEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
     void drawRow(QPainter* p, const QStyleOptionViewItem& options,
                  const QModelIndex& index) const override;

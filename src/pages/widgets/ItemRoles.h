@@ -11,6 +11,7 @@ enum ItemRole : int {
     WrapRole,                // the HTML wraps to the cell's width
     FrameRole,               // the cell is framed in #999999
     PictureRole,             // a QImage drawn in the cell
+    SortRole,                // what a column sorts by: numbers as numbers, periods by their start
 };
 
 }  // namespace vexo::pages

@@ -1,5 +1,9 @@
 #include "pages/widgets/TableModel.h"
 
+#include <QRegularExpression>
+
+#include "pages/widgets/ItemRoles.h"
+
 namespace vexo::pages {
 
 TableModel::TableModel(std::vector<ColumnDef> columns, QObject* parent)
@@ -9,8 +13,12 @@ void TableModel::setTable(db::Table table) {
     beginResetModel();
     table_ = std::move(table);
     fieldIndex_.clear();
-    for (const ColumnDef& c : columns_)
+    sortIndex_.clear();
+    for (const ColumnDef& c : columns_) {
         fieldIndex_.push_back(table_.column(c.field));
+        sortIndex_.push_back(c.sortField.isEmpty() ? fieldIndex_.back()
+                                                   : table_.column(c.sortField));
+    }
     endResetModel();
 }
 
@@ -32,11 +40,34 @@ QString TableModel::text(int row, int column) const {
     return t;
 }
 
+QVariant TableModel::sortKey(int row, int column) const {
+    const int field = sortIndex_.at(column);
+    if (field < 0)
+        return {};
+    const QVariant v = table_.rows[row][field];
+    if (columns_[column].period && v.typeId() == QMetaType::QString) {
+        // " c MM/YYYY по MM/YYYY": the start as YYYYMM.
+        static const QRegularExpression start(QStringLiteral("(\\d{2})/(\\d{4})"));
+        const QRegularExpressionMatch m = start.match(v.toString());
+        return m.hasMatch() ? m.captured(2).toInt() * 100 + m.captured(1).toInt() : 0;
+    }
+    switch (v.typeId()) {
+        case QMetaType::LongLong:
+        case QMetaType::Int:
+        case QMetaType::Double:
+            return v.toDouble();
+        default:
+            return v.isNull() ? QVariant(QString()) : QVariant(v.toString());
+    }
+}
+
 QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid())
         return {};
     if (role == Qt::DisplayRole)
         return text(index.row(), index.column());
+    if (role == SortRole)
+        return sortKey(index.row(), index.column());
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(columns_[index.column()].align | Qt::AlignVCenter);
     return {};

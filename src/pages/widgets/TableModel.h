@@ -15,6 +15,10 @@ struct ColumnDef {
     int minWidth = 0;
     Qt::Alignment align = Qt::AlignLeft;
     bool zeroAsDash = false;  // a cell showing exactly "0" shows "-" (the power columns)
+    // The column that sorts this one: a period text sorts by the start date the row holds, or,
+    // without one, by the first "MM/YYYY" of its text.
+    QString sortField;
+    bool period = false;
 };
 
 // Read-only rows of a query result, shown through column definitions.
@@ -28,6 +32,8 @@ public:
     const std::vector<ColumnDef>& columns() const { return columns_; }
     // The text a cell shows.
     QString text(int row, int column) const;
+    // What the cell sorts by.
+    QVariant sortKey(int row, int column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -38,6 +44,7 @@ private:
     std::vector<ColumnDef> columns_;
     db::Table table_;
     std::vector<int> fieldIndex_;  // result column of each grid column
+    std::vector<int> sortIndex_;   // result column each grid column sorts by
 };
 
 }  // namespace vexo::pages

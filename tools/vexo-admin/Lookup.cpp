@@ -1,0 +1,224 @@
+#include "Lookup.h"
+
+#include <QJsonArray>
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/Codes.h"
+#include "core/Error.h"
+
+namespace vexo::admin {
+
+namespace {
+
+QJsonValue number(const QVariant& v) {
+    if (v.isNull())
+        return QJsonValue::Null;
+    if (v.typeId() == QMetaType::Double)
+        return v.toDouble();
+    return v.toLongLong();
+}
+
+QString cell(const QVariant& v) {
+    return v.isNull() ? QString() : v.toString();
+}
+
+// Finds a node by its name among the children of `parent`, without regard to letter case.
+std::optional<catalogue::Node> child(catalogue::Catalogue& c, int parent, const QString& name) {
+    for (const catalogue::Node& n : c.children(parent))
+        if (n.name.compare(name.trimmed(), Qt::CaseInsensitive) == 0)
+            return n;
+    return std::nullopt;
+}
+
+QJsonObject configurationJson(const db::Table& t, int row) {
+    return QJsonObject{
+        {QStringLiteral("id"), number(t.value(row, QStringLiteral("id")))},
+        {QStringLiteral("make"), cell(t.value(row, QStringLiteral("name2")))},
+        {QStringLiteral("model"), cell(t.value(row, QStringLiteral("name1")))},
+        {QStringLiteral("volume"), cell(t.value(row, QStringLiteral("name")))},
+        {QStringLiteral("modification"), cell(t.value(row, QStringLiteral("engine_modif")))},
+        {QStringLiteral("engine"), cell(t.value(row, QStringLiteral("engine_model")))},
+        {QStringLiteral("powerHp"), number(t.value(row, QStringLiteral("engine_power_hp")))},
+        {QStringLiteral("powerKw"), number(t.value(row, QStringLiteral("engine_power_kw")))},
+        {QStringLiteral("years"), cell(t.value(row, QStringLiteral("prod_date_text"))).trimmed()},
+    };
+}
+
+QJsonObject applicabilityJson(const db::Table& t, int row) {
+    return QJsonObject{
+        {QStringLiteral("make"), cell(t.value(row, QStringLiteral("name_1")))},
+        {QStringLiteral("model"), cell(t.value(row, QStringLiteral("name")))},
+        {QStringLiteral("volume"), cell(t.value(row, QStringLiteral("name_2")))},
+        {QStringLiteral("modification"), cell(t.value(row, QStringLiteral("engine_modif")))},
+        {QStringLiteral("engine"), cell(t.value(row, QStringLiteral("engine_model")))},
+        {QStringLiteral("powerHp"), number(t.value(row, QStringLiteral("engine_power_hp")))},
+        {QStringLiteral("powerKw"), number(t.value(row, QStringLiteral("engine_power_kw")))},
+        {QStringLiteral("years"), cell(t.value(row, QStringLiteral("prod_date_text"))).trimmed()},
+        {QStringLiteral("note"), cell(t.value(row, QStringLiteral("description")))},
+    };
+}
+
+QString line(const QStringList& fields) {
+    return fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+}
+
+QString jsonText(const QJsonValue& v) {
+    if (v.isNull())
+        return QString();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+LookupAnswer codes(catalogue::Catalogue& c, const QString& typed) {
+    const QString input = catalogue::trimInput(typed);
+    if (input.isEmpty())
+        throw Error(QStringLiteral("the code is empty"));
+    LookupAnswer a;
+    QJsonArray products;
+    for (const catalogue::CodeHit& h : c.searchCodes(input)) {
+        products.append(
+            QJsonObject{{QStringLiteral("id"), h.productId}, {QStringLiteral("code"), h.code}});
+        a.text += line({QString::number(h.productId), h.code});
+    }
+    a.found = static_cast<int>(products.size());
+    a.json = {
+        {QStringLiteral("query"), QJsonObject{{QStringLiteral("kind"), QStringLiteral("code")},
+                                              {QStringLiteral("text"), input}}},
+        {QStringLiteral("found"), a.found},
+        {QStringLiteral("products"), products}};
+    return a;
+}
+
+LookupAnswer cross(catalogue::Catalogue& c, const QString& typed) {
+    if (catalogue::trimInput(typed).isEmpty())
+        throw Error(QStringLiteral("the code is empty"));
+    const QString input = catalogue::normaliseCrossInput(typed);
+    const catalogue::CrossSearchResult r = c.searchCrossCodes(input);
+    LookupAnswer a;
+    QJsonArray hits;
+    for (const catalogue::CrossHit& h : r.hits) {
+        hits.append(QJsonObject{{QStringLiteral("crossCode"), h.crossCode},
+                                {QStringLiteral("brand"), h.brand},
+                                {QStringLiteral("code"), h.code},
+                                {QStringLiteral("productId"), h.productId}});
+        a.text += line({h.crossCode, h.brand, h.code, QString::number(h.productId)});
+    }
+    a.found = static_cast<int>(hits.size());
+    a.json = {
+        {QStringLiteral("query"), QJsonObject{{QStringLiteral("kind"), QStringLiteral("cross")},
+                                              {QStringLiteral("text"), input}}},
+        {QStringLiteral("found"), a.found},
+        {QStringLiteral("ownCodes"), r.ownCodes},
+        {QStringLiteral("hits"), hits}};
+    return a;
+}
+
+LookupAnswer vehicle(catalogue::Catalogue& c, const QString& path) {
+    const QStringList parts = path.split(QLatin1Char('/'));
+    if (parts.size() > 3 || parts.first().trimmed().isEmpty())
+        throw Error(QStringLiteral("a vehicle is MAKE[/MODEL[/VOLUME]]"));
+    QJsonObject query{{QStringLiteral("kind"), QStringLiteral("vehicle")},
+                      {QStringLiteral("make"), parts.value(0).trimmed()},
+                      {QStringLiteral("model"),
+                       parts.size() > 1 ? QJsonValue(parts[1].trimmed()) : QJsonValue::Null},
+                      {QStringLiteral("volume"),
+                       parts.size() > 2 ? QJsonValue(parts[2].trimmed()) : QJsonValue::Null}};
+    LookupAnswer a;
+    // The same narrowing as the page's lists: the deepest level named decides.
+    std::optional<std::pair<catalogue::Scope, int>> scope;
+    if (auto make = child(c, 0, parts[0])) {
+        scope = {catalogue::Scope::Make, make->id};
+        if (parts.size() > 1) {
+            scope.reset();
+            if (auto model = child(c, make->id, parts[1])) {
+                scope = {catalogue::Scope::Model, model->id};
+                if (parts.size() > 2) {
+                    scope.reset();
+                    if (auto volume = child(c, model->id, parts[2]))
+                        scope = {catalogue::Scope::Volume, volume->id};
+                }
+            }
+        }
+    }
+    QJsonArray configurations;
+    if (scope) {
+        const db::Table t = c.configurations(scope->first, scope->second);
+        for (int r = 0; r < t.rowCount(); ++r) {
+            const QJsonObject o = configurationJson(t, r);
+            configurations.append(o);
+            QStringList fields;
+            for (const char* k : {"id", "make", "model", "volume", "modification", "engine",
+                                  "powerHp", "powerKw", "years"})
+                fields << jsonText(o.value(QLatin1String(k)));
+            a.text += line(fields);
+        }
+    }
+    a.found = static_cast<int>(configurations.size());
+    a.json = {{QStringLiteral("query"), query},
+              {QStringLiteral("found"), a.found},
+              {QStringLiteral("configurations"), configurations}};
+    return a;
+}
+
+LookupAnswer product(catalogue::Catalogue& c, int id) {
+    LookupAnswer a;
+    QJsonObject query{{QStringLiteral("kind"), QStringLiteral("product")},
+                      {QStringLiteral("id"), id}};
+    const std::optional<catalogue::Product> p = c.product(id);
+    if (!p) {
+        a.json = {{QStringLiteral("query"), query},
+                  {QStringLiteral("found"), 0},
+                  {QStringLiteral("product"), QJsonValue::Null}};
+        return a;
+    }
+    int pictures = 0;
+    for (const QByteArray& image : p->images)
+        pictures += image.isEmpty() ? 0 : 1;
+    const db::Table t = c.applicability(id);
+    QJsonArray applicability;
+    a.text = line({QString::number(id), p->code, p->description}) +
+             line({QStringLiteral("size"), p->size}) +
+             line({QStringLiteral("contents"),
+                   QString(p->contents).replace(QLatin1Char('\n'), QLatin1Char(' '))});
+    for (int r = 0; r < t.rowCount(); ++r) {
+        const QJsonObject o = applicabilityJson(t, r);
+        applicability.append(o);
+        QStringList fields;
+        for (const char* k : {"make", "model", "volume", "modification", "engine", "powerHp",
+                              "powerKw", "years", "note"})
+            fields << jsonText(o.value(QLatin1String(k)));
+        a.text += line(fields);
+    }
+    a.found = 1;
+    a.json = {
+        {QStringLiteral("query"), query},
+        {QStringLiteral("found"), 1},
+        {QStringLiteral("product"), QJsonObject{{QStringLiteral("id"), id},
+                                                {QStringLiteral("code"), p->code},
+                                                {QStringLiteral("title"), p->title},
+                                                {QStringLiteral("description"), p->description},
+                                                {QStringLiteral("size"), p->size},
+                                                {QStringLiteral("contents"), p->contents},
+                                                {QStringLiteral("pictures"), pictures},
+                                                {QStringLiteral("applicability"), applicability}}}};
+    return a;
+}
+
+}  // namespace
+
+LookupAnswer lookUp(catalogue::Catalogue& catalogue, const LookupQuery& q) {
+    switch (q.kind) {
+        case LookupQuery::Kind::Code:
+            return codes(catalogue, q.text);
+        case LookupQuery::Kind::Cross:
+            return cross(catalogue, q.text);
+        case LookupQuery::Kind::Vehicle:
+            return vehicle(catalogue, q.text);
+        case LookupQuery::Kind::Product:
+            return product(catalogue, q.productId);
+    }
+    return {};
+}
+
+}  // namespace vexo::admin

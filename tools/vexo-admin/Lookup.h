@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QString>
+#include <optional>
+
+namespace vexo::catalogue {
+class Catalogue;
+}
+
+namespace vexo::admin {
+
+// One question a shop's own software asks the catalogue: the three searches of the program and
+// a product's details, answered by the same catalogue layer as the pages.
+struct LookupQuery {
+    enum class Kind { Code, Cross, Vehicle, Product };
+    Kind kind = Kind::Code;
+    QString text;  // the code typed, or "MAKE[/MODEL[/VOLUME]]"
+    int productId = 0;
+};
+
+struct LookupAnswer {
+    int found = 0;     // hits, configurations, or 1 for a product
+    QJsonObject json;  // the documented shape (README, "vexo-admin lookup")
+    QString text;      // the same for a person: one line per hit, fields separated by tabs
+};
+
+// Throws vexo::Error for a question that cannot be asked (an empty code, a vehicle path with
+// more than three parts) and db::SqlError for the database.
+LookupAnswer lookUp(catalogue::Catalogue& catalogue, const LookupQuery& query);
+
+}  // namespace vexo::admin
