@@ -318,6 +318,15 @@ void MainWindow::buildShortcuts() {
         else
             static_cast<pages::CodeSearchPage*>(searchTabs_->currentWidget())->focusInput();
     });
+    // The product page prints and saves as PDF.
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
+        if (pageStack_->currentWidget() == productPage_)
+            productPage_->printPreview();
+    });
+    shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] {
+        if (pageStack_->currentWidget() == productPage_)
+            productPage_->saveAsPdf();
+    });
     const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
     for (int tab = 0; tab < 3; ++tab) {
         shortcut(QKeySequence(Qt::CTRL | digits[tab]), [this, tab] {

@@ -1,7 +1,6 @@
 #include "pages/CodeSearchPage.h"
 
 #include <QGroupBox>
-#include <iterator>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +9,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
+#include <iterator>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/Codes.h"
@@ -18,6 +18,7 @@
 #include "pages/ProductCard.h"
 #include "pages/SearchWorker.h"
 #include "pages/widgets/CopyMenu.h"
+#include "pages/widgets/CsvExport.h"
 #include "pages/widgets/DataGrid.h"
 #include "pages/widgets/KeyRelease.h"
 #include "pages/widgets/RowHeightDelegate.h"
@@ -150,6 +151,7 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue, CopyM
     applicability_->setFont(arial(12));
     applicability_->setSelectionColour(QStringLiteral("white"));
     copyMenu.attach(applicability_);
+    attachCsvExport(applicability_, QStringLiteral("Применимость.csv"));
     // Reading order, left to right and top to bottom.
     QWidget* order[] = {input_, list_, searchButton_, card_->linkWidget(), applicability_};
     if (kind == Kind::CrossCode)

@@ -1,22 +1,28 @@
 #include "pages/ProductPage.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
 #include "catalogue/Catalogue.h"
 #include "pages/Columns.h"
 #include "pages/Looks.h"
+#include "pages/ProductPrint.h"
 #include "pages/widgets/CopyMenu.h"
+#include "pages/widgets/CsvExport.h"
 #include "pages/widgets/DataGrid.h"
 #include "pages/widgets/LinkLabel.h"
 #include "pages/widgets/PictureView.h"
+#include "ui/FileDialog.h"
 #include "ui/Guarded.h"
+#include "ui/MessageBox.h"
 
 namespace vexo::pages {
 
@@ -164,10 +170,50 @@ ProductPage::ProductPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QW
     applicability_->setFont(arial(12));
     applicability_->setSelectionColour(QStringLiteral("white"));
     copyMenu.attach(applicability_);
+    attachCsvExport(applicability_, QStringLiteral("Применимость.csv"));
     // Reading order: the back link at the top right, then the applicability; the details grid
     // is no tab stop.
     setTabOrder(searchLink_, updatesLink_);
     setTabOrder(updatesLink_, applicability_);
+
+    // The window's Ctrl+P and Ctrl+Shift+S do the same; the menu names them.
+    auto* print = new QAction(QStringLiteral("Печать…\tCtrl+P"), this);
+    connect(print, &QAction::triggered, this, ui::guarded([this](bool) { printPreview(); }));
+    auto* pdf = new QAction(QStringLiteral("Сохранить в PDF…\tCtrl+Shift+S"), this);
+    connect(pdf, &QAction::triggered, this, ui::guarded([this](bool) { saveAsPdf(); }));
+    addActions({print, pdf});
+    setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+PrintedProduct ProductPage::printed() const {
+    PrintedProduct p;
+    p.title = title_->text();
+    p.code = code_;
+    p.picture = bigPicture_->bytes();
+    const QTableWidgetItem* size = details_->item(0, 1);
+    const QTableWidgetItem* contents = details_->item(1, 1);
+    p.size = size ? size->text() : QString();
+    p.contents = contents ? contents->text() : QString();
+    p.applicability = applicability_->shownRows();
+    return p;
+}
+
+void ProductPage::printPreview() {
+    previewProduct(this, printed());
+}
+
+void ProductPage::saveAsPdf() {
+    QString name = code_.isEmpty() ? QStringLiteral("Vexo") : code_;
+    // A code may hold characters a file name cannot.
+    name.replace(QRegularExpression(QStringLiteral("[/\\:*?\"<>|]")), QStringLiteral("_"));
+    const QString path =
+        ui::askSaveFileName(this, QStringLiteral("Сохранить в PDF"), name + QStringLiteral(".pdf"),
+                            QStringLiteral("Документ PDF (*.pdf)"));
+    if (path.isEmpty())
+        return;
+    if (!writeProductPdf(printed(), path))
+        ui::MessageBox::show(this, QMessageBox::Warning, ui::applicationTitle(),
+                             QStringLiteral("Не удалось сохранить файл ") + path);
 }
 
 void ProductPage::fitDetailsRows() {
@@ -202,8 +248,8 @@ void ProductPage::showProduct(int productId, ProductOrigin origin) {
     const std::optional<catalogue::Product> product = catalogue_.product(productId);
     title_->setText(product ? product->title : QString());
     setDetails(product ? product->size : QString(), product ? product->contents : QString());
-    applicabilityHeading_->setText(QStringLiteral("Применимость детали ") +
-                                   (product ? product->code : QString()));
+    code_ = product ? product->code : QString();
+    applicabilityHeading_->setText(QStringLiteral("Применимость детали ") + code_);
     applicability_->setTable(catalogue_.applicability(productId));
     applicability_->fitRows();
     for (int i = 0; i < 4; ++i) {
@@ -230,6 +276,7 @@ void ProductPage::goBack() {
 
 void ProductPage::clear() {
     title_->clear();
+    code_.clear();
     details_->clearContents();
     applicability_->setTable({});
     bigPicture_->clear();

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QTableWidget;
 
@@ -11,6 +12,7 @@ class Catalogue;
 
 namespace vexo::pages {
 
+struct PrintedProduct;
 class CopyMenu;
 class DataGrid;
 class LinkLabel;
@@ -30,6 +32,11 @@ public:
     void clear();
     // Follows the back link that shows (Backspace, Alt+Left).
     void goBack();
+    // The page as printed; the print preview (Ctrl+P) and saving as PDF (Ctrl+Shift+S), also
+    // offered from the page's context menu.
+    PrintedProduct printed() const;
+    void printPreview();
+    void saveAsPdf();
 
 signals:
     void searchRequested();         // "на страницу поиска"
@@ -51,6 +58,7 @@ private:
     QTableWidget* details_;
     QLabel* applicabilityHeading_;
     DataGrid* applicability_;
+    QString code_;
 };
 
 }  // namespace vexo::pages

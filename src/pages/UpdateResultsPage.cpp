@@ -11,6 +11,7 @@
 #include "db/Conn.h"
 #include "db/SqlError.h"
 #include "pages/Looks.h"
+#include "pages/widgets/CsvExport.h"
 #include "pages/widgets/HtmlTableGrid.h"
 #include "ui/Guarded.h"
 #include "ui/MessageBox.h"
@@ -38,6 +39,7 @@ UpdateResultsPage::UpdateResultsPage(catalogue::Catalogue& catalogue, UserState&
     grid_->setGeometry(10, 54, 990, 540);
     grid_->setFont(arial(15));
     grid_->horizontalHeader()->setStretchLastSection(true);
+    attachCsvExport(grid_, QStringLiteral("Новые товары.csv"));
     connect(grid_, &HtmlTableGrid::anchorClicked, this,
             ui::guarded([this](const QString& anchor) { emit productRequested(anchor.toInt()); }));
 }

@@ -10,6 +10,7 @@
 #include "pages/Looks.h"
 #include "pages/widgets/ChoiceBox.h"
 #include "pages/widgets/CopyMenu.h"
+#include "pages/widgets/CsvExport.h"
 #include "pages/widgets/DataGrid.h"
 #include "pages/widgets/HtmlTreeGrid.h"
 #include "pages/widgets/KeyRelease.h"
@@ -119,6 +120,7 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue, CopyMenu& 
     configurationGrid_->setSelectionColour(QStringLiteral("#D9DDED"));
     configurationGrid_->setCursor(Qt::PointingHandCursor);
     copyMenu.attach(configurationGrid_);
+    attachCsvExport(configurationGrid_, QStringLiteral("Конфигурации.csv"));
     connect(configurationGrid_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         ui::guarded([this, row = i.row()] { openConfiguration(row); })();
     });
@@ -133,10 +135,12 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue, CopyMenu& 
     chosenConfigurationGrid_->setSelectionColour(QStringLiteral("#F0E8C5"));
     chosenConfigurationGrid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chosenConfigurationGrid_->setSortable(false);
+    attachCsvExport(chosenConfigurationGrid_, QStringLiteral("Конфигурация.csv"));
 
     productGrid_ = new HtmlTreeGrid(QStringLiteral("ProdResultGrid"), 3, productSheet_);
     productGrid_->setGeometry(0, 80, 990, 270);
     productGrid_->setFont(arial(15));
+    attachCsvExport(productGrid_, QStringLiteral("Товары.csv"));
     // Reading order: the lists, the back link beside the chosen path, the grids.
     setTabOrder(makeBox_, modelBox_);
     setTabOrder(modelBox_, volumeBox_);

@@ -60,10 +60,9 @@ protected:
             // A small triangle at the right: up ascending, down descending.
             const int x = rect.right() - 8, y = rect.center().y();
             const bool up = sortIndicatorOrder() == Qt::AscendingOrder;
-            const QPolygon arrow = up ? QPolygon({QPoint(x - 3, y + 2), QPoint(x + 3, y + 2),
-                                                  QPoint(x, y - 2)})
-                                      : QPolygon({QPoint(x - 3, y - 2), QPoint(x + 3, y - 2),
-                                                  QPoint(x, y + 2)});
+            const QPolygon arrow =
+                up ? QPolygon({QPoint(x - 3, y + 2), QPoint(x + 3, y + 2), QPoint(x, y - 2)})
+                   : QPolygon({QPoint(x - 3, y - 2), QPoint(x + 3, y - 2), QPoint(x, y + 2)});
             p->setBrush(QColor(0x99, 0x99, 0x99));
             p->setPen(Qt::NoPen);
             p->drawPolygon(arrow);
@@ -234,18 +233,25 @@ void DataGrid::resizeEvent(QResizeEvent* e) {
     fitVisibleRows();
 }
 
-QString DataGrid::copyAllText() const {
-    QStringList lines;
+QList<QStringList> DataGrid::shownRows() const {
+    QList<QStringList> rows;
     QStringList header;
     for (int c = 0; c < model_->columnCount(); ++c)
         header << model_->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
-    lines << header.join(QLatin1Char('\t'));
+    rows << header;
     for (int r = 0; r < model_->rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < model_->columnCount(); ++c)
             cells << text(r, c).replace(QLatin1Char('\n'), QLatin1Char(' '));
-        lines << cells.join(QLatin1Char('\t'));
+        rows << cells;
     }
+    return rows;
+}
+
+QString DataGrid::copyAllText() const {
+    QStringList lines;
+    for (const QStringList& row : shownRows())
+        lines << row.join(QLatin1Char('\t'));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -29,6 +29,8 @@ public:
     void fitRows();
     // The grid's whole content as text: header and rows, cells separated by tabs.
     QString copyAllText() const;
+    // The same as rows of cells, header first, in the order shown.
+    QList<QStringList> shownRows() const;
     void setSelectionColour(const QString& colour);
 
 protected:

@@ -99,8 +99,8 @@ void HtmlTableGrid::mouseReleaseEvent(QMouseEvent* e) {
         emit anchorClicked(anchor);
 }
 
-QString HtmlTableGrid::copyAllText() const {
-    QStringList lines;
+QList<QStringList> HtmlTableGrid::shownRows() const {
+    QList<QStringList> rows;
     for (int r = 0; r < rowCount(); ++r) {
         QStringList cells;
         for (int c = 0; c < columnCount(); ++c) {
@@ -110,8 +110,15 @@ QString HtmlTableGrid::copyAllText() const {
                 t = htmlToPlainText(t);
             cells << t;
         }
-        lines << cells.join(QLatin1Char('\t'));
+        rows << cells;
     }
+    return rows;
+}
+
+QString HtmlTableGrid::copyAllText() const {
+    QStringList lines;
+    for (const QStringList& row : shownRows())
+        lines << row.join(QLatin1Char('\t'));
     return lines.join(QLatin1Char('\n'));
 }
 

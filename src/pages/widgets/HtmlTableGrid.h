@@ -18,6 +18,7 @@ public:
     // Merges the row's cells into one.
     void mergeRow(int row);
     QString copyAllText() const;
+    QList<QStringList> shownRows() const;
 
 signals:
     void anchorClicked(const QString& anchor);

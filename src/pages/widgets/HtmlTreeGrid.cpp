@@ -153,20 +153,27 @@ void HtmlTreeGrid::mouseReleaseEvent(QMouseEvent* e) {
         setExpanded(index.siblingAtColumn(0), !isExpanded(index.siblingAtColumn(0)));
 }
 
-QString HtmlTreeGrid::copyAllText() const {
-    QStringList lines;
+QList<QStringList> HtmlTreeGrid::shownRows() const {
+    QList<QStringList> rows;
     std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
         QStringList cells;
         for (int c = 1; c < columnCount(); ++c) {
             const QString t = item->data(c, Qt::DisplayRole).toString();
             cells << (item->data(c, HtmlRole).toBool() ? htmlToPlainText(t) : t);
         }
-        lines << cells.join(QLatin1Char('\t'));
+        rows << cells;
         for (int i = 0; i < item->childCount(); ++i)
             walk(item->child(i));
     };
     for (int i = 0; i < topLevelItemCount(); ++i)
         walk(topLevelItem(i));
+    return rows;
+}
+
+QString HtmlTreeGrid::copyAllText() const {
+    QStringList lines;
+    for (const QStringList& row : shownRows())
+        lines << row.join(QLatin1Char('\t'));
     return lines.join(QLatin1Char('\n'));
 }
 

@@ -19,6 +19,7 @@ public:
     QTreeWidgetItem* addRow(QTreeWidgetItem* parent, const QStringList& cells,
                             const QList<bool>& html);
     QString copyAllText() const;
+    QList<QStringList> shownRows() const;
 
 signals:
     void anchorClicked(const QString& anchor);

@@ -1,0 +1,124 @@
+#include "pages/ProductPrint.h"
+
+#include <QImage>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
+#include <QSaveFile>
+#include <QTextDocument>
+#include <QUrl>
+
+#include "pages/Looks.h"
+
+namespace vexo::pages {
+
+namespace {
+
+const QUrl kPictureUrl(QStringLiteral("vexo-print:picture"));
+// The picture's largest printed width, in the document's pixels.
+constexpr int kPictureWidth = 260;
+
+QString cell(const QString& tag, const QString& text) {
+    return QStringLiteral("<%1>%2</%1>").arg(tag, text.toHtmlEscaped());
+}
+
+QString detailsRow(const QString& caption, const QString& value) {
+    QString v = value.toHtmlEscaped();
+    v.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    return QStringLiteral("<tr><td class=\"caption\">%1</td><td>%2</td></tr>")
+        .arg(caption.toHtmlEscaped(), v);
+}
+
+QString applicabilityTable(const QList<QStringList>& rows) {
+    if (rows.isEmpty())
+        return {};
+    QString html = QStringLiteral(
+        "<table class=\"grid\" border=\"1\" cellspacing=\"0\" cellpadding=\"3\" width=\"100%\">");
+    html += QStringLiteral("<thead><tr>");
+    for (const QString& h : rows.first())
+        html += cell(QStringLiteral("th"), h);
+    html += QStringLiteral("</tr></thead>");
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        html += QStringLiteral("<tr>");
+        for (const QString& c : rows[r])
+            html += cell(QStringLiteral("td"), c);
+        html += QStringLiteral("</tr>");
+    }
+    return html + QStringLiteral("</table>");
+}
+
+const QPageLayout kPage(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(15, 15, 15, 15),
+                        QPageLayout::Millimeter);
+
+void setUpPage(QPagedPaintDevice& device) {
+    device.setPageLayout(kPage);
+}
+
+}  // namespace
+
+std::unique_ptr<QTextDocument> productDocument(const PrintedProduct& product) {
+    auto doc = std::make_unique<QTextDocument>();
+    // Laid out on the page's printable area at 96 dots per inch and scaled to the printer; left
+    // without a page size the printer would add its own 2 cm to the page margins.
+    doc->setPageSize(kPage.paintRect(QPageLayout::Inch).size() * 96);
+    doc->setDocumentMargin(0);
+    // Point sizes: the page is printed, not shown.
+    QFont font = arial(12);
+    font.setPointSize(9);
+    doc->setDefaultFont(font);
+    doc->setDefaultStyleSheet(QStringLiteral(
+        "h1 { font-size: 14pt; color: #323232; } h2 { font-size: 11pt; color: #666666; }"
+        "td.caption { color: #777777; font-weight: bold; } th { background: #EEEEEE; }"
+        "table.grid { font-size: 8pt; }"));
+    QString html = cell(QStringLiteral("h1"), product.title);
+    const QImage picture = QImage::fromData(product.picture);
+    html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"4\"><tr>");
+    if (!picture.isNull()) {
+        doc->addResource(QTextDocument::ImageResource, kPictureUrl, picture);
+        const int width = qMin(kPictureWidth, picture.width());
+        html += QStringLiteral("<td><img src=\"%1\" width=\"%2\"></td>")
+                    .arg(kPictureUrl.toString())
+                    .arg(width);
+    }
+    html += QStringLiteral("<td><table cellspacing=\"0\" cellpadding=\"4\">");
+    html += detailsRow(QStringLiteral("Код"), product.code);
+    html += detailsRow(QStringLiteral("Габариты"), product.size);
+    html += detailsRow(QStringLiteral("Комплектация"), product.contents);
+    html += QStringLiteral("</table></td></tr></table>");
+    html += cell(QStringLiteral("h2"), QStringLiteral("Применимость детали ") + product.code);
+    html += applicabilityTable(product.applicability);
+    doc->setHtml(html);
+    return doc;
+}
+
+bool writeProductPdf(const PrintedProduct& product, const QString& path) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(product.title);
+        writer.setCreator(QStringLiteral("Vexo"));
+        setUpPage(writer);
+        productDocument(product)->print(&writer);
+    }
+    return file.error() == QFileDevice::NoError && file.commit();
+}
+
+void previewProduct(QWidget* parent, const PrintedProduct& product) {
+    const std::unique_ptr<QTextDocument> doc = productDocument(product);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(product.title);
+    setUpPage(printer);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintPreview"));
+    dialog.setWindowTitle(QStringLiteral("Печать: ") + product.title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&doc](QPrinter* p) { doc->print(p); });
+    dialog.resize(900, 700);
+    dialog.exec();
+}
+
+}  // namespace vexo::pages

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class QTextDocument;
+class QWidget;
+
+namespace vexo::pages {
+
+// What a printed product page holds: the page's heading, the large picture it shows, the details
+// and the applicability rows (header first) in the order shown.
+struct PrintedProduct {
+    QString title;
+    QString code;
+    QByteArray picture;
+    QString size;
+    QString contents;
+    QList<QStringList> applicability;
+};
+
+std::unique_ptr<QTextDocument> productDocument(const PrintedProduct& product);
+
+// Writes the product as an A4 PDF, atomically; false when the file cannot be written.
+bool writeProductPdf(const PrintedProduct& product, const QString& path);
+
+// The print preview, from which the user prints (modal).
+void previewProduct(QWidget* parent, const PrintedProduct& product);
+
+}  // namespace vexo::pages

@@ -1,0 +1,75 @@
+#include "pages/widgets/CsvExport.h"
+
+#include <QSaveFile>
+#include <QShortcut>
+#include <QWidget>
+
+#include "pages/widgets/DataGrid.h"
+#include "pages/widgets/HtmlTableGrid.h"
+#include "pages/widgets/HtmlTreeGrid.h"
+#include "ui/FileDialog.h"
+#include "ui/Guarded.h"
+#include "ui/MessageBox.h"
+
+namespace vexo::pages {
+
+namespace {
+
+QString field(QString text) {
+    if (text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) ||
+        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+        text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+        return QLatin1Char('"') + text + QLatin1Char('"');
+    }
+    return text;
+}
+
+}  // namespace
+
+QByteArray csvText(const QList<QStringList>& rows) {
+    QString out;
+    for (const QStringList& row : rows) {
+        QStringList fields;
+        for (const QString& cell : row)
+            fields << field(cell);
+        out += fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+    }
+    return QByteArrayLiteral("\xEF\xBB\xBF") + out.toUtf8();
+}
+
+bool writeCsv(const QString& path, const QList<QStringList>& rows) {
+    QSaveFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = csvText(rows);
+    return f.write(bytes) == bytes.size() && f.commit();
+}
+
+QList<QStringList> gridRows(const QWidget* grid) {
+    if (auto* g = qobject_cast<const DataGrid*>(grid))
+        return g->shownRows();
+    if (auto* g = qobject_cast<const HtmlTableGrid*>(grid))
+        return g->shownRows();
+    if (auto* g = qobject_cast<const HtmlTreeGrid*>(grid))
+        return g->shownRows();
+    return {};
+}
+
+void attachCsvExport(QWidget* grid, const QString& suggestedName) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), grid);
+    shortcut->setContext(Qt::WidgetShortcut);
+    QObject::connect(
+        shortcut, &QShortcut::activated, grid, ui::guarded([grid, suggestedName] {
+            const QString path =
+                ui::askSaveFileName(grid, QStringLiteral("Сохранить таблицу"), suggestedName,
+                                    QStringLiteral("Таблица CSV (*.csv)"));
+            if (path.isEmpty())
+                return;
+            if (!writeCsv(path, gridRows(grid)))
+                ui::MessageBox::show(grid, QMessageBox::Warning, ui::applicationTitle(),
+                                     QStringLiteral("Не удалось сохранить файл ") + path);
+        }));
+    grid->setToolTip(QStringLiteral("Ctrl+E — сохранить таблицу в файл CSV"));
+}
+
+}  // namespace vexo::pages

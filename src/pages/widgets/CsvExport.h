@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QList>
+#include <QStringList>
+
+class QWidget;
+
+namespace vexo::pages {
+
+// A grid's rows as a spreadsheet program opens them: UTF-8 with a byte-order mark (so that the
+// Russian text reads right), ";" between fields (the separator of Russian spreadsheets), fields
+// quoted where they need it, CRLF line ends. Writes atomically; false when it cannot.
+QByteArray csvText(const QList<QStringList>& rows);
+bool writeCsv(const QString& path, const QList<QStringList>& rows);
+
+// Ctrl+E on a grid saves what it shows (its header and rows, in the order shown) as CSV.
+void attachCsvExport(QWidget* grid, const QString& suggestedName);
+
+// What a grid of the pages shows, header first, as the copy command and the export take it.
+QList<QStringList> gridRows(const QWidget* grid);
+
+}  // namespace vexo::pages

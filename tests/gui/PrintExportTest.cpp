@@ -1,0 +1,206 @@
+// The product page printed and saved as PDF (read back with pdftotext), and the grids saved as
+// CSV, driven with the keyboard and the context menu on the real main window.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include "MainWindowFixture.h"
+#include "pages/widgets/CsvExport.h"
+#include "ui/FileDialog.h"
+
+using namespace vexo;
+using namespace vexo::test;
+
+namespace {
+
+// 80 more configurations for product VX-100, so that its applicability runs over several pages.
+const QString kLongApplicability = QStringLiteral(
+    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 80)"
+    " insert into conf_details select 2000 + i, 111, printf('ДВС-%03d', i), 'мод', 90, 66, '',"
+    " 0, 0 from n;"
+    "with recursive n(i) as (select 1 union all select i + 1 from n where i < 80)"
+    " insert into prod_conf_group select 100 + i, 501, 10, 2000 + i, printf('поз %03d', i)"
+    " from n;");
+
+QString pdfText(const QString& path, int page = 0) {
+    QStringList args;
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
+    args << path << QStringLiteral("-");
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), args);
+    EXPECT_TRUE(p.waitForFinished(30000)) << "pdftotext (poppler-utils) did not run";
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class PrintExportTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        ui::setSaveFileHook([this](const QString& caption, const QString& suggested) {
+            asked << caption + QLatin1Char('|') + suggested;
+            return saveTo;
+        });
+    }
+    void TearDown() override {
+        ui::setSaveFileHook({});
+        MainWindowTest::TearDown();
+    }
+    void openProduct501() {
+        auto* tabs = find<QTabWidget>("SearchPageControl");
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+        type(find<QLineEdit>("Edit1"), QStringLiteral("VX-100"), true);
+        clickRow(find<QAbstractItemView>("CodeListBox"), 0);
+        clickLink(find<QLabel>("JvLinkLabel1"));
+        ASSERT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
+    }
+    QByteArray readFile(const QString& path) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+        return f.readAll();
+    }
+
+    QString saveTo;
+    QStringList asked;
+};
+
+TEST_F(PrintExportTest, PdfHoldsHeadingDetailsAndEveryApplicabilityRow) {
+    openWindow(kLongApplicability);
+    openProduct501();
+    saveTo = dir.file(QStringLiteral("out.pdf"));
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(asked, QStringList(QStringLiteral("Сохранить в PDF|VX-100.pdf")));
+    ASSERT_TRUE(readFile(saveTo).startsWith("%PDF"));
+
+    const QString text = pdfText(saveTo);
+    for (const char* expected : {"VX-100 Колодки передние", "Применимость детали VX-100",
+                                 "250 x 60 мм", "Комплект 4 шт.", "Марка", "ВАЗ-11183"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(expected))) << expected;
+    // Every row, each once, however many pages the table takes.
+    for (int i = 1; i <= 80; ++i) {
+        const QString engine = QStringLiteral("ДВС-%1").arg(i, 3, 10, QLatin1Char('0'));
+        EXPECT_EQ(text.count(engine), 1) << engine.toStdString();
+        EXPECT_EQ(text.count(QStringLiteral("поз %1").arg(i, 3, 10, QLatin1Char('0'))), 1);
+    }
+    // The table's header repeats on the following page.
+    EXPECT_TRUE(pdfText(saveTo, 2).contains(QStringLiteral("Модель")));
+}
+
+TEST_F(PrintExportTest, PdfThatCannotBeWrittenSaysSoAndCancelWritesNothing) {
+    BoxRecorder rec;
+    openWindow();
+    openProduct501();
+    saveTo.clear();  // the user cancels the dialog
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(rec.boxes.empty());
+
+    saveTo = dir.file(QStringLiteral("no/such/folder/out.pdf"));
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].text, QStringLiteral("Не удалось сохранить файл ") + saveTo);
+    EXPECT_FALSE(QFile::exists(saveTo));
+}
+
+TEST_F(PrintExportTest, PrintPreviewFromTheKeysAndBothCommandsFromThePageMenu) {
+    openWindow();
+    openProduct501();
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        QWidget* w = QApplication::activeModalWidget();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(w->objectName(), QStringLiteral("PrintPreview"));
+        title = w->windowTitle();
+        static_cast<QDialog*>(w)->reject();
+    });
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(title, QStringLiteral("Печать: VX-100 Колодки передние"));
+
+    // A right click on the page (here its applicability heading) offers print and PDF.
+    QStringList items;
+    QTimer::singleShot(0, [&items] {
+        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            items << a->text();
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Down);
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    saveTo = dir.file(QStringLiteral("menu.pdf"));
+    rightClick(find("StaticText1"), QPoint(5, 5));
+    settle();
+    EXPECT_EQ(items, QStringList({QStringLiteral("Печать…\tCtrl+P"),
+                                  QStringLiteral("Сохранить в PDF…\tCtrl+Shift+S")}));
+    EXPECT_TRUE(pdfText(saveTo).contains(QStringLiteral("Применимость детали VX-100")));
+
+    // Elsewhere the keys do nothing.
+    asked.clear();
+    clickLink(find<QLabel>("JvLinkLabel2"));
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+TEST(CsvText, QuotesOnlyWhatNeedsItWithBomAndCrlf) {
+    const QByteArray csv = pages::csvText({{QStringLiteral("Марка"), QStringLiteral("a;b")},
+                                           {QStringLiteral("say \"hi\""), QStringLiteral("x\ny")},
+                                           {QString(), QStringLiteral("1.6")}});
+    EXPECT_EQ(
+        csv,
+        QByteArray("\xEF\xBB\xBF") +
+            QStringLiteral("Марка;\"a;b\"\r\n\"say \"\"hi\"\"\";\"x\ny\"\r\n;1.6\r\n").toUtf8());
+}
+
+TEST_F(PrintExportTest, GridsSaveWhatTheyShowInTheOrderShown) {
+    openWindow();
+    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
+    auto* grid = find<QTableView>("ResultGrid1");
+    QHeaderView* h = grid->horizontalHeader();
+    QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                      QPoint(h->sectionViewportPosition(5) + 5, h->height() / 2));
+    clickRow(grid, 0);
+    saveTo = dir.file(QStringLiteral("conf.csv"));
+    QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(asked, QStringList(QStringLiteral("Сохранить таблицу|Конфигурации.csv")));
+    const QByteArray bytes = readFile(saveTo);
+    ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
+    const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 6);  // header, four configurations, and the last line end
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Марка;Модель;")));
+    // Sorted by horsepower as shown: "-" (none), 83, 87, 122.
+    QStringList power;
+    for (int i = 1; i <= 4; ++i)
+        power << lines[i].split(QLatin1Char(';')).value(5);
+    EXPECT_EQ(power, QStringList({QStringLiteral("-"), QStringLiteral("83"), QStringLiteral("87"),
+                                  QStringLiteral("122")}));
+
+    // The products of a configuration (a tree) save their rows too.
+    QTest::keyClick(grid, Qt::Key_Return);
+    auto* products = find<QTreeWidget>("ProdResultGrid");
+    ASSERT_TRUE(products->isVisible());
+    saveTo = dir.file(QStringLiteral("products.csv"));
+    QTest::keyClick(products, Qt::Key_E, Qt::ControlModifier);
+    // The first configuration by horsepower, 1.6 16V, has VX-200 and VXB-600.
+    const QString text = QString::fromUtf8(readFile(saveTo));
+    EXPECT_TRUE(text.contains(QStringLiteral("VX-200")));
+    EXPECT_TRUE(text.contains(QStringLiteral("VXB-600")));
+    EXPECT_FALSE(text.contains(QLatin1Char('<')));  // plain text, not the cells' HTML
+}
+
+}  // namespace
