@@ -261,11 +261,13 @@ void MainWindow::buildPages() {
     searchTabs_ = new QTabWidget(searchPage_);
     searchTabs_->setObjectName(QStringLiteral("SearchPageControl"));
     searchTabs_->setGeometry(0, 4, 1010, 626);
-    vehicleSearch_ = new pages::VehicleSearchPage(c, *copyMenu_, nullptr);
+    vehicleSearch_ = new pages::VehicleSearchPage(c, userState_, *copyMenu_, nullptr);
     codeSearch_ =
-        new pages::CodeSearchPage(pages::CodeSearchPage::Kind::OwnCode, c, *copyMenu_, nullptr);
+        new pages::CodeSearchPage(pages::CodeSearchPage::Kind::OwnCode, c, userState_, *copyMenu_,
+                                  nullptr);
     crossSearch_ =
-        new pages::CodeSearchPage(pages::CodeSearchPage::Kind::CrossCode, c, *copyMenu_, nullptr);
+        new pages::CodeSearchPage(pages::CodeSearchPage::Kind::CrossCode, c, userState_, *copyMenu_,
+                                  nullptr);
     searchTabs_->addTab(vehicleSearch_, QStringLiteral("Поиск по применению"));
     searchTabs_->addTab(codeSearch_, QStringLiteral("Поиск по артикулу VEXO"));
     searchTabs_->addTab(crossSearch_, QStringLiteral("Поиск по кроссам"));

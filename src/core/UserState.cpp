@@ -24,9 +24,23 @@ QString UserState::seenCatalogueUpdate() const {
 }
 
 void UserState::setSeenCatalogueUpdate(const QString& key) {
+    setValue(kSeenKey, key);
+}
+
+QStringList UserState::recent(const QString& list) const {
+    return QSettings(file_, QSettings::IniFormat)
+        .value(QStringLiteral("Recent/") + list)
+        .toStringList();
+}
+
+void UserState::setRecent(const QString& list, const QStringList& entries) {
+    setValue(QStringLiteral("Recent/") + list, entries);
+}
+
+void UserState::setValue(const QString& key, const QVariant& value) {
     QDir().mkpath(QFileInfo(file_).absolutePath());
     QSettings s(file_, QSettings::IniFormat);
-    s.setValue(kSeenKey, key);
+    s.setValue(key, value);
     s.sync();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 
 namespace vexo {
 
@@ -15,7 +17,12 @@ public:
     QString seenCatalogueUpdate() const;
     void setSeenCatalogueUpdate(const QString& key);
 
+    // A list of recent searches by its name, newest first.
+    QStringList recent(const QString& list) const;
+    void setRecent(const QString& list, const QStringList& entries);
+
 private:
+    void setValue(const QString& key, const QVariant& value);
     QString file_;
 };
 

@@ -16,6 +16,7 @@
 #include "pages/Columns.h"
 #include "pages/Looks.h"
 #include "pages/ProductCard.h"
+#include "pages/RecentSearches.h"
 #include "pages/SearchWorker.h"
 #include "pages/widgets/CopyMenu.h"
 #include "pages/widgets/CsvExport.h"
@@ -81,6 +82,7 @@ const Layout kCrossCode{
 
 // Long enough to let a word be typed, short enough to feel like an answer to it.
 constexpr int kTypingPauseMs = 150;
+constexpr int kRecentCodes = 20;
 
 QString name(const char* designName) {
     return QString::fromLatin1(designName);
@@ -88,8 +90,8 @@ QString name(const char* designName) {
 
 }  // namespace
 
-CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue, CopyMenu& copyMenu,
-                               QWidget* parent)
+CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue, UserState& userState,
+                               CopyMenu& copyMenu, QWidget* parent)
     : QWidget(parent), kind_(kind), catalogue_(catalogue) {
     const Layout& l = kind == Kind::OwnCode ? kOwnCode : kCrossCode;
     setObjectName(name(l.sheet));
@@ -106,6 +108,10 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue, CopyM
         if (key == Qt::Key_Return || key == Qt::Key_Enter)
             search();
     });
+    recent_ = new RecentSearches(
+        userState, kind == Kind::OwnCode ? QStringLiteral("OwnCodes") : QStringLiteral("CrossCodes"),
+        kRecentCodes, this);
+    offerRecent(input_, recent_, [this] { search(); });
     searchButton_ = new QPushButton(QStringLiteral("Искать"), box);
     searchButton_->setObjectName(name(l.button));
     searchButton_->setGeometry(l.buttonGeometry);
@@ -317,6 +323,8 @@ void CodeSearchPage::search() {
             tags.push_back(h.productId);
         }
     }
+    if (!tags.empty())
+        recent_->remember(input_->text());
     showHits(std::move(texts), std::move(tags));
 }
 
@@ -346,6 +354,8 @@ void CodeSearchPage::fitCodeColumns() {
 
 void CodeSearchPage::itemChosen(int row) {
     const int productId = hits_->tag(row);
+    // A hit taken from the list while typing counts as a search of what was typed.
+    recent_->remember(catalogue::trimInput(input_->text()));
     card_->show(productId, catalogue_.card(productId));
     applicability_->setTable(catalogue_.applicability(productId));
     applicability_->show();

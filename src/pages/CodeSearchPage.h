@@ -14,6 +14,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+namespace vexo {
+class UserState;
+}
+
 namespace vexo::catalogue {
 class Catalogue;
 }
@@ -27,6 +31,7 @@ namespace vexo::pages {
 class CopyMenu;
 class DataGrid;
 class ProductCard;
+class RecentSearches;
 class SearchWorker;
 class TagListModel;
 
@@ -38,7 +43,9 @@ class CodeSearchPage : public QWidget {
 public:
     enum class Kind { OwnCode, CrossCode };
 
-    CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QWidget* parent);
+    // The codes that found something are kept per user and offered from the input.
+    CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue, UserState& userState,
+                   CopyMenu& copyMenu, QWidget* parent);
 
     Kind kind() const { return kind_; }
     // The start state: input and list empty, count hidden, no card.
@@ -83,6 +90,7 @@ private:
     QTimer* typingPause_ = nullptr;
     QThread* searchThread_ = nullptr;
     SearchWorker* searcher_ = nullptr;
+    RecentSearches* recent_ = nullptr;
     int request_ = 0;  // the newest search asked for; older answers are dropped
 };
 

@@ -3,11 +3,15 @@
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
 
 #include "catalogue/Catalogue.h"
 #include "pages/Columns.h"
 #include "pages/Looks.h"
+#include "pages/RecentSearches.h"
 #include "pages/widgets/ChoiceBox.h"
 #include "pages/widgets/CopyMenu.h"
 #include "pages/widgets/CsvExport.h"
@@ -43,10 +47,18 @@ bool isEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+constexpr int kRecentVehicles = 10;
+// A remembered vehicle: its make, model and volume names, as far as chosen.
+const QChar kNameSeparator = QLatin1Char('\t');
+
+QString shownVehicle(const QString& entry) {
+    return entry.split(kNameSeparator).join(QStringLiteral(" - "));
+}
+
 }  // namespace
 
-VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu,
-                                     QWidget* parent)
+VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue, UserState& userState,
+                                     CopyMenu& copyMenu, QWidget* parent)
     : QWidget(parent), catalogue_(catalogue) {
     setObjectName(QStringLiteral("SearchSheet1"));
     auto* box = new QGroupBox(this);
@@ -77,6 +89,21 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue, CopyMenu& 
         if (isEnter(key))
             showConfigurations();
     });
+
+    recent_ = new RecentSearches(userState, QStringLiteral("Vehicles"), kRecentVehicles, this);
+    recentButton_ = new QToolButton(this);
+    recentButton_->setObjectName(QStringLiteral("RecentVehiclesButton"));
+    recentButton_->setText(QStringLiteral("Недавние автомобили"));
+    recentButton_->setGeometry(546, 34, 230, 25);
+    recentButton_->setFont(arial(15));
+    recentButton_->setPopupMode(QToolButton::InstantPopup);
+    recentButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    recentButton_->setMenu(new QMenu(recentButton_));
+    recentButton_->menu()->setObjectName(QStringLiteral("RecentVehiclesMenu"));
+    // Queued: an entry of the menu is remembered anew while its own action is still running.
+    connect(recent_, &RecentSearches::changed, this, &VehicleSearchPage::fillRecentMenu,
+            Qt::QueuedConnection);
+    fillRecentMenu();
 
     QWidget* info = titlePanel(QStringLiteral("SearchInfoPanel1"), this, QRect(6, 170, 990, 40));
     infoLabel_ = new QLabel(info);
@@ -144,7 +171,8 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue, CopyMenu& 
     // Reading order: the lists, the back link beside the chosen path, the grids.
     setTabOrder(makeBox_, modelBox_);
     setTabOrder(modelBox_, volumeBox_);
-    setTabOrder(volumeBox_, backLink_);
+    setTabOrder(volumeBox_, recentButton_);
+    setTabOrder(recentButton_, backLink_);
     setTabOrder(backLink_, configurationGrid_);
     setTabOrder(configurationGrid_, chosenConfigurationGrid_);
     setTabOrder(chosenConfigurationGrid_, productGrid_);
@@ -224,6 +252,54 @@ void VehicleSearchPage::volumeChosen() {
     showConfigurations();
 }
 
+void VehicleSearchPage::fillRecentMenu() {
+    QMenu* menu = recentButton_->menu();
+    menu->clear();
+    const QStringList entries = recent_->entries();
+    for (const QString& entry : entries) {
+        connect(menu->addAction(shownVehicle(entry)), &QAction::triggered, this,
+                ui::guarded([this, entry](bool) { chooseVehicle(entry.split(kNameSeparator)); }));
+    }
+    menu->addSeparator();
+    connect(menu->addAction(QStringLiteral("Очистить историю")), &QAction::triggered, this,
+            ui::guarded([this](bool) { recent_->clear(); }));
+    // Nothing to offer, nothing shown: a new user sees the page as it always was.
+    recentButton_->setVisible(!entries.isEmpty());
+}
+
+void VehicleSearchPage::rememberVehicle() {
+    QStringList names;
+    if (makeBox_->currentIndex() > 0)
+        names << makeBox_->currentText();
+    if (modelBox_->currentIndex() > 0)
+        names << modelBox_->currentText();
+    if (volumeBox_->currentIndex() > 0)
+        names << volumeBox_->currentText();
+    if (names.isEmpty())
+        return;
+    const QString entry = names.join(kNameSeparator);
+    // Choosing the model after the make makes one entry, not two.
+    recent_->remember(entry, [&entry](const QString& older) {
+        return entry.startsWith(older + kNameSeparator);
+    });
+}
+
+void VehicleSearchPage::chooseVehicle(const QStringList& names) {
+    ChoiceBox* boxes[] = {makeBox_, modelBox_, volumeBox_};
+    void (VehicleSearchPage::*chosen[])() = {&VehicleSearchPage::makeChosen,
+                                             &VehicleSearchPage::modelChosen,
+                                             &VehicleSearchPage::volumeChosen};
+    for (int level = 0; level < 3 && level < names.size(); ++level) {
+        const int index = boxes[level]->findText(names[level], Qt::MatchExactly);
+        if (index <= 0 || !boxes[level]->isEnabled())
+            break;
+        boxes[level]->setCurrentIndex(index);
+        (this->*chosen[level])();
+    }
+    // After the menu has closed and given the focus back to its button.
+    QTimer::singleShot(0, configurationGrid_, [this] { configurationGrid_->setFocus(); });
+}
+
 void VehicleSearchPage::showConfigurations() {
     results_->setCurrentWidget(configurationSheet_);
     backLink_->hide();
@@ -250,8 +326,10 @@ void VehicleSearchPage::showConfigurations() {
     if (listing)
         configurationGrid_->setTable(catalogue_.configurations(listing->first, listing->second));
     configurationGrid_->fitRows();
-    if (!browsing())
+    if (!browsing()) {
         configurationGrid_->setFocus();
+        rememberVehicle();
+    }
 }
 
 void VehicleSearchPage::openConfiguration(int viewRow) {

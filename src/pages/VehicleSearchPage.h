@@ -4,7 +4,12 @@
 #include <QWidget>
 
 class QLabel;
+class QToolButton;
 class QStackedWidget;
+
+namespace vexo {
+class UserState;
+}
 
 namespace vexo::catalogue {
 class Catalogue;
@@ -17,13 +22,16 @@ class CopyMenu;
 class DataGrid;
 class HtmlTreeGrid;
 class LinkLabel;
+class RecentSearches;
 
 // The first search tab: make, model and engine volume lists, the configurations they match, and
 // the brand's products for one configuration, grouped by product group.
 class VehicleSearchPage : public QWidget {
     Q_OBJECT
 public:
-    VehicleSearchPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QWidget* parent);
+    // The vehicles chosen last are kept per user and offered from a drop-down beside the lists.
+    VehicleSearchPage(catalogue::Catalogue& catalogue, UserState& userState, CopyMenu& copyMenu,
+                      QWidget* parent);
 
     // The start state: makes listed, models and volumes empty, instructions shown, no products.
     void reset();
@@ -47,6 +55,10 @@ private:
     void showConfigurationProducts(int confDetailId);
     void fillList(ChoiceBox* box, int parentId);
     bool browsing() const;
+    void rememberVehicle();
+    void fillRecentMenu();
+    // Chooses a remembered make, model and volume, as far as the catalogue still has them.
+    void chooseVehicle(const QStringList& names);
 
     catalogue::Catalogue& catalogue_;
     ChoiceBox* makeBox_;
@@ -54,6 +66,8 @@ private:
     ChoiceBox* volumeBox_;
     QLabel* infoLabel_;
     LinkLabel* backLink_;
+    RecentSearches* recent_;
+    QToolButton* recentButton_;
     QStackedWidget* results_;
     QWidget* instructionSheet_;
     QWidget* configurationSheet_;
