@@ -109,7 +109,8 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue, UserS
             search();
     });
     recent_ = new RecentSearches(
-        userState, kind == Kind::OwnCode ? QStringLiteral("OwnCodes") : QStringLiteral("CrossCodes"),
+        userState,
+        kind == Kind::OwnCode ? QStringLiteral("OwnCodes") : QStringLiteral("CrossCodes"),
         kRecentCodes, this);
     offerRecent(input_, recent_, [this] { search(); });
     searchButton_ = new QPushButton(QStringLiteral("Искать"), box);

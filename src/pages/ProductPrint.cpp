@@ -71,7 +71,7 @@ std::unique_ptr<QTextDocument> productDocument(const PrintedProduct& product) {
     doc->setDefaultStyleSheet(QStringLiteral(
         "h1 { font-size: 14pt; color: #323232; } h2 { font-size: 11pt; color: #666666; }"
         "td.caption { color: #777777; font-weight: bold; } th { background: #EEEEEE; }"
-        "table.grid { font-size: 8pt; }"));
+        "table.grid { font-size: 8pt; } table.grid th { font-size: 7pt; }"));
     QString html = cell(QStringLiteral("h1"), product.title);
     const QImage picture = QImage::fromData(product.picture);
     html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"4\"><tr>");

@@ -13,7 +13,10 @@
 namespace vexo::pages {
 
 RecentSearches::RecentSearches(UserState& state, QString list, int keep, QObject* parent)
-    : QObject(parent), state_(state), list_(std::move(list)), keep_(keep),
+    : QObject(parent),
+      state_(state),
+      list_(std::move(list)),
+      keep_(keep),
       model_(new QStringListModel(this)) {
     QStringList entries = state_.recent(list_);
     entries.removeAll(QString());
@@ -115,17 +118,16 @@ void offerRecent(QLineEdit* input, RecentSearches* recent, std::function<void()>
                      });
 
     input->setContextMenuPolicy(Qt::CustomContextMenu);
-    QObject::connect(input, &QWidget::customContextMenuRequested, input,
-                     [input, recent](const QPoint& at) {
-                         QMenu* menu = input->createStandardContextMenu();
-                         menu->setAttribute(Qt::WA_DeleteOnClose);
-                         menu->addSeparator();
-                         QAction* clear = menu->addAction(QStringLiteral("Очистить историю поиска"));
-                         clear->setEnabled(!recent->entries().isEmpty());
-                         QObject::connect(clear, &QAction::triggered, recent,
-                                          [recent] { recent->clear(); });
-                         menu->popup(input->mapToGlobal(at));
-                     });
+    QObject::connect(
+        input, &QWidget::customContextMenuRequested, input, [input, recent](const QPoint& at) {
+            QMenu* menu = input->createStandardContextMenu();
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->addSeparator();
+            QAction* clear = menu->addAction(QStringLiteral("Очистить историю поиска"));
+            clear->setEnabled(!recent->entries().isEmpty());
+            QObject::connect(clear, &QAction::triggered, recent, [recent] { recent->clear(); });
+            menu->popup(input->mapToGlobal(at));
+        });
 }
 
 }  // namespace vexo::pages

@@ -98,6 +98,12 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue, UserState&
     recentButton_->setFont(arial(15));
     recentButton_->setPopupMode(QToolButton::InstantPopup);
     recentButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    recentButton_->setStyleSheet(
+        QStringLiteral("QToolButton { background: white; color: #323232; border: 1px solid #ABADB3;"
+                       " padding: 0 22px 0 8px; text-align: left; }"
+                       "QToolButton:hover { border-color: #7EB4EA; }"
+                       "QToolButton::menu-indicator { subcontrol-origin: padding;"
+                       " subcontrol-position: right center; right: 6px; }"));
     recentButton_->setMenu(new QMenu(recentButton_));
     recentButton_->menu()->setObjectName(QStringLiteral("RecentVehiclesMenu"));
     // Queued: an entry of the menu is remembered anew while its own action is still running.
@@ -279,9 +285,8 @@ void VehicleSearchPage::rememberVehicle() {
         return;
     const QString entry = names.join(kNameSeparator);
     // Choosing the model after the make makes one entry, not two.
-    recent_->remember(entry, [&entry](const QString& older) {
-        return entry.startsWith(older + kNameSeparator);
-    });
+    recent_->remember(
+        entry, [&entry](const QString& older) { return entry.startsWith(older + kNameSeparator); });
 }
 
 void VehicleSearchPage::chooseVehicle(const QStringList& names) {

@@ -4,16 +4,21 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QScreen>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <cstdio>
 
@@ -31,10 +36,19 @@ void settle() {
     }
 }
 
+// Under a window system the screen as the user sees it (frame, pop-ups and all); offscreen the
+// window's own drawing.
 bool save(QWidget* w, const QString& dir, const char* name) {
     settle();
     const QString file = QDir(dir).filePath(QString::fromLatin1(name));
-    const bool ok = w->grab().save(file);
+    QPixmap shot;
+    if (QGuiApplication::platformName() == QStringLiteral("xcb")) {
+        const QRect r = w->frameGeometry();
+        shot = w->screen()->grabWindow(0, r.x(), r.y(), r.width(), r.height());
+    } else {
+        shot = w->grab();
+    }
+    const bool ok = shot.save(file);
     std::fprintf(ok ? stdout : stderr, "%s %s\n", ok ? "wrote" : "failed", qPrintable(file));
     return ok;
 }
@@ -96,6 +110,10 @@ void clickLinkIn(QAbstractItemView* view, const QModelIndex& index) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A user of its own, whose history starts empty.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     vexo::app::VexoApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Каталог VEXO"));
     if (argc != 3) {
@@ -111,6 +129,7 @@ int main(int argc, char** argv) {
     options.programDir = QString::fromLocal8Bit(argv[1]);
     vexo::app::MainWindow window(options);
     window.show();
+    window.activateWindow();
     settle();
     bool ok = true;
 
@@ -153,6 +172,14 @@ int main(int argc, char** argv) {
     clickLink(find<QLabel>(&window, "JvLinkLabel1"));
     ok &= save(&window, out, "product.png");
 
+    QTimer::singleShot(1000, [&] {
+        if (QWidget* preview = QApplication::activeModalWidget()) {
+            ok &= save(preview, out, "print-preview.png");
+            preview->close();
+        }
+    });
+    QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+
     QTimer::singleShot(300, [&] {
         if (QWidget* image = QApplication::activeModalWidget()) {
             ok &= save(image, out, "image-window.png");
@@ -170,5 +197,25 @@ int main(int argc, char** argv) {
 
     window.showUpdateResults();
     ok &= save(&window, out, "update-results.png");
+
+    // The history: the codes searched above offered as the user types, the vehicles from the
+    // drop-down.
+    QTest::mouseClick(find(&window, "MenuButtonSearch"), Qt::LeftButton);
+    openTab(&window, 1);
+    auto* edit = find<QLineEdit>(&window, "Edit1");
+    edit->clear();
+    edit->setFocus();
+    QTest::keyClick(edit, Qt::Key_Down);
+    ok &= save(&window, out, "recent-codes.png");
+    if (edit->completer())
+        edit->completer()->popup()->hide();
+    openTab(&window, 0);
+    QTimer::singleShot(500, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            ok &= save(&window, out, "recent-vehicles.png");
+            menu->close();
+        }
+    });
+    QTest::mouseClick(find(&window, "RecentVehiclesButton"), Qt::LeftButton);
     return ok ? 0 : 1;
 }
