@@ -129,6 +129,9 @@ TEST_F(LinesAndUpdatesTest, ProductLinesListAndDetails) {
     EXPECT_EQ(current("ProdAboutPageControl"), QStringLiteral("ProdAboutList"));
     clickLinkIn(grid, grid->model()->index(1, 1));  // Колодки
     EXPECT_TRUE(find("ProdAboutImage")->isVisible());
+    // Backspace follows the back link too, even from the description that has the focus.
+    QTest::keyClick(find("ProdHTML"), Qt::Key_Backspace);
+    EXPECT_EQ(current("ProdAboutPageControl"), QStringLiteral("ProdAboutList"));
 }
 
 TEST(CatalogueHtml, LoadsOnlyRegularFilesBelowItsFolderUpToALimit) {
@@ -289,6 +292,13 @@ TEST_F(LinesAndUpdatesTest, YesShowsTheListWhichMarksTheUpdateSeen) {
     settle();
     EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageUpdateResult"));
     EXPECT_EQ(gridRows().size(), 7);
+    // The same with the keyboard: Enter on a product row, Backspace back to the list.
+    clickRow(grid, 1);
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(find<QLabel>("DBText3")->text(), QStringLiteral("VX-100 Колодки передние"));
+    QTest::keyClick(window.get(), Qt::Key_Backspace);
+    settle();
+    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageUpdateResult"));
 }
 
 TEST_F(LinesAndUpdatesTest, EmptyListShowsTheNotice) {
