@@ -36,6 +36,9 @@ void UpdateRun::setupProxy() {
     log(title, QStringLiteral("Server=") + (p.useProxy ? p.host : QString()));
     log(title, QStringLiteral("Port=") + QString::number(p.useProxy ? p.port : 0));
     log(title, QStringLiteral("Username=") + (p.useProxy ? p.username : QString()));
+    // Where the proxy came from, so that a support request can tell a desktop setting from a
+    // stray environment variable; the password is never logged.
+    log(title, QStringLiteral("Source=") + settings::proxySourceName(p.source));
     proxy.Password.fill(QLatin1Char('\0'));
 }
 

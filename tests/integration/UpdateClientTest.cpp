@@ -536,6 +536,7 @@ TEST_F(UpdateClientTest, WithoutSettingsFileTheSystemProxyCarriesEveryRequest) {
     // The log names the proxy it took from the system.
     EXPECT_TRUE(
         logLines().contains(QStringLiteral("THTTPThread::SetupProxy Port=%1").arg(squid.port())));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("THTTPThread::SetupProxy Source=desktop")));
     EXPECT_FALSE(QFile::exists(settings::settingsFilePath(dir.path())));
 }
 
@@ -777,6 +778,7 @@ TEST_F(UpdateClientTest, SocketErrorSettingsOkStartsANewPass) {
     EXPECT_FALSE(saved.ProxyAuto);
     // The second pass was set up for a direct connection.
     EXPECT_TRUE(logLines().contains(QStringLiteral("THTTPThread::SetupProxy UseProxy=false")));
+    EXPECT_TRUE(logLines().contains(QStringLiteral("THTTPThread::SetupProxy Source=none")));
 }
 
 TEST_F(UpdateClientTest, CancelInTheNetworkQuestionClosesTheWindow) {
