@@ -95,9 +95,11 @@ add_custom_command(OUTPUT ${VEXO_INSTALLER}
         -DHEADER=${VEXO_PACKAGING_DIR}/installer-header.sh -DOUTPUT=${VEXO_INSTALLER}
         -DPROJECT_VERSION=${PROJECT_VERSION} -DVEXO_APP_ID=${VEXO_APP_ID}
         -P ${VEXO_PACKAGING_DIR}/MakeInstaller.cmake
-    DEPENDS VexoCatalog vexo_package_files ${VEXO_PACKAGING_DIR}/installer-header.sh
-        ${VEXO_PACKAGING_DIR}/MakeInstaller.cmake ${VEXO_PACKAGING_DIR}/${VEXO_APP_ID}.desktop
-        ${VEXO_PACKAGING_DIR}/copyright
+    DEPENDS VexoCatalog vexo_package_files ${VEXO_PACKAGE_DATA}/vexo.db ${VEXO_ICON_FILES}
+        ${VEXO_PACKAGE_BUILD}/changelog.Debian.gz ${VEXO_MAN_PAGES}
+        ${VEXO_PACKAGE_BUILD}/${VEXO_APP_ID}.metainfo.xml ${VEXO_PACKAGE_BUILD}/distribution.ini
+        ${VEXO_PACKAGING_DIR}/installer-header.sh ${VEXO_PACKAGING_DIR}/MakeInstaller.cmake
+        ${VEXO_PACKAGING_DIR}/${VEXO_APP_ID}.desktop ${VEXO_PACKAGING_DIR}/copyright
     COMMENT "Building the user-level installer ${VEXO_INSTALLER_NAME}"
     VERBATIM)
 add_custom_target(vexo_installer DEPENDS ${VEXO_INSTALLER})
