@@ -85,8 +85,23 @@ Distribution Distribution::loadFile(const QString& file) {
             d.databasePassword = raw;
         else if (key == QLatin1String("installerpublickey"))
             d.installerPublicKey = value;
+        else if (key == QLatin1String("installerfilename") && isPlainFileName(value))
+            d.installerFileName = value;
     }
     return d;
+}
+
+bool Distribution::isPlainFileName(const QString& name) {
+    if (name.isEmpty() || name.size() > 255 || name.startsWith(u'.') || name.startsWith(u'-'))
+        return false;
+    for (const QChar c : name) {
+        const char16_t u = c.unicode();
+        const bool ok = (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') ||
+                        (u >= u'0' && u <= u'9') || u == u'.' || u == u'_' || u == u'-';
+        if (!ok)
+            return false;
+    }
+    return true;
 }
 
 QString Distribution::webSiteCaption() const {

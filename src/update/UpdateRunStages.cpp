@@ -82,7 +82,7 @@ UpdateRun::Outcome UpdateRun::installerStep() {
     const int size = toInteger(appSize_);
     postProgressRange(size);
     prepareHttp();
-    HttpResponse r = request(texts::installerName(), qMax(0, size), downloadErrorText());
+    HttpResponse r = request(texts::installerName(env_.dist), qMax(0, size), downloadErrorText());
     if (cancelled())
         return Outcome::EndPath;
     if (r.status != 200)
@@ -98,7 +98,7 @@ UpdateRun::Outcome UpdateRun::installerStep() {
     }
     if (cancelled())
         return Outcome::EndPath;
-    const QString path = env_.downloadDir + texts::installerName();
+    const QString path = env_.downloadDir + texts::installerName(env_.dist);
     const bool written = writeInstaller(path, r.body);
     r.body = QByteArray();
     reporter_.infoLine(QStringLiteral("Обновление программного обеспечения загружено"));

@@ -2,14 +2,20 @@
 
 #include <QString>
 
+#include "settings/Distribution.h"
+
 // Texts and names the parts of the update run share.
 namespace vexo::update::texts {
 
 inline QString executeTitle() {
     return QStringLiteral("THTTPThread::Execute");
 }
-inline QString installerName() {
-    return QStringLiteral("vexosetup_nodb.exe");
+// The installer's name on the update server and in the download folder, as the distribution
+// names it for this platform.
+inline QString installerName(const settings::Distribution& dist) {
+    return settings::Distribution::isPlainFileName(dist.installerFileName)
+               ? dist.installerFileName
+               : settings::Distribution::defaultInstallerFileName();
 }
 inline QString noConnectionCaption() {
     return QStringLiteral("Нет соединения с сервером");

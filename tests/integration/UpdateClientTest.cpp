@@ -132,10 +132,12 @@ public:
         windows << w;
         UpdateWorker* k = w->worker();
         const auto q = Qt::QueuedConnection;
-        auto see = [this, w](int type, qint64 value = 0, const QString& caption = {},
-                             const QString& text = {}) {
+        // A report still queued when its window is gone is recorded but acts on no window.
+        auto see = [this, w = QPointer<UpdateWindow>(w)](int type, qint64 value = 0,
+                                                         const QString& caption = {},
+                                                         const QString& text = {}) {
             events.push_back({type, value, caption, text});
-            if (onEvent)
+            if (onEvent && w)
                 onEvent(events.back(), w);
         };
         connect(

@@ -80,8 +80,10 @@ const QList<Command>& commands() {
          "                                              --encrypt)\n"
          "  vexodb_check_v2.php, vexodb_media_check_v2.php\n"
          "                                              \"SHA256HEX TIME SIZE\"\n"
-         "  vexoapp_check.php, vexosetup_nodb.exe       with --installer only:\n"
-         "                                              \"ED25519SIGHEX TIME SIZE VERSION\"\n"
+         "  vexoapp_check.php, the installer            with --installer only:\n"
+         "                                              \"ED25519SIGHEX TIME SIZE VERSION\"; the\n"
+         "                                              installer under InstallerFileName of\n"
+         "                                              distribution.ini (vexosetup_nodb.exe)\n"
          "  nginx-vexo.conf                             location blocks serving the folder, the\n"
          "                                              checks as text/plain with Data-state\n"
          "Text the format cannot carry as NULL is written as \"\", NULL numbers as 0.\n"
@@ -281,6 +283,7 @@ int runPublish(const Args& a, QTextStream& out) {
     o.iv = d.packageIV;
     o.password = d.databasePassword;
     o.installer = a.value(QStringLiteral("--installer"));
+    o.installerName = d.installerFileName;
     o.version = a.value(QStringLiteral("--version"));
     const QString keyFile = a.value(QStringLiteral("--signing-key"));
     if (o.installer.isEmpty() && (!o.version.isEmpty() || !keyFile.isEmpty()))

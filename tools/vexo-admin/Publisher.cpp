@@ -462,6 +462,14 @@ void publish(const PublishOptions& o) {
             fail(QStringLiteral("The version must have the form X.Y.Z.W"));
         if (o.signingKeyPem.isEmpty())
             fail(QStringLiteral("An installer needs --signing-key"));
+        // Nothing else of the site may be overwritten by it.
+        static const QStringList kSiteFiles = {
+            QStringLiteral("vexodb_v2.gzc"),       QStringLiteral("vexodb_media_v2.gzc"),
+            QStringLiteral("vexodb_check_v2.php"), QStringLiteral("vexodb_media_check_v2.php"),
+            QStringLiteral("vexoapp_check.php"),   QStringLiteral("nginx-vexo.conf")};
+        if (!settings::Distribution::isPlainFileName(o.installerName) ||
+            kSiteFiles.contains(o.installerName))
+            fail(QStringLiteral("The installer's name must be a plain file name of its own"));
         QFile f(o.installer);
         if (!f.open(QIODevice::ReadOnly))
             fail(QStringLiteral("Cannot read %1: %2").arg(o.installer, f.errorString()));
@@ -490,7 +498,7 @@ void publish(const PublishOptions& o) {
     writeFile(out.filePath(QStringLiteral("vexodb_media_check_v2.php")), checkText(media));
     if (withInstaller) {
         const QString sig = update::signInstallerRelease(installer, o.version, o.signingKeyPem);
-        writeFile(out.filePath(QStringLiteral("vexosetup_nodb.exe")), installer);
+        writeFile(out.filePath(o.installerName), installer);
         writeFile(out.filePath(QStringLiteral("vexoapp_check.php")),
                   sig.toLatin1() + ' ' + ts + ' ' + QByteArray::number(installer.size()) + ' ' +
                       o.version.toLatin1());

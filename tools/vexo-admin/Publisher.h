@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include "settings/Distribution.h"
+
 namespace vexo::db {
 class Conn;
 }
@@ -32,7 +34,9 @@ struct PublishOptions {
     bool encrypt = false;
     QByteArray key, iv, password;
     QString installer;  // empty: no application check is written
-    QString version;    // X.Y.Z.W
+    // The installer's name on the server (InstallerFileName of the distribution).
+    QString installerName = settings::Distribution::defaultInstallerFileName();
+    QString version;  // X.Y.Z.W
     QByteArray signingKeyPem;
     qint64 versionTime = 0;                       // Unix seconds written into the check responses
     QString location = QStringLiteral("/ctlg/");  // URL path of the folder in nginx-vexo.conf

@@ -11,6 +11,7 @@
 #include "ui/Art.h"
 #include "ui/MessageBox.h"
 #include "update/UpdateRules.h"
+#include "update/UpdateTexts.h"
 #include "update/UpdateWorker.h"
 
 namespace vexo::update {
@@ -113,7 +114,7 @@ void UpdateWindow::connectWorker() {
 }
 
 QString UpdateWindow::installerPath() const {
-    return env_.downloadDir + QStringLiteral("vexosetup_nodb.exe");
+    return env_.downloadDir + texts::installerName(env_.dist);
 }
 
 void UpdateWindow::deleteLeftoverInstaller() {
