@@ -20,6 +20,7 @@
 #include "catalogue/Catalogue.h"
 #include "core/DebugLog.h"
 #include "core/Paths.h"
+#include "core/StartProgram.h"
 #include "pages/CodeSearchPage.h"
 #include "pages/ImageWindow.h"
 #include "pages/ProductLinesPage.h"
@@ -446,7 +447,7 @@ void MainWindow::openUpdateWindow() {
     env.downloadDir = locations_.downloadDir;
     env.dist = dist_;
     env.localVersion = [] { return fileVersionString(); };
-    env.startInstaller = [](const QString& path) { return ui::shellOpen(path); };
+    env.startInstaller = [](const QString& path) { return startInstaller(path); };
     env.resetPages = [this] { resetPages(); };
     if (environmentHook())
         environmentHook()(env);
