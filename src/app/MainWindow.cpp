@@ -118,7 +118,7 @@ MainWindow::MainWindow(const Options& options, QWidget* parent) : QMainWindow(pa
 }
 
 MainWindow::~MainWindow() {
-    updateResults_->waitForPrefetch();
+    updateResults_->stopPrefetch();
     codeSearch_->stopSearching();
     crossSearch_->stopSearching();
     // The pages hold prepared statements of the connection: they go first.
@@ -263,12 +263,10 @@ void MainWindow::buildPages() {
     searchTabs_->setObjectName(QStringLiteral("SearchPageControl"));
     searchTabs_->setGeometry(0, 4, 1010, 626);
     vehicleSearch_ = new pages::VehicleSearchPage(c, userState_, *copyMenu_, nullptr);
-    codeSearch_ =
-        new pages::CodeSearchPage(pages::CodeSearchPage::Kind::OwnCode, c, userState_, *copyMenu_,
-                                  nullptr);
-    crossSearch_ =
-        new pages::CodeSearchPage(pages::CodeSearchPage::Kind::CrossCode, c, userState_, *copyMenu_,
-                                  nullptr);
+    codeSearch_ = new pages::CodeSearchPage(pages::CodeSearchPage::Kind::OwnCode, c, userState_,
+                                            *copyMenu_, nullptr);
+    crossSearch_ = new pages::CodeSearchPage(pages::CodeSearchPage::Kind::CrossCode, c, userState_,
+                                             *copyMenu_, nullptr);
     searchTabs_->addTab(vehicleSearch_, QStringLiteral("Поиск по применению"));
     searchTabs_->addTab(codeSearch_, QStringLiteral("Поиск по артикулу VEXO"));
     searchTabs_->addTab(crossSearch_, QStringLiteral("Поиск по кроссам"));

@@ -119,6 +119,21 @@ void Conn::interrupt() {
         sqlite3_interrupt(db_);
 }
 
+void Conn::setCancelFlag(const std::atomic<bool>* cancelled) {
+    if (!db_)
+        return;
+    if (!cancelled) {
+        sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+        return;
+    }
+    sqlite3_progress_handler(
+        db_, 1000,
+        [](void* flag) -> int {
+            return static_cast<const std::atomic<bool>*>(flag)->load() ? 1 : 0;
+        },
+        const_cast<std::atomic<bool>*>(cancelled));
+}
+
 void Conn::execute(const QString& sql) {
     exec8(sql.toUtf8().constData());
 }

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <mutex>
 
 struct sqlite3;
@@ -47,6 +48,10 @@ public:
     // Thread-safe, also while the owning thread opens or closes the handle: makes the statement
     // running on this connection fail with SQLITE_INTERRUPT.
     void interrupt();
+    // Every statement on this connection, also one started later, fails with SQLITE_INTERRUPT
+    // once the flag is set (checked as the statement runs); nullptr removes the check. The flag
+    // must outlive the connection or the check.
+    void setCancelFlag(const std::atomic<bool>* cancelled);
 
     // Runs one or more statements without parameters or results.
     void execute(const QString& sql);

@@ -45,10 +45,22 @@ UpdateResultsPage::UpdateResultsPage(catalogue::Catalogue& catalogue, UserState&
 }
 
 UpdateResultsPage::~UpdateResultsPage() {
-    if (prefetcher_) {
-        prefetcher_->wait();
-        delete prefetcher_;
+    stopPrefetch();
+}
+
+void UpdateResultsPage::stopPrefetch() {
+    if (!prefetcher_)
+        return;
+    {
+        // Its result is of no use any more: break off its statement.
+        std::lock_guard<std::mutex> lock(prefetchControl_->mutex);
+        prefetchControl_->cancelled = true;
+        if (prefetchControl_->reader)
+            prefetchControl_->reader->interrupt();
     }
+    prefetcher_->wait();
+    delete prefetcher_;
+    prefetcher_ = nullptr;
 }
 
 template <class Statement>
@@ -79,9 +91,18 @@ void UpdateResultsPage::prefetch(const ReaderFactory& openReader) {
     if (prefetcher_)
         return;
     auto result = std::make_shared<Prefetched>();
-    prefetcher_ = QThread::create([openReader, result] {
+    prefetcher_ = QThread::create([openReader, result, control = prefetchControl_] {
+        std::unique_ptr<db::Conn> reader;
         try {
-            std::unique_ptr<db::Conn> reader = openReader();
+            reader = openReader();
+            {
+                std::lock_guard<std::mutex> lock(control->mutex);
+                if (control->cancelled)
+                    return;
+                control->reader = reader.get();
+            }
+            // The interrupt alone misses a statement that starts after it.
+            reader->setCancelFlag(&control->cancelled);
             catalogue::Catalogue catalogue(*reader);
             const auto latest = catalogue.latestCatalogueUpdate();
             result->products = catalogue.newProducts();
@@ -90,8 +111,12 @@ void UpdateResultsPage::prefetch(const ReaderFactory& openReader) {
             // Nothing prefetched: the list is read when it is shown, and an error shows then.
             result->updateKey.clear();
         }
+        std::lock_guard<std::mutex> lock(control->mutex);
+        control->reader = nullptr;
     });
-    connect(prefetcher_, &QThread::finished, this, [this, result] {
+    connect(prefetcher_, &QThread::finished, this, [this, result, thread = prefetcher_] {
+        if (prefetcher_ != thread)
+            return;  // stopped, and its thread deleted, meanwhile
         if (!result->updateKey.isEmpty())
             prefetched_ = result;
         prefetcher_->deleteLater();

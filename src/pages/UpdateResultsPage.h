@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "catalogue/Catalogue.h"
 
@@ -45,6 +47,9 @@ public:
     void prefetch(const ReaderFactory& openReader);
     // Waits until a background read has finished (before anyone writes to the catalogue).
     void waitForPrefetch();
+    // Breaks off the background read and waits for its thread (the window is closing); nothing
+    // is read in the background after it.
+    void stopPrefetch();
     // The catalogue has changed: the list is built anew when next shown.
     void invalidate();
 
@@ -66,6 +71,12 @@ private:
         QString updateKey;
         QList<catalogue::NewProduct> products;
     };
+    // The background read's connection, so that closing the window need not wait for it.
+    struct PrefetchControl {
+        std::mutex mutex;
+        std::atomic<bool> cancelled = false;
+        db::Conn* reader = nullptr;
+    };
 
     catalogue::Catalogue& catalogue_;
     UserState& userState_;
@@ -77,6 +88,7 @@ private:
     QString shownKey_;
     std::shared_ptr<Prefetched> prefetched_;
     QThread* prefetcher_ = nullptr;
+    std::shared_ptr<PrefetchControl> prefetchControl_ = std::make_shared<PrefetchControl>();
 };
 
 }  // namespace vexo::pages

@@ -119,6 +119,29 @@ TEST_F(DbTest, ErrorsCarryResultCodeAndText) {
     }
 }
 
+// A cancel flag set before a statement starts still stops it (an interrupt would not), and the
+// connection works again once the check is removed.
+TEST_F(DbTest, CancelFlagStopsStatementsStartedAfterIt) {
+    const QString counting = QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 100000)"
+        " select count(*) from n");
+    std::atomic<bool> cancelled = true;
+    conn.setCancelFlag(&cancelled);
+    Query q(conn);
+    q.setSql(counting);
+    try {
+        q.open();
+        FAIL() << "not stopped";
+    } catch (const SqlError& e) {
+        EXPECT_TRUE(e.interrupted()) << e.code();
+    }
+    conn.setCancelFlag(nullptr);
+    Query again(conn);
+    again.setSql(counting);
+    again.open();
+    EXPECT_EQ(again.valueAt(0, 0).toInt(), 100000);
+}
+
 // The searches' statements, unchanged, are answered from their indexes: the competitor code
 // from the expression index, the own codes by a scan of the code index in code order (no sort).
 TEST_F(DbTest, CodeSearchesAreAnsweredFromTheirIndexes) {
