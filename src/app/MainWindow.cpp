@@ -201,8 +201,10 @@ void MainWindow::buildMenu(QWidget* topPanel) {
 
 void MainWindow::buildUi() {
     setWindowTitle(ui::applicationTitle());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    // Without CustomizeWindowHint Qt adds the maximise box back.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
     QFont base(QStringLiteral("Arial"));
     base.setPixelSize(13);
     setFont(base);

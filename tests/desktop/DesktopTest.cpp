@@ -84,10 +84,18 @@ TEST(Desktop, CaptionsReadExactlyAsDesignedAndStandardButtonsAreRussian) {
 
 class DesktopWindowTest : public MainWindowTest {};
 
-TEST_F(DesktopWindowTest, MainWindowCaptionIsTheTitleAlone) {
+TEST_F(DesktopWindowTest, MainWindowCaptionIsTheTitleAloneAndItCannotBeMaximised) {
     openWindow();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     EXPECT_EQ(captionOf(window.get()), QStringLiteral("Каталог VEXO"));
+    // What the window manager offers: minimise and close, no maximise box.
+    const QString actions =
+        run(QStringLiteral("xprop"), {QStringLiteral("-id"), QString::number(window->winId()),
+                                      QStringLiteral("_NET_WM_ALLOWED_ACTIONS")});
+    EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_MINIMIZE")))
+        << actions.toStdString();
+    EXPECT_TRUE(actions.contains(QStringLiteral("_NET_WM_ACTION_CLOSE")));
+    EXPECT_FALSE(actions.contains(QStringLiteral("MAXIMIZE"))) << actions.toStdString();
 }
 
 TEST(Desktop, StartupErrorBoxIsOnTopAndTheSplashGone) {

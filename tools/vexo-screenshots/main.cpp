@@ -120,7 +120,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: vexo-screenshots PROGRAM_DIR OUTPUT_DIR\n");
         return 2;
     }
-    const QString out = QString::fromLocal8Bit(argv[2]);
+    // Absolute now: the program changes the working folder to its own.
+    const QString out = QDir(QString::fromLocal8Bit(argv[2])).absolutePath();
     QDir().mkpath(out);
     // The start-up question of an unseen update is answered No here.
     vexo::ui::MessageBox::setHook(
