@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "DemoGen.h"
+#include "BenchCatalogue.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Codes.h"
 #include "catalogue/Sql.h"
@@ -33,7 +33,6 @@ struct Fixture {
     QString crossCode;     // a competitor code as a customer types it
 };
 
-std::unique_ptr<QTemporaryDir> g_tmp;
 Fixture g_fx[2];
 
 int scalar(vexo::db::Conn& conn, const char* sql) {
@@ -43,26 +42,8 @@ int scalar(vexo::db::Conn& conn, const char* sql) {
     return q.eof() ? 0 : static_cast<int>(q.valueAt(0, 0).toLongLong());
 }
 
-QString folderFor(bool encrypted) {
-    const QByteArray env = qgetenv("VEXO_BENCH_DIR");
-    const QString base = env.isEmpty() ? g_tmp->path() : QString::fromLocal8Bit(env);
-    return QDir(base).filePath(encrypted ? QStringLiteral("encrypted") : QStringLiteral("plain"));
-}
-
 void prepare(bool encrypted) {
-    const QString dir = folderFor(encrypted);
-    QDir().mkpath(dir);
-    const QString file = QDir(dir).filePath(QStringLiteral("vexo.db"));
-    if (!QFile::exists(file)) {
-        vexo::demogen::Options o;
-        o.output = file;
-        o.size = vexo::demogen::Size::Full;
-        o.latestChecked = true;
-        if (encrypted)
-            o.password = vexo::settings::Distribution::defaults().databasePassword;
-        std::fprintf(stderr, "generating %s ...\n", qPrintable(file));
-        vexo::demogen::generate(o);
-    }
+    const QString file = vexo::bench::benchCatalogue(encrypted);
     Fixture& fx = g_fx[encrypted ? 1 : 0];
     fx.database = std::make_unique<vexo::db::CatalogueDatabase>(
         file, false, vexo::settings::Distribution::defaults().databasePassword);
@@ -239,7 +220,6 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    g_tmp = std::make_unique<QTemporaryDir>();
     prepare(false);
     prepare(true);
     benchmark::RunSpecifiedBenchmarks();

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabBar>
@@ -31,7 +32,7 @@
 #include <functional>
 #include <memory>
 
-#include "DemoGen.h"
+#include "BenchCatalogue.h"
 #include "app/MainWindow.h"
 #include "catalogue/Codes.h"
 #include "catalogue/Sql.h"
@@ -108,14 +109,7 @@ struct Fixture {
     sqlite3* db() { return window->database().connection().handle(); }
 };
 
-std::unique_ptr<QTemporaryDir> g_tmp;
 Fixture g_fx[2];
-
-QString folderFor(bool encrypted) {
-    const QByteArray env = qgetenv("VEXO_BENCH_DIR");
-    const QString base = env.isEmpty() ? g_tmp->path() : QString::fromLocal8Bit(env);
-    return QDir(base).filePath(encrypted ? QStringLiteral("encrypted") : QStringLiteral("plain"));
-}
 
 QVariant scalar(vexo::db::Conn& conn, const QString& sql) {
     vexo::db::Query q(conn);
@@ -125,22 +119,10 @@ QVariant scalar(vexo::db::Conn& conn, const QString& sql) {
 }
 
 void prepare(bool encrypted) {
-    const QString dir = folderFor(encrypted);
-    QDir().mkpath(dir);
-    const QString file = QDir(dir).filePath(QStringLiteral("vexo.db"));
-    if (!QFile::exists(file)) {
-        vexo::demogen::Options o;
-        o.output = file;
-        o.size = vexo::demogen::Size::Full;
-        o.latestChecked = true;
-        if (encrypted)
-            o.password = vexo::settings::Distribution::defaults().databasePassword;
-        std::fprintf(stderr, "generating %s ...\n", qPrintable(file));
-        vexo::demogen::generate(o);
-    }
+    const QString file = vexo::bench::benchCatalogue(encrypted);
     Fixture& fx = g_fx[encrypted ? 1 : 0];
     vexo::app::MainWindow::Options options;
-    options.programDir = dir;
+    options.programDir = QFileInfo(file).absolutePath();
     options.programDirWritable = true;
     fx.window = std::make_unique<vexo::app::MainWindow>(options);
     fx.window->show();
@@ -561,7 +543,6 @@ int main(int argc, char** argv) {
     vexo::ui::MessageBox::setHook(
         [](const vexo::ui::MessageBox::Request&) { return QMessageBox::No; });
     benchmark::Initialize(&argc, argv);
-    g_tmp = std::make_unique<QTemporaryDir>();
     prepare(false);
     prepare(true);
     benchmark::RunSpecifiedBenchmarks();

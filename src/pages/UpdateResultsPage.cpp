@@ -11,7 +11,7 @@
 #include "db/Conn.h"
 #include "db/SqlError.h"
 #include "pages/Looks.h"
-#include "pages/widgets/CsvExport.h"
+#include "pages/widgets/GridExport.h"
 #include "pages/widgets/HtmlTableGrid.h"
 #include "ui/Guarded.h"
 #include "ui/MessageBox.h"

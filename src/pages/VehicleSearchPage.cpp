@@ -7,6 +7,7 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <functional>
 
 #include "catalogue/Catalogue.h"
 #include "pages/Columns.h"
@@ -14,8 +15,8 @@
 #include "pages/RecentSearches.h"
 #include "pages/widgets/ChoiceBox.h"
 #include "pages/widgets/CopyMenu.h"
-#include "pages/widgets/CsvExport.h"
 #include "pages/widgets/DataGrid.h"
+#include "pages/widgets/GridExport.h"
 #include "pages/widgets/HtmlTreeGrid.h"
 #include "pages/widgets/KeyRelease.h"
 #include "pages/widgets/LinkLabel.h"
@@ -290,16 +291,18 @@ void VehicleSearchPage::rememberVehicle() {
 }
 
 void VehicleSearchPage::chooseVehicle(const QStringList& names) {
-    ChoiceBox* boxes[] = {makeBox_, modelBox_, volumeBox_};
-    void (VehicleSearchPage::*chosen[])() = {&VehicleSearchPage::makeChosen,
-                                             &VehicleSearchPage::modelChosen,
-                                             &VehicleSearchPage::volumeChosen};
-    for (int level = 0; level < 3 && level < names.size(); ++level) {
-        const int index = boxes[level]->findText(names[level], Qt::MatchExactly);
-        if (index <= 0 || !boxes[level]->isEnabled())
+    const struct {
+        ChoiceBox* box;
+        std::function<void()> chosen;
+    } levels[] = {{makeBox_, [this] { makeChosen(); }},
+                  {modelBox_, [this] { modelChosen(); }},
+                  {volumeBox_, [this] { volumeChosen(); }}};
+    for (qsizetype level = 0; level < 3 && level < names.size(); ++level) {
+        const int index = levels[level].box->findText(names[level], Qt::MatchExactly);
+        if (index <= 0 || !levels[level].box->isEnabled())
             break;
-        boxes[level]->setCurrentIndex(index);
-        (this->*chosen[level])();
+        levels[level].box->setCurrentIndex(index);
+        levels[level].chosen();
     }
     // After the menu has closed and given the focus back to its button.
     QTimer::singleShot(0, configurationGrid_, [this] { configurationGrid_->setFocus(); });

@@ -80,14 +80,6 @@ protected:
         settle();
         return menuAt;
     }
-    void openProduct501() {
-        auto* tabs = find<QTabWidget>("SearchPageControl");
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
-        type(find<QLineEdit>("Edit1"), QStringLiteral("VX-100"), true);
-        clickRow(find<QAbstractItemView>("CodeListBox"), 0);
-        clickLink(find<QLabel>("JvLinkLabel1"));
-        ASSERT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
-    }
 };
 
 TEST_F(LinesAndUpdatesTest, ProductLinesListAndDetails) {
@@ -208,12 +200,7 @@ TEST_F(LinesAndUpdatesTest, ReadOnlyCatalogueListsNewProductsAndAsksOnlyOnce) {
     EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageUpdateResult"));
     EXPECT_TRUE(gridRows().contains(QStringLiteral("<a href=\"506\">VXB-600</a>|салон")));
     // The answer No was remembered for the user: the next start asks nothing.
-    window.reset();
-    app::MainWindow::Options o;
-    o.programDir = dir.path();
-    o.programDirWritable = false;
-    window = std::make_unique<app::MainWindow>(o);
-    window->show();
+    reopenWindow(false);
     QTest::qWait(800);
     EXPECT_EQ(rec.boxes.size(), 1u);
 }
@@ -249,12 +236,7 @@ TEST_F(LinesAndUpdatesTest, StartupQuestionOnlyForAnUnseenCatalogueUpdateAndNoMa
     EXPECT_EQ(checked(2), 1);
     EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
     // Seen: the next start asks nothing.
-    window.reset();
-    app::MainWindow::Options o;
-    o.programDir = dir.path();
-    o.programDirWritable = true;
-    window = std::make_unique<app::MainWindow>(o);
-    window->show();
+    reopenWindow();
     QTest::qWait(800);
     EXPECT_EQ(rec.boxes.size(), 1u);
 }
@@ -301,6 +283,40 @@ TEST_F(LinesAndUpdatesTest, YesShowsTheListWhichMarksTheUpdateSeen) {
     EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageUpdateResult"));
 }
 
+TEST_F(LinesAndUpdatesTest, TheListIsKeptWithItsPlaceWhileTheUpdateIsTheSame) {
+    // 40 new products, more than the grid shows at once.
+    BoxRecorder rec(QMessageBox::Yes);
+    openWindow(
+        kSnapshotAll +
+        QStringLiteral(
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40)"
+            " insert into products select 600 + i, printf('VN-%03d', i), '', '', 'новый', NULL,"
+            " NULL, NULL, NULL from n;"
+            "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40)"
+            " insert into prod_conf_group select 200 + i, 600 + i, 10, 1001, '' from n;") +
+        kUnseenUpdate);
+    QTRY_COMPARE_WITH_TIMEOUT(current("MainPageControl"), QStringLiteral("PageUpdateResult"), 5000);
+    auto* grid = find<QTableWidget>("UpdateResultGrid");
+    ASSERT_EQ(grid->rowCount(), 41);
+    clickRow(grid, 1, 1);  // beside the code's link
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    QTest::keyClick(grid, Qt::Key_PageDown);
+    const int row = grid->currentRow();
+    const int scrolled = grid->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
+    const QString code = grid->item(row, 0)->text();
+    QTableWidgetItem* const first = grid->item(0, 0);
+    QTest::keyClick(grid, Qt::Key_Return);
+    ASSERT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
+    EXPECT_TRUE(code.contains(find<QLabel>("DBText3")->text().section(QLatin1Char(' '), 0, 0)));
+    QTest::keyClick(window.get(), Qt::Key_Backspace);
+    settle();
+    ASSERT_EQ(current("MainPageControl"), QStringLiteral("PageUpdateResult"));
+    EXPECT_EQ(grid->item(0, 0), first);  // not built again
+    EXPECT_EQ(grid->currentRow(), row);
+    EXPECT_EQ(grid->verticalScrollBar()->value(), scrolled);
+}
+
 TEST_F(LinesAndUpdatesTest, EmptyListShowsTheNotice) {
     BoxRecorder rec(QMessageBox::No);
     openWindow(kSnapshotAll + kUnseenUpdate);
@@ -327,7 +343,7 @@ TEST_F(LinesAndUpdatesTest, MissingSnapshotReachesTheStandardBox) {
 
 TEST_F(LinesAndUpdatesTest, CopyMenuCopiesWholeGridAndTheShownPictureAtThePointer) {
     openWindow();
-    openProduct501();
+    openProductByCode(QStringLiteral("VX-100"));
     auto* grid = find<QTableView>("ResultGrid4");
     const QPoint at = grid->visualRect(grid->model()->index(1, 2)).center();
     const QPoint menuAt = copyFrom(grid->viewport(), at);
@@ -351,7 +367,7 @@ TEST_F(LinesAndUpdatesTest, CopyMenuCopiesWholeGridAndTheShownPictureAtThePointe
 
 TEST_F(LinesAndUpdatesTest, DetailsGridCopiesWithTheClipboardKeys) {
     openWindow();
-    openProduct501();
+    openProductByCode(QStringLiteral("VX-100"));
     auto* details = find<QTableWidget>("ProdDetailsGrid");
     QApplication::clipboard()->clear();
     clickRow(details, 0, 1);
@@ -361,7 +377,7 @@ TEST_F(LinesAndUpdatesTest, DetailsGridCopiesWithTheClipboardKeys) {
 
 TEST_F(LinesAndUpdatesTest, ImageWindowClosesOnEscapeAndKeepsItsMinimum) {
     openWindow();
-    openProduct501();
+    openProductByCode(QStringLiteral("VX-100"));
     click(find("ProdImage3"));
     QSize size, minimum, shown;
     QString caption;

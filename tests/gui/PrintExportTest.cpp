@@ -20,7 +20,7 @@
 #include <QTreeWidget>
 
 #include "MainWindowFixture.h"
-#include "pages/widgets/CsvExport.h"
+#include "pages/widgets/GridExport.h"
 #include "ui/FileDialog.h"
 
 using namespace vexo;
@@ -63,14 +63,6 @@ protected:
         ui::setSaveFileHook({});
         MainWindowTest::TearDown();
     }
-    void openProduct501() {
-        auto* tabs = find<QTabWidget>("SearchPageControl");
-        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
-        type(find<QLineEdit>("Edit1"), QStringLiteral("VX-100"), true);
-        clickRow(find<QAbstractItemView>("CodeListBox"), 0);
-        clickLink(find<QLabel>("JvLinkLabel1"));
-        ASSERT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
-    }
     QByteArray readFile(const QString& path) {
         QFile f(path);
         EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
@@ -83,7 +75,7 @@ protected:
 
 TEST_F(PrintExportTest, PdfHoldsHeadingDetailsAndEveryApplicabilityRow) {
     openWindow(kLongApplicability);
-    openProduct501();
+    openProductByCode(QStringLiteral("VX-100"));
     saveTo = dir.file(QStringLiteral("out.pdf"));
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(asked, QStringList(QStringLiteral("Сохранить в PDF|VX-100.pdf")));
@@ -106,7 +98,7 @@ TEST_F(PrintExportTest, PdfHoldsHeadingDetailsAndEveryApplicabilityRow) {
 TEST_F(PrintExportTest, PdfThatCannotBeWrittenSaysSoAndCancelWritesNothing) {
     BoxRecorder rec;
     openWindow();
-    openProduct501();
+    openProductByCode(QStringLiteral("VX-100"));
     saveTo.clear();  // the user cancels the dialog
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(rec.boxes.empty());
@@ -120,7 +112,7 @@ TEST_F(PrintExportTest, PdfThatCannotBeWrittenSaysSoAndCancelWritesNothing) {
 
 TEST_F(PrintExportTest, PrintPreviewFromTheKeysAndBothCommandsFromThePageMenu) {
     openWindow();
-    openProduct501();
+    openProductByCode(QStringLiteral("VX-100"));
     QString title;
     QTimer::singleShot(0, [&title] {
         QWidget* w = QApplication::activeModalWidget();

@@ -32,18 +32,6 @@ protected:
         MainWindowTest::SetUp();
         openWindow();
     }
-    // The same user opens the program again.
-    void reopen() {
-        window.reset();
-        app::MainWindow::Options o;
-        o.programDir = dir.path();
-        o.programDirWritable = true;
-        window = std::make_unique<app::MainWindow>(o);
-        window->show();
-        window->activateWindow();
-        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        settle();
-    }
     void openTab(int index) {
         auto* tabs = find<QTabWidget>("SearchPageControl");
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
@@ -124,7 +112,7 @@ TEST_F(RecentSearchesTest, CodesThatFoundSomethingAreOfferedNewestFirstAndKept) 
 
     // The same user, another day: the codes are still offered, as typed text matches them
     // anywhere; the cross search keeps a list of its own.
-    reopen();
+    reopenWindow();
     openTab(1);
     input = find<QLineEdit>("Edit1");
     QTest::keyClicks(input, QStringLiteral("200"));
@@ -173,7 +161,7 @@ TEST_F(RecentSearchesTest, TheInputsMenuClearsTheHistory) {
     input->clear();
     QTest::keyClick(input, Qt::Key_Down);
     EXPECT_TRUE(offered(input).isEmpty());
-    reopen();
+    reopenWindow();
     openTab(2);
     input = find<QLineEdit>("Edit2");
     QTest::keyClick(input, Qt::Key_Down);
@@ -194,7 +182,7 @@ TEST_F(RecentSearchesTest, VehiclesChosenAreOfferedBesideTheLists) {
               QStringList({QStringLiteral("Kia"), QStringLiteral("Lada - Granta - 1.6"),
                            QStringLiteral("Очистить историю")}));
 
-    reopen();
+    reopenWindow();
     chooseRecent(QStringLiteral("Lada - Granta - 1.6"));
     EXPECT_EQ(find<QComboBox>("JvComboBox1")->currentText(), QStringLiteral("Lada"));
     EXPECT_EQ(find<QComboBox>("JvComboBox2")->currentText(), QStringLiteral("Granta"));

@@ -1,6 +1,12 @@
 #include "MainWindowFixture.h"
 
+#include <QAbstractItemView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTest>
 
 #include "CatalogueFixture.h"
 #include "db/Conn.h"
@@ -27,12 +33,28 @@ void MainWindowTest::openWindow(const QString& extraSql, bool writable) {
         c.execute(extraSql);
         c.commit();
     }
+    reopenWindow(writable);
+}
+
+void MainWindowTest::reopenWindow(bool writable) {
+    window.reset();
     app::MainWindow::Options o;
     o.programDir = dir.path();
     o.programDirWritable = writable;
     window = std::make_unique<app::MainWindow>(o);
     window->show();
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
     settle();
+}
+
+void MainWindowTest::openProductByCode(const QString& code) {
+    auto* tabs = find<QTabWidget>("SearchPageControl");
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
+    type(find<QLineEdit>("Edit1"), code, true);
+    clickRow(find<QAbstractItemView>("CodeListBox"), 0);
+    clickLink(find<QLabel>("JvLinkLabel1"));
+    ASSERT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
 }
 
 QString MainWindowTest::current(const char* stack) {

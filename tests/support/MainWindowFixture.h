@@ -18,6 +18,10 @@ protected:
     void TearDown() override;
     // Writes the fixture catalogue, runs `extraSql` on it, and opens the window, shown.
     void openWindow(const QString& extraSql = {}, bool writable = true);
+    // The same user starts the program again on the same folders (the catalogue as it is now).
+    void reopenWindow(bool writable = true);
+    // Searches the code in the part code search, takes the first hit and opens its page.
+    void openProductByCode(const QString& code);
 
     template <class T = QWidget>
     T* find(const char* name) {

@@ -87,7 +87,8 @@ TEST_F(LookupTest, CodesAnswerAsThePageDoesInBothOutputs) {
     EXPECT_EQ(lines[0],
               QString::number(expected[0].productId) + QLatin1Char('\t') + expected[0].code);
 
-    const Outcome json = lookup({plain(), QStringLiteral("--code"), code, QStringLiteral("--json")});
+    const Outcome json =
+        lookup({plain(), QStringLiteral("--code"), code, QStringLiteral("--json")});
     EXPECT_EQ(json.rc, 0);
     const QJsonObject o = json.json();
     EXPECT_EQ(o[QStringLiteral("query")][QStringLiteral("kind")].toString(),

@@ -9,9 +9,7 @@
 #include <QTableWidget>
 #include <QTextBrowser>
 
-#include "pages/widgets/DataGrid.h"
-#include "pages/widgets/HtmlTableGrid.h"
-#include "pages/widgets/HtmlTreeGrid.h"
+#include "pages/widgets/GridExport.h"
 #include "pages/widgets/PictureView.h"
 #include "ui/Guarded.h"
 
@@ -66,12 +64,9 @@ void CopyMenu::copy() {
         clip->setMimeData(data);
     } else if (auto* html = qobject_cast<QTextBrowser*>(c)) {
         html->copy();
-    } else if (auto* grid = qobject_cast<DataGrid*>(c)) {
-        clip->setText(grid->copyAllText());
-    } else if (auto* table = qobject_cast<HtmlTableGrid*>(c)) {
-        clip->setText(table->copyAllText());
-    } else if (auto* tree = qobject_cast<HtmlTreeGrid*>(c)) {
-        clip->setText(tree->copyAllText());
+    } else if (isGrid(c)) {
+        // The whole grid, header first, in the order shown.
+        clip->setText(tabText(gridRows(c)));
     } else if (auto* strings = qobject_cast<QTableWidget*>(c)) {
         clip->setText(tableText(strings));
     } else if (auto* label = qobject_cast<QLabel*>(c)) {

@@ -248,11 +248,4 @@ QList<QStringList> DataGrid::shownRows() const {
     return rows;
 }
 
-QString DataGrid::copyAllText() const {
-    QStringList lines;
-    for (const QStringList& row : shownRows())
-        lines << row.join(QLatin1Char('\t'));
-    return lines.join(QLatin1Char('\n'));
-}
-
 }  // namespace vexo::pages

@@ -27,9 +27,7 @@ public:
     // Heights of the data rows fitted to their texts (padding 2), never below the design height.
     // Rows are measured as they come into view, so that a long result shows at once.
     void fitRows();
-    // The grid's whole content as text: header and rows, cells separated by tabs.
-    QString copyAllText() const;
-    // The same as rows of cells, header first, in the order shown.
+    // What the grid shows: header and rows of cells, in the order shown.
     QList<QStringList> shownRows() const;
     void setSelectionColour(const QString& colour);
 

@@ -115,11 +115,4 @@ QList<QStringList> HtmlTableGrid::shownRows() const {
     return rows;
 }
 
-QString HtmlTableGrid::copyAllText() const {
-    QStringList lines;
-    for (const QStringList& row : shownRows())
-        lines << row.join(QLatin1Char('\t'));
-    return lines.join(QLatin1Char('\n'));
-}
-
 }  // namespace vexo::pages

@@ -17,7 +17,6 @@ public:
     void setPlain(int row, int column, const QString& text);
     // Merges the row's cells into one.
     void mergeRow(int row);
-    QString copyAllText() const;
     QList<QStringList> shownRows() const;
 
 signals:

@@ -170,11 +170,4 @@ QList<QStringList> HtmlTreeGrid::shownRows() const {
     return rows;
 }
 
-QString HtmlTreeGrid::copyAllText() const {
-    QStringList lines;
-    for (const QStringList& row : shownRows())
-        lines << row.join(QLatin1Char('\t'));
-    return lines.join(QLatin1Char('\n'));
-}
-
 }  // namespace vexo::pages

@@ -18,7 +18,6 @@ public:
     QTreeWidgetItem* addMergedRow(const QString& html);
     QTreeWidgetItem* addRow(QTreeWidgetItem* parent, const QStringList& cells,
                             const QList<bool>& html);
-    QString copyAllText() const;
     QList<QStringList> shownRows() const;
 
 signals:

@@ -1,4 +1,4 @@
-#include "pages/widgets/CsvExport.h"
+#include "pages/widgets/GridExport.h"
 
 #include <QSaveFile>
 #include <QShortcut>
@@ -43,6 +43,18 @@ bool writeCsv(const QString& path, const QList<QStringList>& rows) {
         return false;
     const QByteArray bytes = csvText(rows);
     return f.write(bytes) == bytes.size() && f.commit();
+}
+
+bool isGrid(const QWidget* widget) {
+    return qobject_cast<const DataGrid*>(widget) || qobject_cast<const HtmlTableGrid*>(widget) ||
+           qobject_cast<const HtmlTreeGrid*>(widget);
+}
+
+QString tabText(const QList<QStringList>& rows) {
+    QStringList lines;
+    for (const QStringList& row : rows)
+        lines << row.join(QLatin1Char('\t'));
+    return lines.join(QLatin1Char('\n'));
 }
 
 QList<QStringList> gridRows(const QWidget* grid) {

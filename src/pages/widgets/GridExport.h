@@ -16,7 +16,11 @@ bool writeCsv(const QString& path, const QList<QStringList>& rows);
 // Ctrl+E on a grid saves what it shows (its header and rows, in the order shown) as CSV.
 void attachCsvExport(QWidget* grid, const QString& suggestedName);
 
-// What a grid of the pages shows, header first, as the copy command and the export take it.
+// What a grid of the pages shows, header first, as the copy command and the export take it;
+// nothing for a widget that is not one of the grids.
+bool isGrid(const QWidget* widget);
 QList<QStringList> gridRows(const QWidget* grid);
+// The rows as the clipboard takes them: cells separated by tabs, rows by line ends.
+QString tabText(const QList<QStringList>& rows);
 
 }  // namespace vexo::pages
