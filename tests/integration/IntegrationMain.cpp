@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "ServerFixture.h"
+#include "TestSupport.h"
 #include "app/VexoApplication.h"
 
 namespace {
@@ -21,13 +22,8 @@ public:
 // folders (download folder, protection key) in a temporary home and no proxy variables leaking
 // in from the machine.
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                          "ALL_PROXY", "no_proxy", "NO_PROXY"})
-        qunsetenv(v);
     QTemporaryDir home;
-    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
-    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    vexo::test::isolateFromTheMachine(home);
     qunsetenv("VEXO_CONFIG_DIR");
     vexo::app::VexoApplication app(argc, argv);
     vexo::app::VexoApplication::setApplicationDisplayName(QStringLiteral("Каталог VEXO"));

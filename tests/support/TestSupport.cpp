@@ -29,6 +29,15 @@ void makeCatalogue(const QString& path, const QByteArray& password, const QStrin
     conn.disconnect();
 }
 
+void isolateFromTheMachine(const QTemporaryDir& home) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    for (const char* v : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy",
+                          "ALL_PROXY", "no_proxy", "NO_PROXY"})
+        qunsetenv(v);
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

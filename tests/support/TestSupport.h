@@ -20,6 +20,10 @@ private:
     QTemporaryDir dir_;
 };
 
+// For a test program of the whole application: the offscreen platform, no proxy variables from
+// the machine, and the user's data and configuration folders inside `home`.
+void isolateFromTheMachine(const QTemporaryDir& home);
+
 // Creates a catalogue file with the shipped schema (optionally encrypted) and runs extra SQL.
 void makeCatalogue(const QString& path, const QByteArray& password = {},
                    const QString& extraSql = {});
