@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "BenchCatalogue.h"
+#include "BenchSupport.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Codes.h"
 #include "catalogue/Sql.h"
@@ -23,6 +23,8 @@
 #include "settings/Distribution.h"
 
 namespace {
+
+using vexo::bench::bareSql;
 
 struct Fixture {
     std::unique_ptr<vexo::db::CatalogueDatabase> database;
@@ -67,26 +69,6 @@ void prepare(bool encrypted) {
     q.open();
     fx.crossCode =
         q.eof() ? QStringLiteral("0986494195") : q.asString(QStringLiteral("code")).toLower();
-}
-
-// The bare SQL of a step: prepare, bind, step through all rows reading every column.
-int bareSql(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& bind) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
-        return -1;
-    bind(st);
-    int rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) {
-            if (sqlite3_column_type(st, c) == SQLITE_BLOB)
-                benchmark::DoNotOptimize(sqlite3_column_blob(st, c));
-            else
-                benchmark::DoNotOptimize(sqlite3_column_text16(st, c));
-        }
-        ++rows;
-    }
-    sqlite3_finalize(st);
-    return rows;
 }
 
 Fixture& fx(const benchmark::State& s) {

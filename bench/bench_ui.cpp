@@ -32,7 +32,7 @@
 #include <functional>
 #include <memory>
 
-#include "BenchCatalogue.h"
+#include "BenchSupport.h"
 #include "app/MainWindow.h"
 #include "catalogue/Codes.h"
 #include "catalogue/Sql.h"
@@ -42,6 +42,8 @@
 #include "ui/MessageBox.h"
 
 namespace {
+
+using vexo::bench::bareSql;
 
 QElapsedTimer g_clock;
 qint64 g_lastFrameNs = 0;
@@ -412,25 +414,6 @@ void UpdateResultsReturn(benchmark::State& s) {
 
 // ---- the bare SQL of the steps ------------------------------------------------------------------
 
-int bareSql(sqlite3* db, const QByteArray& sql, const std::function<void(sqlite3_stmt*)>& bind) {
-    sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK)
-        return -1;
-    bind(st);
-    int rows = 0;
-    while (sqlite3_step(st) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(st); ++c) {
-            if (sqlite3_column_type(st, c) == SQLITE_BLOB)
-                benchmark::DoNotOptimize(sqlite3_column_blob(st, c));
-            else
-                benchmark::DoNotOptimize(sqlite3_column_text16(st, c));
-        }
-        ++rows;
-    }
-    sqlite3_finalize(st);
-    return rows;
-}
-
 auto bindInt(int v) {
     return [v](sqlite3_stmt* st) { sqlite3_bind_int(st, 1, v); };
 }
@@ -440,7 +423,7 @@ void MakeSql(benchmark::State& s) {
                            "c.parent_id in (select id from confs where parent_id = :parent_id)";
     for (auto _ : s) {
         bareSql(fx(s).db(), vexo::catalogue::sql::kConfsByParent, bindInt(fx(s).makeId));
-        bareSql(fx(s).db(), sql, bindInt(fx(s).makeId));
+        bareSql(fx(s).db(), sql.constData(), bindInt(fx(s).makeId));
     }
 }
 
@@ -449,14 +432,14 @@ void ModelSql(benchmark::State& s) {
         QByteArray(vexo::catalogue::sql::kConfigurationsBase) + "c.parent_id = :parent_id";
     for (auto _ : s) {
         bareSql(fx(s).db(), vexo::catalogue::sql::kConfsByParent, bindInt(fx(s).modelId));
-        bareSql(fx(s).db(), sql, bindInt(fx(s).modelId));
+        bareSql(fx(s).db(), sql.constData(), bindInt(fx(s).modelId));
     }
 }
 
 void VolumeSql(benchmark::State& s) {
     const QByteArray sql = QByteArray(vexo::catalogue::sql::kConfigurationsBase) + "c.id = :id";
     for (auto _ : s)
-        bareSql(fx(s).db(), sql, bindInt(fx(s).volumeId));
+        bareSql(fx(s).db(), sql.constData(), bindInt(fx(s).volumeId));
 }
 
 void CodeSearchSql(benchmark::State& s) {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 #include <memory>
@@ -18,42 +17,6 @@
 using namespace vexo;
 
 namespace {
-
-// Every row of every table in row order; pictures by digest.
-QString dump(const QString& path, const QByteArray& key = {}) {
-    db::Conn conn;
-    conn.setDatabase(path);
-    conn.setReadOnly(true);
-    conn.connect();
-    if (!key.isEmpty())
-        conn.key(key);
-    QString out;
-    db::Query q(conn);
-    for (const char* table : {"confs", "conf_details", "products", "prod_groups", "prod_conf_group",
-                              "cross_brands", "cross_codes", "images", "updates", "_m_products"}) {
-        q.setSql(QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(table)));
-        q.open();
-        out += QLatin1String(table) + QLatin1Char('\n');
-        for (int r = 0; r < q.recordCount(); ++r) {
-            for (int c = 0; c < q.columnNames().size(); ++c) {
-                const QVariant v = q.valueAt(r, c);
-                if (v.isNull())
-                    out += QStringLiteral("NULL");
-                else if (v.typeId() == QMetaType::QByteArray)
-                    out += QString::fromLatin1(
-                        QCryptographicHash::hash(v.toByteArray(), QCryptographicHash::Sha1)
-                            .toHex());
-                else if (v.typeId() == QMetaType::Double)
-                    out += QString::number(v.toDouble(), 'g', 17);
-                else
-                    out += v.toString();
-                out += QLatin1Char('|');
-            }
-            out += QLatin1Char('\n');
-        }
-    }
-    return out;
-}
 
 qint64 scalar(db::Conn& conn, const QString& sql) {
     db::Query q(conn);
@@ -97,8 +60,8 @@ TEST_F(DemoGenTest, SameSeedGivesSameTablesAndAnotherSeedDoesNot) {
     o.threads = 1;  // rendering on another number of threads must not change a byte
     o.assetsDir = other.path();
     demogen::generate(o);
-    const QString first = dump(dir->file(QStringLiteral("vexo.db")));
-    EXPECT_EQ(dump(o.output), first);
+    const QString first = test::dumpTables(dir->file(QStringLiteral("vexo.db")));
+    EXPECT_EQ(test::dumpTables(o.output), first);
 
     // every picture a product-line description refers to was written beside the catalogue
     db::Conn conn;
@@ -125,7 +88,7 @@ TEST_F(DemoGenTest, SameSeedGivesSameTablesAndAnotherSeedDoesNot) {
     o.output = other.file(QStringLiteral("other.db"));
     o.seed = demogen::kDefaultSeed + 1;
     demogen::generate(o);
-    EXPECT_NE(dump(o.output), first);
+    EXPECT_NE(test::dumpTables(o.output), first);
 }
 
 TEST_F(DemoGenTest, SmallCatalogueHasRealisticSize) {

@@ -1,4 +1,7 @@
-#include "BenchCatalogue.h"
+#include "BenchSupport.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <QDir>
 #include <QFile>
@@ -29,6 +32,25 @@ QString benchCatalogue(bool encrypted) {
         demogen::generate(o);
     }
     return file;
+}
+
+int bareSql(sqlite3* db, const char* sql, const std::function<void(sqlite3_stmt*)>& bind) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) != SQLITE_OK)
+        return -1;
+    bind(st);
+    int rows = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(st); ++c) {
+            if (sqlite3_column_type(st, c) == SQLITE_BLOB)
+                benchmark::DoNotOptimize(sqlite3_column_blob(st, c));
+            else
+                benchmark::DoNotOptimize(sqlite3_column_text16(st, c));
+        }
+        ++rows;
+    }
+    sqlite3_finalize(st);
+    return rows;
 }
 
 }  // namespace vexo::bench
