@@ -518,6 +518,10 @@ int main(int argc, char** argv) {
     qputenv("QT_LOGGING_RULES", "vexo.log=false");
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A user of its own: the steps leave no history or settings in the real user's folders.
+    QTemporaryDir home;
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     g_clock.start();
     QCoreApplication::setApplicationName(QStringLiteral("VexoCatalog"));
     FrameClock app(argc, argv);
