@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QFileInfo>
 
 #include "core/Error.h"
@@ -21,6 +22,14 @@ void probe(Conn& conn) {
 
 }  // namespace
 
+bool isPlainDatabaseFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return true;  // let SQLite say what is wrong with it
+    const QByteArray head = f.read(16);
+    return head.isEmpty() || head == QByteArrayLiteral("SQLite format 3\0");
+}
+
 void openCatalogDatabase(Conn& conn, const QString& path, bool readOnly, bool& encrypted,
                          const QByteArray& password) {
     if (!QFileInfo::exists(path))
@@ -30,6 +39,10 @@ void openCatalogDatabase(Conn& conn, const QString& path, bool readOnly, bool& e
     conn.setReadOnly(readOnly);
     conn.connect();
 
+    // An encrypted file is keyed before its first read: a journal left by a writer that died is
+    // rolled back on that read, and played without the key it would be written as garbage.
+    if (!encrypted && !isPlainDatabaseFile(path))
+        encrypted = true;
     bool ok = false;
     if (!encrypted) {
         try {

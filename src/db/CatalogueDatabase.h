@@ -17,6 +17,10 @@ inline constexpr int kBusyTimeoutMs = 5000;
 // Page cache that holds the pages' working set instead of SQLite's default 2 MB.
 inline constexpr int kCatalogueCacheKiB = 64 * 1024;
 
+// True when the file begins as an unencrypted SQLite database does; an encrypted file has no
+// such header. Read without SQLite, so that nothing (a journal's rollback) happens unkeyed.
+bool isPlainDatabaseFile(const QString& path);
+
 // Opens (and, when it is encrypted, unlocks) the catalogue file at `path` on conn, proving it
 // readable with the probe. Runs again on an open connection after a compaction. Raises
 // vexo::Error with the two user texts, or SqlError when connecting fails. `encrypted` keeps the

@@ -13,6 +13,8 @@ public:
     int code() const { return code_; }
     // The statement was broken off by Conn::interrupt().
     bool interrupted() const;
+    // The file is not a database (or not with this key) or its pages do not read as one.
+    bool damaged() const;
     const QString& message() const { return message_; }
 
 private:

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include "CatalogueFixture.h"
 #include "TestSupport.h"
@@ -19,11 +20,13 @@ namespace {
 
 const QByteArray kPassword = settings::Distribution::defaults().databasePassword;
 
-void addUpdate(const QString& file, int kind, qint64 verTs) {
+void addUpdate(const QString& file, int kind, qint64 verTs,
+               const QByteArray& password = kPassword) {
     db::Conn c;
     c.setDatabase(file);
     c.connect();
-    c.key(kPassword);
+    if (!password.isEmpty())
+        c.key(password);
     c.execute(QStringLiteral("insert into updates (entry_date, hash, type_id, ver_ts) values "
                              "(CURRENT_TIMESTAMP, 'h', %1, %2)")
                   .arg(kind)
@@ -107,6 +110,147 @@ TEST_F(LocationsTest, AnUnreadableShippedCatalogueNeverReplacesTheUsersCopy) {
     writeFile(shipped(), QByteArray(8192, 'x'));
     app::prepareUserCatalogue(l, kPassword, nullptr);
     EXPECT_EQ(dumpTables(userCopy(), kPassword), before);
+}
+
+bool hasJournalFiles(const QString& file) {
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        if (QFileInfo::exists(file + QLatin1String(suffix)))
+            return true;
+    }
+    return false;
+}
+
+struct KilledWriterCase {
+    const char* name;
+    QByteArray password;
+    bool newerShipped;
+};
+
+class KilledWriterTest : public LocationsTest,
+                         public ::testing::WithParamInterface<KilledWriterCase> {};
+
+// A writer killed in the middle of an import, its changed pages already in the file, leaves a hot
+// journal. The next start rolls it back and keeps every row of the copy; with a newer shipped
+// catalogue waiting, the rolled-back copy becomes the backup and its journal is never played into
+// the new copy.
+TEST_P(KilledWriterTest, TheNextStartLosesNothing) {
+    const QByteArray password = GetParam().password;
+    makeFixtureCatalogue(shipped(), password);
+    const Locations l = Locations::forProgram(bin());
+    app::prepareUserCatalogue(l, kPassword, nullptr);
+    addUpdate(userCopy(), 1, 2000, password);  // an update run made the copy newer
+    const QString before = dumpTables(userCopy(), password);
+    if (GetParam().newerShipped)
+        addUpdate(shipped(), 1, 3000, password);
+
+    ASSERT_TRUE(killWriterMidTransaction(userCopy(), password, importLikeWrite()));
+    app::prepareUserCatalogue(l, kPassword, nullptr);
+
+    EXPECT_EQ(integrityCheck(userCopy(), password), QStringLiteral("ok"));
+    EXPECT_FALSE(hasJournalFiles(userCopy()));
+    const QString backup = app::catalogueBackupFile(userCopy());
+    if (GetParam().newerShipped) {
+        EXPECT_EQ(dumpTables(userCopy(), password), dumpTables(shipped(), password));
+        EXPECT_EQ(dumpTables(backup, password), before);
+        EXPECT_EQ(integrityCheck(backup, password), QStringLiteral("ok"));
+    } else {
+        EXPECT_EQ(dumpTables(userCopy(), password), before);
+        EXPECT_FALSE(QFileInfo::exists(backup));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Catalogues, KilledWriterTest,
+                         ::testing::Values(KilledWriterCase{"Plain", {}, false},
+                                           KilledWriterCase{"PlainNewerShipped", {}, true},
+                                           KilledWriterCase{"Encrypted", kPassword, false},
+                                           KilledWriterCase{"EncryptedNewerShipped", kPassword,
+                                                            true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Only a copy that is not a catalogue is replaced; it is kept, with its journal, as the backup.
+TEST_F(LocationsTest, ACopyThatIsNotACatalogueIsReplacedAndKeptAsTheBackup) {
+    makeFixtureCatalogue(shipped(), kPassword);
+    const Locations l = Locations::forProgram(bin());
+    const QString backup = app::catalogueBackupFile(userCopy());
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    for (const Case& c : {Case{"garbage", QByteArray(8192, 'x')}, Case{"empty", QByteArray()},
+                          Case{"a database of something else", QByteArray()}}) {
+        SCOPED_TRACE(c.name);
+        QDir().mkpath(QFileInfo(userCopy()).path());
+        if (QByteArrayView(c.name) == "a database of something else") {
+            QFile::remove(userCopy());
+            db::Conn other;
+            other.setDatabase(userCopy());
+            other.setCreateIfMissing(true);
+            other.connect();
+            other.execute(QStringLiteral("create table notes (x)"));
+            other.commit();
+        } else {
+            writeFile(userCopy(), c.bytes);
+        }
+        const QByteArray old = [&] {
+            QFile f(userCopy());
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        app::prepareUserCatalogue(l, kPassword, nullptr);
+        EXPECT_EQ(dumpTables(userCopy(), kPassword), dumpTables(shipped(), kPassword));
+        EXPECT_FALSE(hasJournalFiles(userCopy()));
+        QFile kept(backup);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        EXPECT_EQ(kept.readAll(), old);
+    }
+}
+
+// A journal whose copy is gone (a start that died while moving them aside) belongs to the backup,
+// never to the new copy that takes the name.
+TEST_F(LocationsTest, AJournalLeftWithoutItsCopyIsNeverPlayedIntoTheNewCopy) {
+    makeFixtureCatalogue(shipped());
+    const Locations l = Locations::forProgram(bin());
+    app::prepareUserCatalogue(l, kPassword, nullptr);
+    ASSERT_TRUE(killWriterMidTransaction(userCopy(), {}, importLikeWrite()));
+    const QString backup = app::catalogueBackupFile(userCopy());
+    ASSERT_TRUE(QFile::rename(userCopy(), backup));
+
+    app::prepareUserCatalogue(l, kPassword, nullptr);
+    EXPECT_FALSE(hasJournalFiles(userCopy()));
+    EXPECT_EQ(integrityCheck(userCopy()), QStringLiteral("ok"));
+    EXPECT_EQ(dumpTables(userCopy()), dumpTables(shipped()));
+    // The backup and its journal are together again: opened, it rolls back to the copy it was.
+    EXPECT_TRUE(QFileInfo::exists(backup + QStringLiteral("-journal")));
+}
+
+// A copy that cannot be read just now (another program holds it locked, or it cannot be opened)
+// says nothing about its data: it is kept as it is.
+TEST_F(LocationsTest, ACopyThatCannotBeReadNowIsKept) {
+    makeFixtureCatalogue(shipped(), kPassword);
+    const Locations l = Locations::forProgram(bin());
+    app::prepareUserCatalogue(l, kPassword, nullptr);
+    addUpdate(shipped(), 1, 3000);  // the shipped one is newer: only a judged copy is replaced
+    const QString before = dumpTables(userCopy(), kPassword);
+    {
+        db::Conn writer;
+        writer.setDatabase(userCopy());
+        writer.setAutoCommit(true);
+        writer.connect();
+        writer.key(kPassword);
+        writer.execute(QStringLiteral("begin exclusive"));
+        app::prepareUserCatalogue(l, kPassword, nullptr);
+        writer.execute(QStringLiteral("rollback"));
+    }
+    EXPECT_EQ(dumpTables(userCopy(), kPassword), before);
+    EXPECT_FALSE(QFileInfo::exists(app::catalogueBackupFile(userCopy())));
+
+    // A folder where the copy should be cannot be opened as a file at all.
+    TempDir other;
+    const QString folder = other.file(QStringLiteral("data/VexoCatalog/vexo.db"));
+    QDir().mkpath(folder);
+    qputenv("XDG_DATA_HOME", other.file(QStringLiteral("data")).toUtf8());
+    app::prepareUserCatalogue(Locations::forProgram(bin()), kPassword, nullptr);
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_FALSE(QFileInfo::exists(app::catalogueBackupFile(folder)));
 }
 
 }  // namespace

@@ -72,6 +72,42 @@ TEST_F(InstalledProgramTest, ANewerShippedCatalogueReplacesTheCopyAndANewerCopyI
     EXPECT_NE(updated, test::dumpTables(shipped()));
 }
 
+// The program killed in the middle of an update's import, its changed pages already in the
+// user's copy, loses nothing: the next start rolls the copy back to what it was before.
+TEST_F(InstalledProgramTest, AnImportKilledMidwayLosesNothingAtTheNextStart) {
+    ASSERT_TRUE(showedItsWindow(start()));
+    addUpdateRecord(userCopy(), 3, 4100000000);  // an update run made the copy newer
+    const QString before = test::dumpTables(userCopy());
+    ASSERT_TRUE(test::killWriterMidTransaction(userCopy(), {}, test::importLikeWrite()));
+
+    const ProcessResult r = start();
+    ASSERT_TRUE(showedItsWindow(r)) << r.describe().toStdString();
+    EXPECT_EQ(test::integrityCheck(userCopy()), QStringLiteral("ok"));
+    EXPECT_EQ(test::dumpTables(userCopy()), before);
+    EXPECT_FALSE(QFileInfo::exists(userCopy() + QStringLiteral("-journal")));
+}
+
+// The same with a newer catalogue in the package: the rolled-back copy is kept as the backup the
+// log names, and the package's catalogue replaces it whole, with nothing of the old journal.
+TEST_F(InstalledProgramTest, AnImportKilledMidwayWithANewerPackageKeepsTheCopyAsTheBackup) {
+    ASSERT_TRUE(showedItsWindow(start()));
+    const QString before = test::dumpTables(userCopy());
+    addUpdateRecord(shipped(), 1, 4000000000);
+    ASSERT_TRUE(test::killWriterMidTransaction(userCopy(), {}, test::importLikeWrite()));
+
+    QProcessEnvironment env = userEnvironment(home.path(), tmp.path());
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("vexo.log.info=true"));
+    const ProcessResult r = startAndClose(program(), env);
+    ASSERT_TRUE(showedItsWindow(r)) << r.describe().toStdString();
+    const QString backup = userCopy() + QStringLiteral(".bak");
+    EXPECT_EQ(test::integrityCheck(userCopy()), QStringLiteral("ok"));
+    EXPECT_EQ(test::dumpTables(userCopy()), test::dumpTables(shipped()));
+    EXPECT_FALSE(QFileInfo::exists(userCopy() + QStringLiteral("-journal")));
+    EXPECT_EQ(test::integrityCheck(backup), QStringLiteral("ok"));
+    EXPECT_EQ(test::dumpTables(backup), before);
+    EXPECT_TRUE(r.err.contains(backup.toUtf8())) << r.err.toStdString();
+}
+
 // The real main window of the installed layout (as the installed program builds it) runs an
 // update against nginx on 127.0.0.1.
 TEST_F(InstalledProgramTest, AnUpdateRunUpdatesTheUsersCopyAndLeavesTheShippedOneAlone) {

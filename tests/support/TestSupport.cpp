@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 
 #include "db/Conn.h"
 #include "db/Query.h"
@@ -36,6 +41,69 @@ void isolateFromTheMachine(const QTemporaryDir& home) {
         qunsetenv(v);
     qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+}
+
+namespace {
+
+QByteArray sha256Of(const QString& path) {
+    QFile f(path);
+    QCryptographicHash h(QCryptographicHash::Sha256);
+    if (f.open(QIODevice::ReadOnly))
+        h.addData(&f);
+    return h.result();
+}
+
+}  // namespace
+
+bool killWriterMidTransaction(const QString& path, const QByteArray& password, const QString& sql) {
+    const QByteArray before = sha256Of(path);
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        // Nothing of the parent's (no Qt, no test framework) runs here: SQLite, then the kill.
+        try {
+            db::Conn conn;
+            conn.setDatabase(path);
+            conn.connect();
+            if (!password.isEmpty())
+                conn.key(password);
+            conn.execute(QStringLiteral("PRAGMA cache_size = 8"));
+            conn.execute(sql);
+            ::kill(::getpid(), SIGKILL);
+        } catch (...) {
+        }
+        ::_exit(1);
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFSIGNALED(status) ||
+        WTERMSIG(status) != SIGKILL)
+        return false;
+    return QFileInfo(path + QStringLiteral("-journal")).size() > 0 && sha256Of(path) != before;
+}
+
+QString importLikeWrite() {
+    return QStringLiteral(
+        "create table filler (x); insert into filler select randomblob(2000) from (with "
+        "recursive c(i) as (select 1 union all select i + 1 from c where i < 2000) select i "
+        "from c); delete from products; delete from cross_codes; delete from confs; "
+        "update updates set hash = 'changed'");
+}
+
+QString integrityCheck(const QString& path, const QByteArray& password) {
+    db::Conn conn;
+    conn.setDatabase(path);
+    conn.setReadOnly(true);
+    conn.connect();
+    if (!password.isEmpty())
+        conn.key(password);
+    db::Query q(conn);
+    q.setSql(QStringLiteral("PRAGMA integrity_check"));
+    q.open();
+    QStringList lines;
+    for (int r = 0; r < q.recordCount(); ++r)
+        lines << q.valueAt(r, 0).toString();
+    return lines.join(QLatin1Char('\n'));
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {

@@ -35,6 +35,17 @@ void writeFile(const QString& path, const QByteArray& bytes);
 // row, "NULL" for null, blobs by digest, reals with all their digits.
 QString dumpTables(const QString& path, const QByteArray& password = {});
 
+// What a crash in the middle of a large write leaves behind: `sql` runs on the file in a child
+// process whose page cache is too small to hold the change, so that changed pages reach the file
+// before the transaction ends, and the child is then killed (SIGKILL, no clean-up). True when the
+// file was left changed with a hot journal beside it.
+bool killWriterMidTransaction(const QString& path, const QByteArray& password, const QString& sql);
+// A change of much of a catalogue, as an import makes it, for killWriterMidTransaction.
+QString importLikeWrite();
+
+// PRAGMA integrity_check's answer, "ok" for a sound file.
+QString integrityCheck(const QString& path, const QByteArray& password = {});
+
 }  // namespace vexo::test
 
 // Readable QString values in test failure messages.
