@@ -14,6 +14,7 @@
 #include "pages/widgets/LinkLabel.h"
 #include "pages/widgets/PictureView.h"
 #include "ui/Guarded.h"
+#include "ui/RichText.h"
 
 namespace vexo::pages {
 
@@ -89,18 +90,15 @@ ProductLinesPage::ProductLinesPage(catalogue::Catalogue& catalogue, CopyMenu& co
     connect(back, &LinkLabel::linkClicked, this, &ProductLinesPage::showList);
 
     caption(QStringLiteral("Наименование"), detailsSheet_, 10, 60);
-    description_ = new QLabel(detailsSheet_);
+    // The line's texts are the catalogue's HTML.
+    description_ = new ui::RichTextLabel(detailsSheet_);
     description_->setObjectName(QStringLiteral("ProdAboutDetail1"));
     description_->setGeometry(10, 90, 310, 110);
-    description_->setTextFormat(Qt::RichText);
-    description_->setWordWrap(true);
-    description_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     description_->setStyleSheet(QStringLiteral("font: 13px \"Arial\";"));
     caption(QStringLiteral("Назначение"), detailsSheet_, 340, 60);
-    purpose_ = new QLabel(detailsSheet_);
+    purpose_ = new ui::RichTextLabel(detailsSheet_);
     purpose_->setObjectName(QStringLiteral("ProdAboutDetail2"));
     purpose_->setGeometry(340, 85, 310, 110);
-    purpose_->setTextFormat(Qt::RichText);
     purpose_->hide();
     caption(QStringLiteral("Описание"), detailsSheet_, 10, 210);
     html_ = new CatalogueHtmlView(QStringLiteral("ProdHTML"), htmlBaseDir, detailsSheet_);

@@ -9,6 +9,10 @@ namespace vexo::catalogue {
 class Catalogue;
 }
 
+namespace vexo::ui {
+class RichTextLabel;
+}
+
 namespace vexo::pages {
 
 class CatalogueHtmlView;
@@ -44,8 +48,8 @@ private:
     QWidget* detailsSheet_;
     HtmlTableGrid* list_;
     QLabel* lineName_;
-    QLabel* description_;
-    QLabel* purpose_;
+    ui::RichTextLabel* description_;
+    ui::RichTextLabel* purpose_;
     CatalogueHtmlView* html_;
     PictureView* picture_;
 };

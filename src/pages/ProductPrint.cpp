@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "pages/Looks.h"
+#include "ui/RichText.h"
 
 namespace vexo::pages {
 
@@ -59,7 +60,7 @@ void setUpPage(QPagedPaintDevice& device) {
 }  // namespace
 
 std::unique_ptr<QTextDocument> productDocument(const PrintedProduct& product) {
-    auto doc = std::make_unique<QTextDocument>();
+    auto doc = std::make_unique<ui::SafeTextDocument>();
     // Laid out on the page's printable area at 96 dots per inch and scaled to the printer; left
     // without a page size the printer would add its own 2 cm to the page margins.
     doc->setPageSize(kPage.paintRect(QPageLayout::Inch).size() * 96);

@@ -24,7 +24,13 @@ namespace {
 QMessageBox::StandardButton run(QWidget* parent, const MessageBox::Request& r) {
     if (hook())
         return hook()(r);
-    QMessageBox box(r.icon, r.caption, r.text, r.buttons, parent);
+    // Texts carry what the server and the catalogue said: shown as they are, never as markup.
+    QMessageBox box(parent);
+    box.setIcon(r.icon);
+    box.setWindowTitle(r.caption);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(r.text);
+    box.setStandardButtons(r.buttons);
     if (r.selectable)
         box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     return static_cast<QMessageBox::StandardButton>(box.exec());

@@ -22,6 +22,7 @@
 #include "pages/widgets/CatalogueHtmlView.h"
 #include "pages/widgets/ItemRoles.h"
 #include "pages/widgets/PictureView.h"
+#include "ui/RichText.h"
 
 using namespace vexo;
 using namespace vexo::test;
@@ -114,7 +115,7 @@ TEST_F(LinesAndUpdatesTest, ProductLinesListAndDetails) {
     EXPECT_EQ(find<QLabel>("DBText4")->text(), QStringLiteral("Фильтры"));
     EXPECT_FALSE(find("ProdAboutImage")->isVisible());  // no picture
     EXPECT_FALSE(find("ProdAboutDetail2")->isVisible());
-    EXPECT_EQ(find<QLabel>("ProdAboutDetail2")->text(), QStringLiteral("p2"));
+    EXPECT_EQ(find<ui::RichTextLabel>("ProdAboutDetail2")->text(), QStringLiteral("p2"));
     EXPECT_TRUE(find("ProdHTML")->hasFocus());
     EXPECT_TRUE(find<QTextBrowser>("ProdHTML")->toPlainText().startsWith(QLatin1Char('t')));
     clickLink(find<QLabel>("JvLinkLabel3"));

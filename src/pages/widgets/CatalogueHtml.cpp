@@ -1,6 +1,7 @@
 #include "pages/widgets/CatalogueHtml.h"
 
 #include "pages/widgets/ItemRoles.h"
+#include "ui/RichText.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -19,7 +20,7 @@ QString toQtHtml(const QString& html) {
 }
 
 QString htmlToPlainText(const QString& html) {
-    QTextDocument d;
+    ui::SafeTextDocument d;
     d.setHtml(html);
     return d.toPlainText();
 }

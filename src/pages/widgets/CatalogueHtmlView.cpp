@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include "ui/RichText.h"
+
 namespace vexo::pages {
 
 CatalogueHtmlView::CatalogueHtmlView(const QString& name, const QString& baseDir, QWidget* parent)
@@ -36,13 +38,12 @@ QString CatalogueHtmlView::allowedFile(const QString& baseDir, const QUrl& refer
 }
 
 QVariant CatalogueHtmlView::loadResource(int type, const QUrl& name) {
-    Q_UNUSED(type);
     const QString file = allowedFile(baseDir_, name);
     if (file.isEmpty())
-        return {};
+        return ui::refusedResource(type);
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
-        return {};
+        return ui::refusedResource(type);
     // Read no more than the limit even if the file grew since it was checked.
     return f.read(kMaxResourceBytes);
 }

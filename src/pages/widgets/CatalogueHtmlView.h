@@ -5,7 +5,8 @@
 namespace vexo::pages {
 
 // Shows catalogue HTML (which arrives over plain HTTP) without scripts or network: a reference
-// loads only when it names a regular file below the base folder, of a sane size.
+// loads only when it names a regular file below the base folder, of a sane size; any other
+// yields the refused answer, never Qt's own loading.
 class CatalogueHtmlView : public QTextBrowser {
     Q_OBJECT
 public:

@@ -6,6 +6,7 @@
 
 #include "pages/widgets/CatalogueHtml.h"
 #include "pages/widgets/ItemRoles.h"
+#include "ui/RichText.h"
 
 namespace vexo::pages {
 
@@ -61,7 +62,7 @@ void HtmlDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     }
     if (index.data(Qt::DisplayRole).toString().isEmpty())
         return;
-    QTextDocument doc;
+    ui::SafeTextDocument doc;
     prepare(doc, opt, index);
     p->save();
     const QRect inner = opt.rect.adjusted(padding_, 0, -padding_, 0);
@@ -81,7 +82,7 @@ QSize HtmlDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelInd
     const QVariant designed = index.data(Qt::SizeHintRole);
     if (designed.isValid())
         return designed.toSize();
-    QTextDocument doc;
+    ui::SafeTextDocument doc;
     prepare(doc, option, index);
     return QSize(static_cast<int>(doc.idealWidth()) + 2 * padding_,
                  static_cast<int>(doc.size().height()) + 2 * padding_);
@@ -91,7 +92,7 @@ QString HtmlDelegate::anchorAt(const QStyleOptionViewItem& option, const QModelI
                                QPoint pos) const {
     if (!index.data(HtmlRole).toBool())
         return QString();
-    QTextDocument doc;
+    ui::SafeTextDocument doc;
     prepare(doc, option, index);
     const QRect inner = option.rect.adjusted(padding_, 0, -padding_, 0);
     doc.setTextWidth(index.data(WrapRole).toBool() ? inner.width() : -1);
