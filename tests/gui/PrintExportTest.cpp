@@ -159,6 +159,42 @@ TEST(CsvText, QuotesOnlyWhatNeedsItWithBomAndCrlf) {
             QStringLiteral("Марка;\"a;b\"\r\n\"say \"\"hi\"\"\";\"x\ny\"\r\n;1.6\r\n").toUtf8());
 }
 
+TEST(CsvText, CellsASpreadsheetWouldEvaluateAreSavedAsText) {
+    const struct {
+        QString cell;
+        QString field;  // as it lands in the file
+    } cases[] = {
+        {QStringLiteral("=HYPERLINK(\"http://x.example/\";\"VX-100\")"),
+         QStringLiteral("\"'=HYPERLINK(\"\"http://x.example/\"\";\"\"VX-100\"\")\"")},
+        {QStringLiteral("=1+1"), QStringLiteral("'=1+1")},
+        {QStringLiteral("+7-cmd|' /C calc'!A0"), QStringLiteral("'+7-cmd|' /C calc'!A0")},
+        {QStringLiteral("-2+3"), QStringLiteral("'-2+3")},
+        {QStringLiteral("@SUM(A1:A2)"), QStringLiteral("'@SUM(A1:A2)")},
+        {QStringLiteral("\t=1+1"), QStringLiteral("'\t=1+1")},
+        {QStringLiteral("\r=1+1"), QStringLiteral("\"'\r=1+1\"")},
+        {QStringLiteral("-1.5.2"), QStringLiteral("'-1.5.2")},
+        {QStringLiteral("-1e5"), QStringLiteral("'-1e5")},
+        {QStringLiteral("-.5"), QStringLiteral("'-.5")},
+        {QStringLiteral("+"), QStringLiteral("'+")},
+        {QStringLiteral("-١٢"), QStringLiteral("'-١٢")},  // digits, but not ASCII ones
+        {QStringLiteral("-12\n"), QStringLiteral("\"'-12\n\"")},
+        // Plain numbers and the grids' dash for "none" stay as they are.
+        {QStringLiteral("-1.5"), QStringLiteral("-1.5")},
+        {QStringLiteral("-1,5"), QStringLiteral("-1,5")},
+        {QStringLiteral("+7"), QStringLiteral("+7")},
+        {QStringLiteral("-40"), QStringLiteral("-40")},
+        {QStringLiteral("-"), QStringLiteral("-")},
+        {QStringLiteral("VX-100 = VX-101"), QStringLiteral("VX-100 = VX-101")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cell.toStdString());
+        EXPECT_EQ(pages::csvText({{c.cell, QStringLiteral("x")}}),
+                  QByteArray("\xEF\xBB\xBF") + (c.field + QStringLiteral(";x\r\n")).toUtf8());
+        // The clipboard takes the text as it is.
+        EXPECT_EQ(pages::tabText({{c.cell, QStringLiteral("x")}}), c.cell + QStringLiteral("\tx"));
+    }
+}
+
 TEST_F(PrintExportTest, GridsSaveWhatTheyShowInTheOrderShown) {
     openWindow();
     choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));

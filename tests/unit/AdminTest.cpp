@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QIODevice>
+#include <QProcess>
+#include <QTextStream>
+#include <new>
 
+#include "CatalogueFixture.h"
 #include "Commands.h"
 #include "ImportTestSupport.h"
 #include "Publisher.h"
@@ -34,6 +40,35 @@ const char* kCatalogueSql =
     "insert into cross_codes values (1, 1, 1, '0 451-103.316'), (2, 2, 3, 'W 712/75');"
     "insert into images values (1, x'FFD8FFE000104A464946'), (2, x'89504E47'), (3, x'01'),"
     " (4, x'0102');";
+
+// Where a stream of the command writes: a text kept, or a device that fails each write.
+class Sink : public QIODevice {
+public:
+    enum Fault { None, Refuses, ThrowsBadAlloc, ThrowsOther };
+    explicit Sink(Fault fault) : fault_(fault) { open(QIODevice::WriteOnly); }
+    QString text() const { return QString::fromUtf8(bytes_); }
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override {
+        switch (fault_) {
+            case None:
+                bytes_.append(data, size);
+                return size;
+            case Refuses:
+                return -1;
+            case ThrowsBadAlloc:
+                throw std::bad_alloc();
+            case ThrowsOther:
+                throw QStringLiteral("not a std::exception");
+        }
+        return -1;
+    }
+
+private:
+    Fault fault_;
+    QByteArray bytes_;
+};
 
 class AdminTest : public ::testing::Test {
 protected:
@@ -235,6 +270,92 @@ TEST_F(AdminTest, AFailedImportLeavesTheFileAsItWas) {
               1);
     EXPECT_TRUE(errText.contains(QStringLiteral("SQL error")));
     EXPECT_EQ(dumpOf(f(QStringLiteral("c.db"))), before);
+}
+
+TEST_F(AdminTest, AnOutputThatCannotBeWrittenOrAnUnexpectedErrorIsAnError) {
+    test::makeFixtureCatalogue(f(QStringLiteral("c.db")));
+    const QStringList found = {QStringLiteral("lookup"), f(QStringLiteral("c.db")),
+                               QStringLiteral("--code"), QStringLiteral("VX-100")};
+    const QStringList none = {QStringLiteral("lookup"), f(QStringLiteral("c.db")),
+                              QStringLiteral("--code"), QStringLiteral("ZZZZZZZZ")};
+    const struct {
+        const char* name;
+        QStringList args;
+        Sink::Fault out, err;
+        int rc;
+        const char* message;  // how stderr begins, when it works
+    } cases[] = {
+        {"found, output refused", found, Sink::Refuses, Sink::None, 2, "vexo-admin lookup: "},
+        {"nothing found, JSON refused", none + QStringList{QStringLiteral("--json")}, Sink::Refuses,
+         Sink::None, 2, "vexo-admin lookup: "},
+        {"nothing found, no text to write", none, Sink::Refuses, Sink::None, 1, ""},
+        {"out of memory", found, Sink::ThrowsBadAlloc, Sink::None, 2, "vexo-admin lookup: "},
+        {"an exception of no standard type", found, Sink::ThrowsOther, Sink::None, 2,
+         "vexo-admin lookup: "},
+        {"stderr refused too", found, Sink::Refuses, Sink::Refuses, 2, ""},
+        {"stderr throws too", found, Sink::ThrowsOther, Sink::ThrowsBadAlloc, 2, ""},
+        // The other commands keep 2 for usage errors: a failure of theirs is 1.
+        {"help refused", {QStringLiteral("--help")}, Sink::Refuses, Sink::None, 1, "vexo-admin: "},
+        {"command help refused",
+         {QStringLiteral("decode"), QStringLiteral("--help")},
+         Sink::ThrowsBadAlloc,
+         Sink::None,
+         1,
+         "vexo-admin decode: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Sink outDevice(c.out), errDevice(c.err);
+        QTextStream out(&outDevice), err(&errDevice);
+        EXPECT_EQ(admin::runAdmin(c.args, out, err), c.rc);
+        err.flush();
+        if (c.err == Sink::None) {
+            const QString message = QString::fromUtf8(c.message);
+            EXPECT_EQ(errDevice.text().isEmpty(), message.isEmpty())
+                << errDevice.text().toStdString();
+            if (!message.isEmpty()) {
+                EXPECT_TRUE(errDevice.text().startsWith(message)) << errDevice.text().toStdString();
+            }
+        }
+    }
+}
+
+TEST_F(AdminTest, TheProgramExitsTwoWhenItsOutputCannotBeWritten) {
+    test::makeFixtureCatalogue(f(QStringLiteral("c.db")));
+    const QStringList found = {QStringLiteral("lookup"), f(QStringLiteral("c.db")),
+                               QStringLiteral("--code"), QStringLiteral("VX-100")};
+    const struct {
+        const char* name;
+        QStringList args;
+        bool closedStdout;
+        bool fullStderr;
+        int rc;
+    } cases[] = {
+        {"stdout full", found, false, false, 2},
+        {"stdout full, JSON", found + QStringList{QStringLiteral("--json")}, false, false, 2},
+        {"stdout closed", found, true, false, 2},
+        {"stderr full too", found, false, true, 2},
+        {"help, stdout full", {QStringLiteral("--help")}, false, false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QProcess p;
+        p.setProgram(QStringLiteral(VEXO_ADMIN));
+        p.setArguments(c.args);
+        if (c.closedStdout)
+            p.setChildProcessModifier([] { ::close(STDOUT_FILENO); });
+        else
+            p.setStandardOutputFile(QStringLiteral("/dev/full"));
+        if (c.fullStderr)
+            p.setStandardErrorFile(QStringLiteral("/dev/full"));
+        p.start();
+        ASSERT_TRUE(p.waitForFinished(120000)) << p.errorString().toStdString();
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.rc);
+        if (!c.fullStderr) {
+            EXPECT_FALSE(p.readAllStandardError().isEmpty());
+        }
+    }
 }
 
 }  // namespace

@@ -6,13 +6,16 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <functional>
 
+#include "CatalogueFixture.h"
 #include "Commands.h"
 #include "DemoGen.h"
 #include "TestSupport.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Codes.h"
 #include "db/CatalogueDatabase.h"
+#include "db/Conn.h"
 #include "db/Query.h"
 #include "settings/Distribution.h"
 
@@ -26,6 +29,49 @@ struct Outcome {
     QString err;
     QJsonObject json() const { return QJsonDocument::fromJson(out.toUtf8()).object(); }
 };
+
+// The fields of one line of the text output, their escapes undone.
+QStringList fieldsOf(const QString& line) {
+    QStringList fields;
+    for (const QString& f : line.split(QLatin1Char('\t'))) {
+        QString v;
+        for (qsizetype i = 0; i < f.size(); ++i) {
+            if (f[i] != QLatin1Char('\\')) {
+                v += f[i];
+                continue;
+            }
+            const QChar e = ++i < f.size() ? f[i] : QChar();
+            if (e == QLatin1Char('t'))
+                v += QLatin1Char('\t');
+            else if (e == QLatin1Char('r'))
+                v += QLatin1Char('\r');
+            else if (e == QLatin1Char('n'))
+                v += QLatin1Char('\n');
+            else if (e == QLatin1Char('\\'))
+                v += QLatin1Char('\\');
+            else
+                v += QStringLiteral("<no such escape>");
+        }
+        fields << v;
+    }
+    return fields;
+}
+
+// A JSON value as the text output writes it.
+QString shown(const QJsonValue& v) {
+    if (v.isNull())
+        return QString();
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+QStringList shown(const QJsonObject& o, const QStringList& keys) {
+    QStringList fields;
+    for (const QString& k : keys)
+        fields << shown(o.value(k));
+    return fields;
+}
 
 class LookupTest : public ::testing::Test {
 protected:
@@ -223,6 +269,107 @@ TEST_F(LookupTest, ExitCodesSayFoundNothingOrError) {
             EXPECT_FALSE(r.err.isEmpty()) << c.name;
         }
     }
+}
+
+TEST(LookupText, FieldsWithTabsAndLineBreaksStayInTheirRecord) {
+    test::TempDir dir;
+    const QString path = dir.file(QStringLiteral("vexo.db"));
+    test::makeFixtureCatalogue(path);
+    {
+        db::Conn conn;
+        conn.setDatabase(path);
+        conn.connect();
+        conn.execute(QStringLiteral(
+            R"(update products set name = 'VX-100' || char(9) || 'A' || char(10) || 'B',
+                 description = 'Колодки' || char(9) || 'передние' || char(13) || char(10)
+                               || 'C:\temp\new\\',
+                 size = '250' || char(9) || 'x' || char(13) || '60',
+                 contents = 'Комплект\' || char(10) || char(10) || '4 шт.' where id = 501;
+               update cross_brands set name = 'BO' || char(9) || 'SCH' || char(10) where id = 1;
+               update confs set name = 'Gran' || char(9) || 'ta' || char(10) || 'FL' where id = 11;
+               update conf_details set engine_modif = char(13) || '1.6 8V\n' where id = 1001;
+               update prod_conf_group set description = 'перед' || char(10) || char(9) || 'ние'
+                 where id = 1;)"));
+        conn.commit();
+    }
+    const QStringList configuration = {
+        QStringLiteral("id"),      QStringLiteral("make"),         QStringLiteral("model"),
+        QStringLiteral("volume"),  QStringLiteral("modification"), QStringLiteral("engine"),
+        QStringLiteral("powerHp"), QStringLiteral("powerKw"),      QStringLiteral("years")};
+    const QStringList applicability = {
+        QStringLiteral("make"),         QStringLiteral("model"),  QStringLiteral("volume"),
+        QStringLiteral("modification"), QStringLiteral("engine"), QStringLiteral("powerHp"),
+        QStringLiteral("powerKw"),      QStringLiteral("years"),  QStringLiteral("note")};
+    // Each question, and the records its JSON answer says the text must hold.
+    const struct {
+        QString option, text;
+        std::function<QList<QStringList>(const QJsonObject&)> records;
+    } cases[] = {
+        {QStringLiteral("--code"), QStringLiteral("VX-1"),
+         [](const QJsonObject& o) {
+             QList<QStringList> r;
+             for (const QJsonValue& v : o[QStringLiteral("products")].toArray())
+                 r << shown(v.toObject(), {QStringLiteral("id"), QStringLiteral("code")});
+             return r;
+         }},
+        {QStringLiteral("--cross"), QStringLiteral("0986494195"),
+         [](const QJsonObject& o) {
+             QList<QStringList> r;
+             for (const QJsonValue& v : o[QStringLiteral("hits")].toArray())
+                 r << shown(v.toObject(), {QStringLiteral("crossCode"), QStringLiteral("brand"),
+                                           QStringLiteral("code"), QStringLiteral("productId")});
+             return r;
+         }},
+        {QStringLiteral("--vehicle"), QStringLiteral("Lada"),
+         [&configuration](const QJsonObject& o) {
+             QList<QStringList> r;
+             for (const QJsonValue& v : o[QStringLiteral("configurations")].toArray())
+                 r << shown(v.toObject(), configuration);
+             return r;
+         }},
+        {QStringLiteral("--product"), QStringLiteral("501"),
+         [&applicability](const QJsonObject& o) {
+             const QJsonObject p = o[QStringLiteral("product")].toObject();
+             QList<QStringList> r = {
+                 shown(p, {QStringLiteral("id"), QStringLiteral("code"),
+                           QStringLiteral("description")}),
+                 {QStringLiteral("size"), shown(p[QStringLiteral("size")])},
+                 {QStringLiteral("contents"), shown(p[QStringLiteral("contents")])}};
+             for (const QJsonValue& v : p[QStringLiteral("applicability")].toArray())
+                 r << shown(v.toObject(), applicability);
+             return r;
+         }},
+    };
+    QString everything;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option.toStdString());
+        const auto run = [&](const QStringList& more) {
+            QString out, err;
+            QTextStream o(&out), e(&err);
+            EXPECT_EQ(
+                admin::runAdmin(
+                    QStringList{QStringLiteral("lookup"), path, c.option, c.text} + more, o, e),
+                0);
+            o.flush();
+            e.flush();
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+            return out;
+        };
+        const QList<QStringList> records =
+            c.records(QJsonDocument::fromJson(run({QStringLiteral("--json")}).toUtf8()).object());
+        ASSERT_FALSE(records.isEmpty());
+        const QString text = run({});
+        EXPECT_FALSE(text.contains(QLatin1Char('\r')));
+        QList<QStringList> read;
+        for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            read << fieldsOf(line);
+        EXPECT_EQ(read, records) << text.toStdString();
+        for (const QStringList& r : records)
+            everything += r.join(QString());
+    }
+    for (const QChar ch :
+         {QLatin1Char('\t'), QLatin1Char('\r'), QLatin1Char('\n'), QLatin1Char('\\')})
+        EXPECT_TRUE(everything.contains(ch)) << "the catalogue holds no U+" << int(ch.unicode());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QSet>
+#include <algorithm>
 #include <csignal>
 
 #include "Lookup.h"
@@ -110,9 +111,11 @@ const QList<Command>& commands() {
          "                           (names as the lists show them, letter case aside)\n"
          "  --product ID             a product's details and every configuration it fits\n"
          "  --json                   the answer as JSON (shape in the README) instead of\n"
-         "                           tab-separated lines\n"
+         "                           lines of tab-separated fields, in which a tab, CR, LF\n"
+         "                           and backslash are written as \\t, \\r, \\n and \\\\\n"
          "  --distribution DIR       folder of the distribution.ini (default: the folder of DB)\n"
-         "Exit codes: 0 something was found, 1 nothing was, 2 an error.\n"},
+         "Exit codes: 0 something was found, 1 nothing was, 2 an error (an output that cannot\n"
+         "be written is one).\n"},
         {"keygen",
          {QStringLiteral("PRIVATE_KEY_FILE"), QStringLiteral("PUBLIC_KEY_FILE")},
          {},
@@ -366,38 +369,35 @@ void printOverview(QTextStream& s) {
     s << "Usage: vexo-admin COMMAND [ARGS] (vexo-admin COMMAND --help for details)\n";
     for (const Command& c : commands())
         s << "  " << usageLine(c) << '\n';
-    s << "Exit codes: 0 success, 1 failure, 2 usage error.\n";
+    s << "Exit codes: 0 success, 1 failure, 2 usage error; lookup: 0 found, 1 nothing found,\n"
+         "2 an error.\n";
 }
 
-}  // namespace
-
-int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err) {
-    if (args.isEmpty()) {
-        printOverview(err);
-        return kUsage;
-    }
-    if (args[0] == QLatin1String("--help") || args[0] == QLatin1String("help") ||
-        args[0] == QLatin1String("-h")) {
-        printOverview(out);
-        return kOk;
-    }
-    const Command* cmd = nullptr;
+const Command* commandNamed(const QString& name) {
     for (const Command& c : commands())
-        if (args[0] == QLatin1String(c.name))
-            cmd = &c;
-    if (!cmd) {
-        err << "vexo-admin: unknown command " << args[0] << '\n';
-        printOverview(err);
-        return kUsage;
-    }
-    const QStringList rest = args.mid(1);
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
+}
+
+bool isLookup(const Command* cmd) {
+    return cmd && qstrcmp(cmd->name, "lookup") == 0;
+}
+
+// What a command exits with when it fails: 1, except for a lookup, whose 1 says "nothing found".
+int failureCode(const Command* cmd) {
+    return isLookup(cmd) ? kUsage : kFailure;
+}
+
+// Runs a command; the errors it expects are reported here, anything else is thrown.
+int runCommand(const Command& cmd, const QStringList& rest, QTextStream& out, QTextStream& err) {
     if (rest.contains(QStringLiteral("--help")) || rest.contains(QStringLiteral("-h"))) {
-        out << "Usage: " << usageLine(*cmd) << "\n" << cmd->help;
+        out << "Usage: " << usageLine(cmd) << "\n" << cmd.help;
         return kOk;
     }
-    const QString name = QString::fromLatin1(cmd->name);
+    const QString name = QString::fromLatin1(cmd.name);
     try {
-        const Args a = parseArgs(*cmd, rest);
+        const Args a = parseArgs(cmd, rest);
         if (name == QLatin1String("decode"))
             return runDecode(a, out);
         if (name == QLatin1String("import-media"))
@@ -406,22 +406,11 @@ int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err) {
             return runImport(a, false, out, err);
         if (name == QLatin1String("publish"))
             return runPublish(a, out);
-        if (name == QLatin1String("lookup")) {
-            // A lookup's exit code says whether anything was found; every error is 2.
-            try {
-                return runLookup(a, out);
-            } catch (const Usage&) {
-                throw;
-            } catch (const db::SqlError& e) {
-                err << "vexo-admin lookup: SQL error: " << e.message() << '\n';
-            } catch (const vexo::Error& e) {
-                err << "vexo-admin lookup: " << e.message() << '\n';
-            }
-            return kUsage;
-        }
+        if (name == QLatin1String("lookup"))
+            return runLookup(a, out);
         return runKeygen(a, out);
     } catch (const Usage& u) {
-        err << "vexo-admin " << name << ": " << u.error << "\nUsage: " << usageLine(*cmd) << '\n';
+        err << "vexo-admin " << name << ": " << u.error << "\nUsage: " << usageLine(cmd) << '\n';
         return kUsage;
     } catch (const update::DataError& e) {
         err << "vexo-admin " << name << ": the package does not decode (" << e.message()
@@ -434,10 +423,72 @@ int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err) {
         err << "vexo-admin " << name << ": SQL error: " << e.message() << '\n';
     } catch (const vexo::Error& e) {
         err << "vexo-admin " << name << ": " << e.message() << '\n';
-    } catch (const std::exception& e) {
-        err << "vexo-admin " << name << ": " << e.what() << '\n';
     }
-    return kFailure;
+    return failureCode(&cmd);
+}
+
+int runCommandLine(const QStringList& args, const Command* cmd, QTextStream& out,
+                   QTextStream& err) {
+    if (cmd)
+        return runCommand(*cmd, args.mid(1), out, err);
+    if (args.isEmpty()) {
+        printOverview(err);
+        return kUsage;
+    }
+    if (args[0] == QLatin1String("--help") || args[0] == QLatin1String("help") ||
+        args[0] == QLatin1String("-h")) {
+        printOverview(out);
+        return kOk;
+    }
+    err << "vexo-admin: unknown command " << args[0] << '\n';
+    printOverview(err);
+    return kUsage;
+}
+
+// A message on stderr, which may fail or throw itself: nothing here changes the exit code.
+template <typename Text>
+void report(QTextStream& err, const Command* cmd, Text text) noexcept {
+    try {
+        err << "vexo-admin";
+        if (cmd)
+            err << ' ' << cmd->name;
+        err << ": " << text() << '\n';
+        err.flush();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+int runAdmin(const QStringList& args, QTextStream& out, QTextStream& err) {
+    const Command* cmd = args.isEmpty() ? nullptr : commandNamed(args[0]);
+    int rc = kOk;
+    try {
+        rc = runCommandLine(args, cmd, out, err);
+        out.flush();
+    } catch (const std::exception& e) {
+        report(err, cmd, [&e] {
+            return QStringLiteral("unexpected error: ") + QString::fromLocal8Bit(e.what());
+        });
+        return failureCode(cmd);
+    } catch (...) {
+        report(err, cmd, [] { return QStringLiteral("unexpected error"); });
+        return failureCode(cmd);
+    }
+    if (out.status() != QTextStream::Ok) {
+        report(err, cmd, [&out] {
+            const auto* file = qobject_cast<const QFileDevice*>(out.device());
+            return file && file->error() != QFileDevice::NoError
+                       ? QStringLiteral("cannot write the output: ") + file->errorString()
+                       : QStringLiteral("cannot write the output");
+        });
+        return std::max(rc, failureCode(cmd));
+    }
+    try {
+        err.flush();
+    } catch (...) {
+    }
+    return rc;
 }
 
 }  // namespace vexo::admin

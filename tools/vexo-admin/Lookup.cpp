@@ -58,8 +58,38 @@ QJsonObject applicabilityJson(const db::Table& t, int row) {
     };
 }
 
+// One record of the text output. A tab or line end inside a field would split it, so every field
+// goes with the escapes PostgreSQL's COPY text format writes (mysql --batch nearly the same): \t,
+// \r, \n, and \\ for the backslash itself. Nothing is lost; a reader undoes them in one pass.
+QString escaped(const QString& field) {
+    QString s;
+    s.reserve(field.size());
+    for (const QChar c : field) {
+        switch (c.unicode()) {
+            case u'\\':
+                s += QStringLiteral("\\\\");
+                break;
+            case u'\t':
+                s += QStringLiteral("\\t");
+                break;
+            case u'\r':
+                s += QStringLiteral("\\r");
+                break;
+            case u'\n':
+                s += QStringLiteral("\\n");
+                break;
+            default:
+                s += c;
+        }
+    }
+    return s;
+}
+
 QString line(const QStringList& fields) {
-    return fields.join(QLatin1Char('\t')) + QLatin1Char('\n');
+    QStringList out;
+    for (const QString& f : fields)
+        out << escaped(f);
+    return out.join(QLatin1Char('\t')) + QLatin1Char('\n');
 }
 
 QString jsonText(const QJsonValue& v) {
@@ -179,8 +209,7 @@ LookupAnswer product(catalogue::Catalogue& c, int id) {
     QJsonArray applicability;
     a.text = line({QString::number(id), p->code, p->description}) +
              line({QStringLiteral("size"), p->size}) +
-             line({QStringLiteral("contents"),
-                   QString(p->contents).replace(QLatin1Char('\n'), QLatin1Char(' '))});
+             line({QStringLiteral("contents"), p->contents});
     for (int r = 0; r < t.rowCount(); ++r) {
         const QJsonObject o = applicabilityJson(t, r);
         applicability.append(o);

@@ -22,7 +22,7 @@ struct LookupQuery {
 struct LookupAnswer {
     int found = 0;     // hits, configurations, or 1 for a product
     QJsonObject json;  // the documented shape (README, "vexo-admin lookup")
-    QString text;      // the same for a person: one line per hit, fields separated by tabs
+    QString text;      // the same as lines of tab-separated fields, escaped (\t \r \n \\)
 };
 
 // Throws vexo::Error for a question that cannot be asked (an empty code, a vehicle path with

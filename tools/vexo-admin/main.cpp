@@ -7,8 +7,5 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const int rc = vexo::admin::runAdmin(app.arguments().mid(1), out, err);
-    out.flush();
-    err.flush();
-    return rc;
+    return vexo::admin::runAdmin(app.arguments().mid(1), out, err);
 }

@@ -15,7 +15,40 @@ namespace vexo::pages {
 
 namespace {
 
+// "-1.5", "+7", "3,25": an optional sign, digits, and at most one decimal separator with digits
+// after it.
+bool isPlainNumber(const QString& text) {
+    qsizetype i = 0;
+    auto digits = [&text, &i] {
+        const qsizetype from = i;
+        while (i < text.size() && text[i].unicode() >= u'0' && text[i].unicode() <= u'9')
+            ++i;
+        return i > from;
+    };
+    if (i < text.size() && (text[i] == QLatin1Char('-') || text[i] == QLatin1Char('+')))
+        ++i;
+    if (!digits())
+        return false;
+    if (i < text.size() && (text[i] == QLatin1Char('.') || text[i] == QLatin1Char(','))) {
+        ++i;
+        if (!digits())
+            return false;
+    }
+    return i == text.size();
+}
+
+// A spreadsheet takes a cell that begins with one of these as a formula (some skip a leading tab
+// or CR first), so catalogue text such as "=HYPERLINK(...)" would run when the file is opened.
+// Plain numbers and the grids' lone "-" for "none" hold nothing to evaluate.
+bool wouldBeEvaluated(const QString& text) {
+    static const QString kFormulaStarts = QStringLiteral("=+-@\t\r");
+    return !text.isEmpty() && kFormulaStarts.contains(text.front()) && text != QLatin1String("-") &&
+           !isPlainNumber(text);
+}
+
 QString field(QString text) {
+    if (wouldBeEvaluated(text))
+        text.prepend(QLatin1Char('\''));
     if (text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) ||
         text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
         text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
