@@ -101,14 +101,17 @@ void ProductsOfAConfiguration(benchmark::State& s) {
 void CodeSearchOneCharacter(benchmark::State& s) {
     qsizetype rows = 0;
     for (auto _ : s)
-        rows = catalogue(s).searchCodes(QStringLiteral("1")).size();
+        rows = catalogue(s)
+                   .searchCodes(vexo::catalogue::SearchKind::OwnCode, QStringLiteral("1"))
+                   .hits.size();
     s.counters["rows"] = static_cast<double>(rows);
 }
 
 void CrossSearch(benchmark::State& s) {
-    const QString code = vexo::catalogue::normaliseCrossInput(fx(s).crossCode);
+    const QString code = fx(s).crossCode;
     for (auto _ : s)
-        benchmark::DoNotOptimize(catalogue(s).searchCrossCodes(code));
+        benchmark::DoNotOptimize(
+            catalogue(s).searchCodes(vexo::catalogue::SearchKind::CrossCode, code));
 }
 
 void ShowProduct(benchmark::State& s) {

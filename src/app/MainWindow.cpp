@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueReader.h"
 #include "core/DebugLog.h"
 #include "core/Paths.h"
 #include "core/StartProgram.h"
@@ -112,14 +113,12 @@ MainWindow::MainWindow(const Options& options, QWidget* parent) : QMainWindow(pa
         throw;
     }
     catalogue_ = std::make_unique<catalogue::Catalogue>(database_.connection());
+    reader_ = new catalogue::CatalogueReader([this] { return database_.openReader(); }, this);
     buildUi();
-    startBackgroundReaders();
 }
 
 MainWindow::~MainWindow() {
-    updateResults_->stopPrefetch();
-    codeSearch_->stopSearching();
-    crossSearch_->stopSearching();
+    reader_->stop();
     // The pages hold prepared statements of the connection: they go first.
     delete takeCentralWidget();
     catalogue_.reset();
@@ -264,17 +263,17 @@ void MainWindow::buildPages() {
     searchTabs_->setObjectName(QStringLiteral("SearchPageControl"));
     searchTabs_->setGeometry(0, 4, 1010, 626);
     vehicleSearch_ = new pages::VehicleSearchPage(c, userState_, *copyMenu_, nullptr);
-    codeSearch_ = new pages::CodeSearchPage(pages::CodeSearchPage::Kind::OwnCode, c, userState_,
+    codeSearch_ = new pages::CodeSearchPage(catalogue::SearchKind::OwnCode, c, reader_, userState_,
                                             *copyMenu_, nullptr);
-    crossSearch_ = new pages::CodeSearchPage(pages::CodeSearchPage::Kind::CrossCode, c, userState_,
-                                             *copyMenu_, nullptr);
+    crossSearch_ = new pages::CodeSearchPage(catalogue::SearchKind::CrossCode, c, reader_,
+                                             userState_, *copyMenu_, nullptr);
     searchTabs_->addTab(vehicleSearch_, QStringLiteral("Поиск по применению"));
     searchTabs_->addTab(codeSearch_, QStringLiteral("Поиск по артикулу VEXO"));
     searchTabs_->addTab(crossSearch_, QStringLiteral("Поиск по кроссам"));
 
     productPage_ = new pages::ProductPage(c, *copyMenu_, nullptr);
     productLines_ = new pages::ProductLinesPage(c, *copyMenu_, locations_.dataDir, nullptr);
-    updateResults_ = new pages::UpdateResultsPage(c, userState_, nullptr);
+    updateResults_ = new pages::UpdateResultsPage(c, reader_, userState_, nullptr);
     for (QWidget* page :
          {searchPage_, static_cast<QWidget*>(productPage_), static_cast<QWidget*>(productLines_),
           static_cast<QWidget*>(updateResults_)}) {
@@ -311,7 +310,7 @@ void MainWindow::showEvent(QShowEvent* e) {
     layoutMenuButtons();
     resetPages();
     newProductsTimer_->start();
-    prefetchUpdateResults();
+    reader_->readNewProducts();
 }
 
 void MainWindow::layoutMenuButtons() {
@@ -334,16 +333,6 @@ void MainWindow::layoutMenuButtons() {
         shown[k]->setGeometry(width * k, shown[k]->y(), width, shown[k]->height());
         shown[k]->show();
     }
-}
-
-void MainWindow::startBackgroundReaders() {
-    auto openReader = [this] { return database_.openReader(); };
-    codeSearch_->searchAsYouType(openReader);
-    crossSearch_->searchAsYouType(openReader);
-}
-
-void MainWindow::prefetchUpdateResults() {
-    updateResults_->prefetch([this] { return database_.openReader(); });
 }
 
 void MainWindow::resetPages() {
@@ -390,9 +379,7 @@ void MainWindow::openProxySettings() {
 
 void MainWindow::openUpdateWindow() {
     // The update run writes: no reader of ours may hold the file meanwhile.
-    updateResults_->waitForPrefetch();
-    codeSearch_->waitUntilIdle();
-    crossSearch_->waitUntilIdle();
+    reader_->pause();
     update::UpdateEnvironment env;
     env.database = &database_;
     env.log = log_.get();
@@ -417,7 +404,8 @@ void MainWindow::openUpdateWindow() {
     window->exec();
     delete window.data();
     updateWindow_ = nullptr;
-    prefetchUpdateResults();
+    reader_->resume();
+    reader_->readNewProducts();
 }
 
 void MainWindow::openFeedback() {

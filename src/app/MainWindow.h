@@ -23,7 +23,8 @@ class DebugLog;
 
 namespace vexo::catalogue {
 class Catalogue;
-}
+class CatalogueReader;
+}  // namespace vexo::catalogue
 
 namespace vexo::pages {
 class CodeSearchPage;
@@ -41,6 +42,7 @@ struct UpdateEnvironment;
 }
 
 namespace vexo::app {
+
 
 // The single main window: it owns the catalogue connection, the diagnostic log and the pages,
 // and wires the pages together; the pages know nothing of each other or of this window.
@@ -108,14 +110,13 @@ private:
     void openProxySettings();
     void openImageWindow(const QByteArray& picture, const QString& caption);
     void closeUpdateWindow();
-    void prefetchUpdateResults();
-    void startBackgroundReaders();
 
     Locations locations_;
     settings::Distribution dist_;
     std::unique_ptr<DebugLog> log_;
     db::CatalogueDatabase database_;
     std::unique_ptr<catalogue::Catalogue> catalogue_;
+    catalogue::CatalogueReader* reader_ = nullptr;
     UserState userState_;
     bool updateWindowOpen_ = false;
     QPointer<QWidget> updateWindow_;

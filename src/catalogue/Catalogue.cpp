@@ -2,52 +2,65 @@
 
 #include <QHash>
 
+#include "catalogue/Codes.h"
 #include "catalogue/Sql.h"
 #include "db/Conn.h"
 
 namespace vexo::catalogue {
 
 struct Catalogue::Statements {
-    QHash<QString, std::shared_ptr<db::Query>> byText;
+    QHash<const char*, std::shared_ptr<db::Query>> bySql;
 };
 
 Catalogue::Catalogue(db::Conn& conn) : conn_(conn), statements_(std::make_unique<Statements>()) {}
 
 Catalogue::~Catalogue() = default;
 
-db::Query& Catalogue::query(const char* sql) {
-    const QString text = QString::fromUtf8(sql);
-    std::shared_ptr<db::Query>& q = statements_->byText[text];
-    if (!q) {
-        q = std::make_shared<db::Query>(conn_);
-        q->setSql(text);
-    }
-    q->close();
+db::Query& Catalogue::statement(const char* sql, std::initializer_list<QVariant> params) {
+    std::shared_ptr<db::Query>& q = statements_->bySql[sql];
+    if (!q)
+        q = std::make_shared<db::Query>(conn_, QString::fromUtf8(sql));
+    q->reset();
+    int index = 0;
+    for (const QVariant& p : params)
+        q->bind(index++, p);
     return *q;
 }
 
 namespace {
 
-QString text(const db::Query& q, const char* column) {
-    return q.asString(QString::fromLatin1(column));
+// Every row of a statement, each made by `read` on the query positioned on it.
+template <class Read>
+auto allRows(db::Query& q, Read read) {
+    QList<decltype(read())> out;
+    while (q.next())
+        out.append(read());
+    return out;
 }
 
-int integer(const db::Query& q, const char* column) {
-    return q.asInt(QString::fromLatin1(column));
+// The first row, if there is one; the statement is done with after it.
+template <class Read>
+auto firstRow(db::Query& q, Read read) {
+    std::optional<decltype(read())> out;
+    if (q.next())
+        out = read();
+    q.reset();
+    return out;
+}
+
+constexpr int kCatalogueUpdate = 1;
+constexpr int kMediaUpdate = 3;
+
+QString likeContaining(const QString& text) {
+    return QLatin1Char('%') + text + QLatin1Char('%');
 }
 
 }  // namespace
 
 QList<Node> Catalogue::children(int parentId) {
-    db::Query& q = query(sql::kConfsByParent);
-    q.bindInt(0, parentId);
-    q.open();
-    QList<Node> nodes;
-    nodes.reserve(q.recordCount());
-    for (q.first(); !q.eof(); q.next())
-        nodes.append({integer(q, "id"), text(q, "name")});
-    q.close();
-    return nodes;
+    db::Query& q = statement(sql::kConfsByParent, {parentId});
+    const int id = q.column(QStringLiteral("id")), name = q.column(QStringLiteral("name"));
+    return allRows(q, [&] { return Node{q.integer(id), q.text(name)}; });
 }
 
 db::Table Catalogue::configurations(Scope scope, int id) {
@@ -58,197 +71,162 @@ db::Table Catalogue::configurations(Scope scope, int id) {
     static const QByteArray byVolume = base + "c.id = :id";
     const QByteArray& sql =
         scope == Scope::Make ? byMake : (scope == Scope::Model ? byModel : byVolume);
-    db::Query& q = query(sql.constData());
-    q.bindInt(0, id);
-    q.open();
-    return q.takeResult();
+    return statement(sql.constData(), {id}).readAll();
 }
 
 QList<GroupedProduct> Catalogue::configurationProducts(int confDetailId) {
-    db::Query& q = query(sql::kConfigurationProducts);
-    q.bindInt(0, confDetailId);
-    q.open();
-    QList<GroupedProduct> out;
-    out.reserve(q.recordCount());
-    for (q.first(); !q.eof(); q.next()) {
-        out.append({q.asInt64(QStringLiteral("grp_id")), text(q, "grp_name"), integer(q, "id"),
-                    text(q, "prod_num"), text(q, "description")});
-    }
-    q.close();
-    return out;
+    db::Query& q = statement(sql::kConfigurationProducts, {confDetailId});
+    const int groupId = q.column(QStringLiteral("grp_id")),
+              group = q.column(QStringLiteral("grp_name")), id = q.column(QStringLiteral("id")),
+              code = q.column(QStringLiteral("prod_num")),
+              note = q.column(QStringLiteral("description"));
+    return allRows(q, [&] {
+        return GroupedProduct{q.int64(groupId), q.text(group), q.integer(id), q.text(code),
+                              q.text(note)};
+    });
 }
 
-QList<CodeHit> Catalogue::searchCodes(const QString& input) {
-    db::Query& q = query(sql::kCodeSearch);
-    q.bindText(0, QLatin1Char('%') + input + QLatin1Char('%'));
-    q.open();
-    QList<CodeHit> out;
-    out.reserve(q.recordCount());
-    const db::Table& t = q.result();
-    const int name = t.column(QStringLiteral("name"));
-    const int id = t.column(QStringLiteral("id"));
-    for (const auto& row : t.rows)
-        out.append({row[id].toInt(), db::Query::toDisplayString(row[name])});
-    q.close();
-    return out;
+QList<CodeHit> Catalogue::ownCodes(const QString& pattern) {
+    db::Query& q = statement(sql::kCodeSearch, {likeContaining(pattern)});
+    const int id = q.column(QStringLiteral("id")), name = q.column(QStringLiteral("name"));
+    return allRows(q, [&] { return CodeHit{q.integer(id), q.text(name), {}, {}}; });
 }
 
-CrossSearchResult Catalogue::searchCrossCodes(const QString& normalisedInput) {
-    CrossSearchResult result;
-    db::Query& cross = query(sql::kCrossSearch);
-    cross.bindText(0, normalisedInput);
-    cross.open();
-    for (cross.first(); !cross.eof(); cross.next()) {
-        result.hits.append(
-            {text(cross, "code"), text(cross, "brand"), text(cross, "name"), integer(cross, "id")});
+CodeSearchResult Catalogue::searchCodes(SearchKind kind, const QString& typed) {
+    CodeSearchResult result;
+    if (kind == SearchKind::OwnCode) {
+        result.hits = ownCodes(trimInput(typed));
+        return result;
     }
-    cross.close();
+    const QString input = normaliseCrossInput(typed);
+    db::Query& cross = statement(sql::kCrossSearch, {input});
+    const int id = cross.column(QStringLiteral("id")), name = cross.column(QStringLiteral("name")),
+              code = cross.column(QStringLiteral("code")),
+              brand = cross.column(QStringLiteral("brand"));
+    result.hits = allRows(cross, [&] {
+        return CodeHit{cross.integer(id), cross.text(name), cross.text(code), cross.text(brand)};
+    });
     if (!result.hits.isEmpty())
         return result;
     result.ownCodes = true;
-    db::Query& own = query(sql::kOwnCodeFallback);
-    own.bindText(0, QLatin1Char('%') + normalisedInput + QLatin1Char('%'));
-    own.open();
-    for (own.first(); !own.eof(); own.next())
-        result.hits.append(
-            {QString(), QStringLiteral("VEXO"), text(own, "name"), integer(own, "id")});
-    own.close();
+    db::Query& own = statement(sql::kOwnCodeFallback, {likeContaining(input)});
+    const int ownId = own.column(QStringLiteral("id")),
+              ownName = own.column(QStringLiteral("name"));
+    result.hits = allRows(own, [&] {
+        return CodeHit{own.integer(ownId), own.text(ownName), QString(), QStringLiteral("VEXO")};
+    });
     return result;
 }
 
 std::optional<Card> Catalogue::card(int productId) {
-    db::Query& q = query(sql::kCard);
-    q.bindInt(0, productId);
-    q.open();
-    std::optional<Card> card;
-    if (!q.eof()) {
-        card = Card{integer(q, "id"), text(q, "name"), text(q, "grp_name"), text(q, "description"),
-                    q.asBytes(QStringLiteral("image1"))};
-    }
-    q.close();
-    return card;
+    db::Query& q = statement(sql::kCard, {productId});
+    const int id = q.column(QStringLiteral("id")), name = q.column(QStringLiteral("name")),
+              group = q.column(QStringLiteral("grp_name")),
+              description = q.column(QStringLiteral("description")),
+              image = q.column(QStringLiteral("image1"));
+    return firstRow(q, [&] {
+        return Card{q.integer(id), q.text(name), q.text(group), q.text(description),
+                    q.bytes(image)};
+    });
 }
 
 db::Table Catalogue::applicability(int productId) {
-    db::Query& q = query(sql::kApplicability);
-    q.bindInt(0, productId);
-    q.open();
-    return q.takeResult();
+    return statement(sql::kApplicability, {productId}).readAll();
 }
 
 std::optional<Product> Catalogue::product(int productId) {
-    db::Query& q = query(sql::kProduct);
-    q.bindInt(0, productId);
-    q.open();
-    std::optional<Product> p;
-    if (!q.eof()) {
-        p = Product{text(q, "name_1"),
-                    text(q, "name"),
-                    text(q, "size"),
-                    text(q, "contents"),
-                    text(q, "description"),
-                    {q.asBytes(QStringLiteral("image1")), q.asBytes(QStringLiteral("image2")),
-                     q.asBytes(QStringLiteral("image3")), q.asBytes(QStringLiteral("image4"))}};
-    }
-    q.close();
-    return p;
+    db::Query& q = statement(sql::kProduct, {productId});
+    const int title = q.column(QStringLiteral("name_1")), code = q.column(QStringLiteral("name")),
+              size = q.column(QStringLiteral("size")),
+              contents = q.column(QStringLiteral("contents")),
+              description = q.column(QStringLiteral("description"));
+    std::array<int, 4> images;
+    for (int i = 0; i < 4; ++i)
+        images[i] = q.column(QStringLiteral("image%1").arg(i + 1));
+    return firstRow(q, [&] {
+        return Product{
+            q.text(title),
+            q.text(code),
+            q.text(size),
+            q.text(contents),
+            q.text(description),
+            {q.bytes(images[0]), q.bytes(images[1]), q.bytes(images[2]), q.bytes(images[3])}};
+    });
 }
 
 namespace {
 
-ProductLine lineOf(const db::Query& q) {
-    return {integer(q, "id"),       text(q, "name"),
-            text(q, "description"), text(q, "description_long"),
-            text(q, "purpose"),     q.asBytes(QStringLiteral("image"))};
-}
+// The columns of a product line, resolved once for its statement.
+struct LineColumns {
+    explicit LineColumns(db::Query& q)
+        : id(q.column(QStringLiteral("id"))),
+          name(q.column(QStringLiteral("name"))),
+          description(q.column(QStringLiteral("description"))),
+          descriptionLong(q.column(QStringLiteral("description_long"))),
+          purpose(q.column(QStringLiteral("purpose"))),
+          image(q.column(QStringLiteral("image"))) {}
+    ProductLine read(const db::Query& q) const {
+        return {q.integer(id),           q.text(name),    q.text(description),
+                q.text(descriptionLong), q.text(purpose), q.bytes(image)};
+    }
+    int id, name, description, descriptionLong, purpose, image;
+};
 
 }  // namespace
 
 QList<ProductLine> Catalogue::productLines() {
-    db::Query& q = query(sql::kProductLines);
-    q.open();
-    QList<ProductLine> out;
-    out.reserve(q.recordCount());
-    for (q.first(); !q.eof(); q.next())
-        out.append(lineOf(q));
-    q.close();
-    return out;
+    db::Query& q = statement(sql::kProductLines);
+    const LineColumns columns(q);
+    return allRows(q, [&] { return columns.read(q); });
 }
 
 std::optional<ProductLine> Catalogue::productLine(int id) {
-    db::Query& q = query(sql::kProductLine);
-    q.bindInt(0, id);
-    q.open();
-    std::optional<ProductLine> line;
-    if (!q.eof())
-        line = lineOf(q);
-    q.close();
-    return line;
+    db::Query& q = statement(sql::kProductLine, {id});
+    const LineColumns columns(q);
+    return firstRow(q, [&] { return columns.read(q); });
 }
 
-namespace {
-constexpr int kCatalogueUpdate = 1;
-constexpr int kMediaUpdate = 3;
-}  // namespace
-
 std::optional<QString> Catalogue::latestDataDate() {
-    db::Query& q = query(sql::kStatusDate);
-    q.bindInt(0, kCatalogueUpdate);
-    q.bindInt(1, kMediaUpdate);
-    q.open();
-    std::optional<QString> date;
-    if (!q.eof())
-        date = text(q, "upd_date");
-    q.close();
-    return date;
+    db::Query& q = statement(sql::kStatusDate, {kCatalogueUpdate, kMediaUpdate});
+    const int date = q.column(QStringLiteral("upd_date"));
+    return firstRow(q, [&] { return q.text(date); });
 }
 
 std::optional<QString> Catalogue::latestCatalogueDate() {
-    db::Query& q = query(sql::kLatestUpdateDate);
-    q.bindInt(0, kCatalogueUpdate);
-    q.open();
-    std::optional<QString> date;
-    if (!q.eof())
-        date = text(q, "upd_date");
-    q.close();
-    return date;
+    db::Query& q = statement(sql::kLatestUpdateDate, {kCatalogueUpdate});
+    const int date = q.column(QStringLiteral("upd_date"));
+    return firstRow(q, [&] { return q.text(date); });
 }
 
 std::optional<UpdateRecord> Catalogue::latestCatalogueUpdate() {
-    db::Query& q = query(sql::kLatestUpdate);
-    q.bindInt(0, kCatalogueUpdate);
-    q.open();
-    std::optional<UpdateRecord> record;
-    if (!q.eof())
-        record = UpdateRecord{integer(q, "id"), integer(q, "checked") == 1, text(q, "entry_date"),
-                              text(q, "hash")};
-    q.close();
-    return record;
+    db::Query& q = statement(sql::kLatestUpdate, {kCatalogueUpdate});
+    const int id = q.column(QStringLiteral("id")), checked = q.column(QStringLiteral("checked")),
+              entryDate = q.column(QStringLiteral("entry_date")),
+              hash = q.column(QStringLiteral("hash"));
+    return firstRow(q, [&] {
+        return UpdateRecord{q.integer(id), q.integer(checked) == 1, q.text(entryDate),
+                            q.text(hash)};
+    });
 }
 
 void Catalogue::markLatestCatalogueUpdateSeen() {
-    db::Query& q = query(sql::kMarkLatestChecked);
-    q.bindInt(0, kCatalogueUpdate);
-    q.exec();
+    statement(sql::kMarkLatestChecked, {kCatalogueUpdate}).exec();
 }
 
 void Catalogue::markUpdateSeen(int id) {
-    db::Query& q = query(sql::kMarkChecked);
-    q.bindInt(0, id);
-    q.exec();
+    statement(sql::kMarkChecked, {id}).exec();
 }
 
 QList<NewProduct> Catalogue::newProducts() {
-    db::Query& q = query(sql::kNewProducts);
-    q.open();
-    QList<NewProduct> out;
-    out.reserve(q.recordCount());
-    for (q.first(); !q.eof(); q.next()) {
-        out.append({integer(q, "id"), text(q, "name"), text(q, "description"),
-                    q.asInt64(QStringLiteral("grp_id")), text(q, "grp_name")});
-    }
-    q.close();
-    return out;
+    db::Query& q = statement(sql::kNewProducts);
+    const int id = q.column(QStringLiteral("id")), code = q.column(QStringLiteral("name")),
+              note = q.column(QStringLiteral("description")),
+              groupId = q.column(QStringLiteral("grp_id")),
+              group = q.column(QStringLiteral("grp_name"));
+    return allRows(q, [&] {
+        return NewProduct{q.integer(id), q.text(code), q.text(note), q.int64(groupId),
+                          q.text(group)};
+    });
 }
 
 }  // namespace vexo::catalogue

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <array>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 
@@ -37,23 +38,22 @@ struct GroupedProduct {
     QString note;
 };
 
-// A hit of the own-code search.
+// The two code searches: by the brand's own part code, and by another maker's code (falling
+// back to the brand's own codes).
+enum class SearchKind { OwnCode, CrossCode };
+
+// A hit of a code search: the brand's product, and for the cross search the other maker's code
+// and brand it replaces (empty, and brand "VEXO", when the search fell back to the own codes).
 struct CodeHit {
     int productId = 0;
     QString code;
-};
-
-// A hit of the cross-reference search: another maker's code and the brand's product for it.
-struct CrossHit {
     QString crossCode;
     QString brand;
-    QString code;
-    int productId = 0;
 };
 
-struct CrossSearchResult {
-    QList<CrossHit> hits;
-    bool ownCodes = false;  // nothing matched a competitor code; hits are the brand's own codes
+struct CodeSearchResult {
+    QList<CodeHit> hits;
+    bool ownCodes = false;  // a cross search that matched no competitor code: the own codes
 };
 
 // The card of the code searches: a product with the group of its first application.
@@ -126,11 +126,11 @@ public:
     // The products that fit a configuration, ordered by group name.
     QList<GroupedProduct> configurationProducts(int confDetailId);
 
-    // Codes that contain the text; "%" and "_" act as wildcards, a backslash escapes.
-    QList<CodeHit> searchCodes(const QString& text);
-    // Competitor codes equal to the normalised input; when there is none, the brand's own codes
-    // that contain it.
-    CrossSearchResult searchCrossCodes(const QString& normalisedInput);
+    // A code search of what the user typed, in the search's own form of it (see Codes.h). The
+    // own-code search: codes that contain it ("%" and "_" act as wildcards, a backslash
+    // escapes). The cross search: competitor codes equal to it; when there is none, the brand's
+    // own codes that contain it.
+    CodeSearchResult searchCodes(SearchKind kind, const QString& typed);
 
     // The card of a product; nothing when it has no application (the card joins its group).
     std::optional<Card> card(int productId);
@@ -153,7 +153,9 @@ public:
     QList<NewProduct> newProducts();
 
 private:
-    db::Query& query(const char* sql);
+    // The statement of a text, prepared once, bound with these values and ready to run.
+    db::Query& statement(const char* sql, std::initializer_list<QVariant> params = {});
+    QList<CodeHit> ownCodes(const QString& pattern);
 
     db::Conn& conn_;
     struct Statements;

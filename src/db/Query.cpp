@@ -44,8 +44,10 @@ void Query::setSql(const QString& sql) {
 }
 
 void Query::prepare() {
-    if (stmt_ && generation_ != conn_.generation())
+    if (stmt_ && generation_ != conn_.generation()) {
         finalize();
+        stepping_ = false;
+    }
     if (stmt_)
         return;
     if (!conn_.connected())
@@ -60,6 +62,20 @@ void Query::prepare() {
     if (!stmt_)
         throw SqlError(SQLITE_MISUSE, QStringLiteral("Empty statement"));
     generation_ = conn_.generation();
+    const int n = sqlite3_column_count(stmt_);
+    QHash<QString, int> seen;
+    columns_.clear();
+    columns_.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        QString name =
+            QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(stmt_, i)));
+        const QString key = name.toLower();
+        const int count = seen.value(key, 0);
+        seen.insert(key, count + 1);
+        if (count > 0)
+            name += QLatin1Char('_') + QString::number(count);
+        columns_.append(name);
+    }
 }
 
 int Query::paramCount() {
@@ -111,6 +127,174 @@ void Query::bindNull(int index) {
 }
 
 #undef VEXO_BIND
+
+void Query::bind(int index, const QVariant& value) {
+    if (value.isNull()) {
+        bindNull(index);
+        return;
+    }
+    switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Long:
+        case QMetaType::Bool:
+            bindInt64(index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            bindDouble(index, value.toDouble());
+            break;
+        case QMetaType::QByteArray:
+            bindBlob(index, value.toByteArray());
+            break;
+        default:
+            bindText(index, value.toString());
+    }
+}
+
+bool Query::next() {
+    if (open_) {
+        ++pos_;
+        return !eof();
+    }
+    prepare();
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) {
+        stepping_ = true;
+        return true;
+    }
+    stepping_ = false;
+    sqlite3_reset(stmt_);
+    if (rc != SQLITE_DONE)
+        conn_.raise(rc);
+    return false;
+}
+
+void Query::reset() {
+    stepping_ = false;
+    resetStatement();
+}
+
+Table Query::readAll() {
+    Table t;
+    t.columns = resultColumns();
+    const int n = static_cast<int>(t.columns.size());
+    while (next()) {
+        std::vector<QVariant> row;
+        row.reserve(n);
+        for (int i = 0; i < n; ++i)
+            row.push_back(columnValue(i));
+        t.rows.push_back(std::move(row));
+    }
+    return t;
+}
+
+QStringList Query::resultColumns() {
+    prepare();
+    return columns_;
+}
+
+int Query::column(const QString& name) {
+    prepare();
+    for (int i = 0; i < columns_.size(); ++i)
+        if (columns_[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    throw SqlError(SQLITE_ERROR, QStringLiteral("Field %1 not found").arg(name));
+}
+
+void Query::checkColumn(int column) const {
+    if (!stepping_)
+        throw SqlError(SQLITE_MISUSE, QStringLiteral("No current row"));
+    if (column < 0 || column >= columns_.size())
+        throw SqlError(SQLITE_RANGE, QStringLiteral("Column %1 out of range").arg(column));
+}
+
+QVariant Query::columnValue(int i) const {
+    switch (sqlite3_column_type(stmt_, i)) {
+        case SQLITE_INTEGER:
+            return static_cast<qlonglong>(sqlite3_column_int64(stmt_, i));
+        case SQLITE_FLOAT:
+            return sqlite3_column_double(stmt_, i);
+        case SQLITE_TEXT: {
+            // The catalogue stores UTF-8: converting it here is cheaper than having SQLite
+            // convert each value to UTF-16 first.
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
+            return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, i));
+        }
+        case SQLITE_BLOB: {
+            const void* p = sqlite3_column_blob(stmt_, i);
+            return QByteArray(static_cast<const char*>(p), sqlite3_column_bytes(stmt_, i));
+        }
+        default:
+            return {};
+    }
+}
+
+QVariant Query::valueOf(int column) const {
+    checkColumn(column);
+    return columnValue(column);
+}
+
+QString Query::text(int column) const {
+    checkColumn(column);
+    switch (sqlite3_column_type(stmt_, column)) {
+        case SQLITE_INTEGER:
+            return QString::number(sqlite3_column_int64(stmt_, column));
+        case SQLITE_FLOAT:
+            return formatFloat(sqlite3_column_double(stmt_, column));
+        case SQLITE_TEXT: {
+            const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+            return QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column));
+        }
+        case SQLITE_BLOB: {
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+            return QString::fromLatin1(p, sqlite3_column_bytes(stmt_, column));
+        }
+        default:
+            return QString();
+    }
+}
+
+qint64 Query::int64(int column) const {
+    checkColumn(column);
+    switch (sqlite3_column_type(stmt_, column)) {
+        case SQLITE_INTEGER:
+            return sqlite3_column_int64(stmt_, column);
+        case SQLITE_NULL:
+            return 0;
+        case SQLITE_TEXT:
+            return text(column).trimmed().toLongLong();
+        default:
+            return columnValue(column).toLongLong();
+    }
+}
+
+double Query::real(int column) const {
+    checkColumn(column);
+    return columnValue(column).toDouble();
+}
+
+QByteArray Query::bytes(int column) const {
+    checkColumn(column);
+    switch (sqlite3_column_type(stmt_, column)) {
+        case SQLITE_TEXT:
+        case SQLITE_BLOB: {
+            const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, column));
+            return QByteArray(p, sqlite3_column_bytes(stmt_, column));
+        }
+        case SQLITE_NULL:
+            return QByteArray();
+        default:
+            return text(column).toUtf8();
+    }
+}
+
+bool Query::null(int column) const {
+    checkColumn(column);
+    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
 
 void Query::resetStatement() {
     if (stmt_)
@@ -188,6 +372,7 @@ Table Query::takeResult() {
 
 void Query::exec() {
     // A loop of bind + exec keeps the prepared statement; only an open result is dropped.
+    stepping_ = false;
     if (open_)
         close();
     prepare();
@@ -202,6 +387,7 @@ void Query::exec() {
 
 void Query::close() {
     open_ = false;
+    stepping_ = false;
     result_ = Table();
     pos_ = 0;
     resetStatement();

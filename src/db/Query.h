@@ -24,14 +24,18 @@ struct Table {
     QVariant value(int row, const QString& name) const;
 };
 
-// A query on a connection with replaceable SQL text. Parameters are written ":name" and set by
-// position (index 0 is the first distinct name in order of first appearance). open() runs a
-// SELECT and keeps the whole result, so it can be browsed and handed on after the statement is
-// reset. exec() runs a statement without a result; the prepared statement is kept, so a loop of
-// bind + exec reuses it.
+// One SQL statement on a connection, prepared once and kept until its text changes or the
+// connection is reopened. Parameters are written ":name" and set by position (index 0 is the
+// first distinct name in order of first appearance) and stay bound between runs.
+//
+// A SELECT is stepped: next() runs it and moves to each row in turn, whose values are read by
+// column index (column() resolves a name once); after the last row the statement is reset and
+// can run again. readAll() takes every row at once (a grid's table). exec() runs a statement
+// without a result, so a loop of bind + exec reuses the prepared statement.
 class Query {
 public:
     explicit Query(Conn& conn);
+    Query(Conn& conn, const QString& sql) : Query(conn) { setSql(sql); }
     ~Query();
     Query(const Query&) = delete;
     Query& operator=(const Query&) = delete;
@@ -51,6 +55,30 @@ public:
     void bindBlob(int index, const QByteArray& value);
     void bindBlob(int index, const void* data, int bytes);  // zero copy until exec/open
     void bindNull(int index);
+    // By the value's type: integers, reals, text, bytes; null for an invalid or null value.
+    void bind(int index, const QVariant& value);
+
+    // Moves to the next row of the result, running the statement first when it is not running:
+    // false (and the statement reset) after the last one.
+    bool next();
+    // Ends a result before its last row.
+    void reset();
+    // Every (remaining) row, with the column names; the statement is reset after.
+    Table readAll();
+    // The result's column names, repeated ones with the suffixes "_1", "_2".
+    QStringList resultColumns();
+    // The index of a result column (names compare without case); SqlError when absent.
+    int column(const QString& name);
+
+    // Values of the current row by column index.
+    QVariant valueOf(int column) const;
+    // As the grids and labels show it: numbers as text, reals in the program's form.
+    QString text(int column) const;
+    qint64 int64(int column) const;
+    int integer(int column) const { return static_cast<int>(int64(column)); }
+    double real(int column) const;
+    QByteArray bytes(int column) const;
+    bool null(int column) const;
 
     // Runs the text as a SELECT and keeps its rows; the cursor is on the first row.
     void open();
@@ -61,7 +89,6 @@ public:
 
     // Cursor over the records.
     void first() { pos_ = 0; }
-    void next() { ++pos_; }
     bool eof() const { return pos_ >= recordCount(); }
     int recNo() const { return pos_; }
     void moveTo(int record) { pos_ = record; }
@@ -89,6 +116,8 @@ public:
 private:
     void prepare();
     void checkIndex(int index);
+    void checkColumn(int column) const;
+    QVariant columnValue(int column) const;
     void resetStatement();
     void finalize();
 
@@ -97,6 +126,8 @@ private:
     sqlite3_stmt* stmt_ = nullptr;
     quint64 generation_ = 0;
     bool open_ = false;
+    bool stepping_ = false;  // next() has a row
+    QStringList columns_;    // of the prepared statement, resolved once
     Table result_;
     int pos_ = 0;
 };

@@ -6,24 +6,22 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
-#include <QThread>
 #include <QTimer>
 #include <QTreeView>
 #include <iterator>
 
-#include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueReader.h"
 #include "catalogue/Codes.h"
 #include "pages/Columns.h"
 #include "pages/Looks.h"
 #include "pages/ProductCard.h"
 #include "pages/RecentSearches.h"
-#include "pages/SearchWorker.h"
+#include "pages/widgets/CodeHitModel.h"
 #include "pages/widgets/CopyMenu.h"
 #include "pages/widgets/DataGrid.h"
 #include "pages/widgets/GridExport.h"
 #include "pages/widgets/KeyRelease.h"
 #include "pages/widgets/RowHeightDelegate.h"
-#include "pages/widgets/TagListModel.h"
 #include "ui/Guarded.h"
 
 namespace vexo::pages {
@@ -90,9 +88,10 @@ QString name(const char* designName) {
 
 }  // namespace
 
-CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue, UserState& userState,
+CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue,
+                               catalogue::CatalogueReader* reader, UserState& userState,
                                CopyMenu& copyMenu, QWidget* parent)
-    : QWidget(parent), kind_(kind), catalogue_(catalogue) {
+    : QWidget(parent), kind_(kind), catalogue_(catalogue), reader_(reader) {
     const Layout& l = kind == Kind::OwnCode ? kOwnCode : kCrossCode;
     setObjectName(name(l.sheet));
     auto* box = new QGroupBox(this);
@@ -139,10 +138,10 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue, UserS
     // Enter (or a double click) on a hit opens its page.
     connect(list_, &QAbstractItemView::activated, this, ui::guarded([this](const QModelIndex& i) {
                 if (i.isValid())
-                    emit productRequested(hits_->tag(i.row()));
+                    emit productRequested(hits_->hit(i.row()).productId);
             }));
     connect(list_, &QAbstractItemView::clicked, this, ui::guarded([this](const QModelIndex& i) {
-                if (i.isValid() && card_->productId() != hits_->tag(i.row()))
+                if (i.isValid() && card_->productId() != hits_->hit(i.row()).productId)
                     itemChosen(i.row());
             }));
 
@@ -166,6 +165,8 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue, UserS
     for (size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
     clearCard();
+    if (reader_)
+        searchAsYouType();
 }
 
 void CodeSearchPage::buildOwnCodeSearch(QWidget* box) {
@@ -177,7 +178,7 @@ void CodeSearchPage::buildOwnCodeSearch(QWidget* box) {
     list->setFont(arial(13));
     list->setUniformItemSizes(true);
     list->setItemDelegate(new RowHeightDelegate(18, list));
-    hits_ = new TagListModel({QString()}, list);
+    hits_ = new CodeHitModel({{CodeHitModel::Column::Code, QString()}}, list);
     list_ = list;
 }
 
@@ -188,8 +189,10 @@ void CodeSearchPage::buildCrossCodeSearch(QWidget* box) {
     auto* list = new QTreeView(box);
     list->setObjectName(QStringLiteral("TPCodeListBox"));
     list->setGeometry(26, 130, 400, 76);
-    hits_ = new TagListModel(
-        {QStringLiteral("Артикул"), QStringLiteral("Производитель"), QStringLiteral("VEXO")}, list);
+    hits_ = new CodeHitModel({{CodeHitModel::Column::CrossCode, QStringLiteral("Артикул")},
+                              {CodeHitModel::Column::Brand, QStringLiteral("Производитель")},
+                              {CodeHitModel::Column::Code, QStringLiteral("VEXO")}},
+                             list);
     list->setModel(hits_);
     list->header()->setSectionsClickable(false);
     // Sized by fitCodeColumns(): the last column fills the rest unless a code needs more.
@@ -223,11 +226,7 @@ void CodeSearchPage::reset() {
     countLabel_->hide();
 }
 
-CodeSearchPage::~CodeSearchPage() {
-    stopSearching();
-}
-
-void CodeSearchPage::searchAsYouType(std::function<std::unique_ptr<db::Conn>()> openReader) {
+void CodeSearchPage::searchAsYouType() {
     typingPause_ = new QTimer(this);
     typingPause_->setSingleShot(true);
     typingPause_->setInterval(kTypingPauseMs);
@@ -238,66 +237,33 @@ void CodeSearchPage::searchAsYouType(std::function<std::unique_ptr<db::Conn>()> 
             clearCard();
             return;
         }
-        QMetaObject::invokeMethod(searcher_, "search", Qt::QueuedConnection, Q_ARG(int, request_),
-                                  Q_ARG(QString, text));
+        reader_->searchCodes(kind_, text);
     });
-    searchThread_ = new QThread(this);
-    searchThread_->setObjectName(QStringLiteral("CodeSearch"));
-    searcher_ = new SearchWorker(
-        kind_ == Kind::OwnCode ? SearchWorker::Kind::OwnCode : SearchWorker::Kind::CrossCode,
-        std::move(openReader));
-    searcher_->moveToThread(searchThread_);
-    connect(searchThread_, &QThread::finished, searcher_, &QObject::deleteLater);
-    connect(searcher_, &SearchWorker::found, this,
+    connect(reader_, &catalogue::CatalogueReader::codesFound, this,
             ui::guarded(this, &CodeSearchPage::foundWhileTyping));
-    searchThread_->start();
     connect(input_, &QLineEdit::textEdited, this, &CodeSearchPage::typed);
 }
 
-void CodeSearchPage::stopSearching() {
-    if (!searchThread_)
-        return;
-    typingPause_->stop();
-    searcher_->supersede(++request_);
-    searchThread_->quit();
-    searchThread_->wait();
-    searchThread_ = nullptr;
-    searcher_ = nullptr;
-    typingPause_ = nullptr;
-}
-
-void CodeSearchPage::waitUntilIdle() {
-    if (!searcher_)
-        return;
-    typingPause_->stop();
-    searcher_->supersede(++request_);
-    // Runs on the search thread after the search under way (and the abandoned ones) returned.
-    QMetaObject::invokeMethod(
-        searcher_, [] {}, Qt::BlockingQueuedConnection);
-}
-
 void CodeSearchPage::typed() {
-    if (!searcher_)
-        return;
     // Whatever runs now is for a text the user has gone past.
-    searcher_->supersede(++request_);
+    reader_->dropSearch(kind_);
     typingPause_->start();
 }
 
-void CodeSearchPage::foundWhileTyping(int request, const QStringList& texts,
-                                      const QList<int>& tags) {
-    if (request != request_)
+void CodeSearchPage::foundWhileTyping(Kind kind, const QString&,
+                                      const catalogue::CodeSearchResult& result) {
+    if (kind != kind_)
         return;
     clearCard();
-    showHits(texts, std::vector<int>(tags.begin(), tags.end()));
+    showHits(result.hits);
 }
 
 void CodeSearchPage::search() {
     // The button and Enter search at once, on the window's connection; a search of the typing
     // pause would only repeat it.
-    if (searcher_) {
+    if (reader_) {
         typingPause_->stop();
-        searcher_->supersede(++request_);
+        reader_->dropSearch(kind_);
     }
     clearCard();
     input_->setText(catalogue::trimInput(input_->text()));
@@ -306,32 +272,15 @@ void CodeSearchPage::search() {
         return;
     }
     hits_->clear();
-    QStringList texts;
-    std::vector<int> tags;
-    if (kind_ == Kind::OwnCode) {
-        const QList<catalogue::CodeHit> hits = catalogue_.searchCodes(input_->text());
-        texts.reserve(hits.size());
-        tags.reserve(hits.size());
-        for (const catalogue::CodeHit& h : hits) {
-            texts << h.code;
-            tags.push_back(h.productId);
-        }
-    } else {
-        const catalogue::CrossSearchResult result =
-            catalogue_.searchCrossCodes(catalogue::normaliseCrossInput(input_->text()));
-        for (const catalogue::CrossHit& h : result.hits) {
-            texts << h.crossCode + QLatin1Char(';') + h.brand + QLatin1Char(';') + h.code;
-            tags.push_back(h.productId);
-        }
-    }
-    if (!tags.empty())
+    QList<catalogue::CodeHit> hits = catalogue_.searchCodes(kind_, input_->text()).hits;
+    if (!hits.isEmpty())
         recent_->remember(input_->text());
-    showHits(std::move(texts), std::move(tags));
+    showHits(std::move(hits));
 }
 
-void CodeSearchPage::showHits(QStringList texts, std::vector<int> tags) {
-    const auto count = tags.size();
-    hits_->reset(std::move(texts), std::move(tags));
+void CodeSearchPage::showHits(QList<catalogue::CodeHit> hits) {
+    const auto count = hits.size();
+    hits_->setHits(std::move(hits));
     if (kind_ == Kind::CrossCode)
         fitCodeColumns();
     countLabel_->setText(QStringLiteral("Найдено продуктов: ") + QString::number(count));
@@ -341,20 +290,17 @@ void CodeSearchPage::showHits(QStringList texts, std::vector<int> tags) {
 void CodeSearchPage::fitCodeColumns() {
     // The competitor's code and the brand's own are what the user came for: neither is cut.
     auto* list = static_cast<QTreeView*>(list_);
-    QStringList crossCodes, ownCodes;
-    for (int r = 0; r < hits_->rowCount(); ++r) {
-        crossCodes << hits_->index(r, 0).data().toString();
-        ownCodes << hits_->index(r, 2).data().toString();
-    }
-    list->setColumnWidth(0, codeColumnWidth(list->font(), crossCodes, 150, 4));
+    list->setColumnWidth(
+        0, codeColumnWidth(list->font(), hits_->texts(CodeHitModel::Column::CrossCode), 150, 4));
     list->setColumnWidth(1, 150);
     const int rest = list->viewport()->width() - list->columnWidth(0) - list->columnWidth(1);
     list->header()->setMinimumSectionSize(20);
-    list->setColumnWidth(2, codeColumnWidth(list->font(), ownCodes, rest, 4));
+    list->setColumnWidth(
+        2, codeColumnWidth(list->font(), hits_->texts(CodeHitModel::Column::Code), rest, 4));
 }
 
 void CodeSearchPage::itemChosen(int row) {
-    const int productId = hits_->tag(row);
+    const int productId = hits_->hit(row).productId;
     // A hit taken from the list while typing counts as a search of what was typed.
     recent_->remember(catalogue::trimInput(input_->text()));
     card_->show(productId, catalogue_.card(productId));

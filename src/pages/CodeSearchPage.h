@@ -2,11 +2,9 @@
 
 #include <QStringList>
 #include <QWidget>
-#include <functional>
-#include <memory>
-#include <vector>
 
-class QThread;
+#include "catalogue/Catalogue.h"
+
 class QTimer;
 
 class QAbstractItemView;
@@ -19,11 +17,7 @@ class UserState;
 }
 
 namespace vexo::catalogue {
-class Catalogue;
-}
-
-namespace vexo::db {
-class Conn;
+class CatalogueReader;
 }
 
 namespace vexo::pages {
@@ -31,9 +25,8 @@ namespace vexo::pages {
 class CopyMenu;
 class DataGrid;
 class ProductCard;
+class CodeHitModel;
 class RecentSearches;
-class SearchWorker;
-class TagListModel;
 
 // The two code searches: by the brand's own part code, and by another maker's code (falling back
 // to the brand's own codes). Both list their hits, show the card and applicability of the one
@@ -41,11 +34,13 @@ class TagListModel;
 class CodeSearchPage : public QWidget {
     Q_OBJECT
 public:
-    enum class Kind { OwnCode, CrossCode };
+    using Kind = catalogue::SearchKind;
 
-    // The codes that found something are kept per user and offered from the input.
-    CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue, UserState& userState,
-                   CopyMenu& copyMenu, QWidget* parent);
+    // The codes that found something are kept per user and offered from the input. With a
+    // reader, the page searches as the user types, after a short pause, in the background, so
+    // that typing never waits for a search.
+    CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue, catalogue::CatalogueReader* reader,
+                   UserState& userState, CopyMenu& copyMenu, QWidget* parent);
 
     Kind kind() const { return kind_; }
     // The start state: input and list empty, count hidden, no card.
@@ -53,25 +48,18 @@ public:
     // The keyboard's way in: the input, its text selected for typing over.
     void focusInput();
 
-    // Searches as the user types, after a short pause, on a connection of its own on another
-    // thread (given by the factory), so that typing never waits for a search.
-    void searchAsYouType(std::function<std::unique_ptr<db::Conn>()> openReader);
-    // Breaks off a search under way and waits until its thread is idle (before the catalogue is
-    // written by someone else).
-    void waitUntilIdle();
-    void stopSearching();
-    ~CodeSearchPage() override;
-
 signals:
     void productRequested(int productId);
 
 private:
     void buildOwnCodeSearch(QWidget* box);
     void buildCrossCodeSearch(QWidget* box);
+    void searchAsYouType();
     void search();
     void typed();
-    void foundWhileTyping(int request, const QStringList& texts, const QList<int>& tags);
-    void showHits(QStringList texts, std::vector<int> tags);
+    void foundWhileTyping(Kind kind, const QString& typed,
+                          const catalogue::CodeSearchResult& result);
+    void showHits(QList<catalogue::CodeHit> hits);
     void itemChosen(int row);
     void fitCodeColumns();
     // Card off, description empty, applicability, heading and link hidden.
@@ -79,19 +67,17 @@ private:
 
     Kind kind_;
     catalogue::Catalogue& catalogue_;
+    catalogue::CatalogueReader* reader_;
     QLineEdit* input_ = nullptr;
     QPushButton* searchButton_ = nullptr;
     QAbstractItemView* list_ = nullptr;
-    TagListModel* hits_ = nullptr;
+    CodeHitModel* hits_ = nullptr;
     QLabel* countLabel_ = nullptr;
     ProductCard* card_ = nullptr;
     QLabel* heading_ = nullptr;
     DataGrid* applicability_ = nullptr;
     QTimer* typingPause_ = nullptr;
-    QThread* searchThread_ = nullptr;
-    SearchWorker* searcher_ = nullptr;
     RecentSearches* recent_ = nullptr;
-    int request_ = 0;  // the newest search asked for; older answers are dropped
 };
 
 }  // namespace vexo::pages

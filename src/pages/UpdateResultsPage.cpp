@@ -1,12 +1,10 @@
 #include "pages/UpdateResultsPage.h"
 
 #include <QApplication>
-#include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
-#include <QThread>
 
-#include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueReader.h"
 #include "core/UserState.h"
 #include "db/Conn.h"
 #include "db/SqlError.h"
@@ -18,9 +16,10 @@
 
 namespace vexo::pages {
 
-UpdateResultsPage::UpdateResultsPage(catalogue::Catalogue& catalogue, UserState& userState,
+UpdateResultsPage::UpdateResultsPage(catalogue::Catalogue& catalogue,
+                                     catalogue::CatalogueReader* reader, UserState& userState,
                                      QWidget* parent)
-    : QWidget(parent), catalogue_(catalogue), userState_(userState) {
+    : QWidget(parent), catalogue_(catalogue), reader_(reader), userState_(userState) {
     setObjectName(QStringLiteral("PageUpdateResult"));
     title_ = new QLabel(QStringLiteral("Обновления каталога VEXO"), this);
     title_->setObjectName(QStringLiteral("Label5"));
@@ -42,25 +41,12 @@ UpdateResultsPage::UpdateResultsPage(catalogue::Catalogue& catalogue, UserState&
     attachCsvExport(grid_, QStringLiteral("Новые товары.csv"));
     connect(grid_, &HtmlTableGrid::anchorClicked, this,
             ui::guarded([this](const QString& anchor) { emit productRequested(anchor.toInt()); }));
-}
-
-UpdateResultsPage::~UpdateResultsPage() {
-    stopPrefetch();
-}
-
-void UpdateResultsPage::stopPrefetch() {
-    if (!prefetcher_)
-        return;
-    {
-        // Its result is of no use any more: break off its statement.
-        std::lock_guard<std::mutex> lock(prefetchControl_->mutex);
-        prefetchControl_->cancelled = true;
-        if (prefetchControl_->reader)
-            prefetchControl_->reader->interrupt();
+    if (reader_) {
+        connect(reader_, &catalogue::CatalogueReader::newProductsRead, this,
+                [this](const QString& updateKey, const QList<catalogue::NewProduct>& products) {
+                    prefetched_ = Prefetched{updateKey, products};
+                });
     }
-    prefetcher_->wait();
-    delete prefetcher_;
-    prefetcher_ = nullptr;
 }
 
 template <class Statement>
@@ -87,60 +73,16 @@ void UpdateResultsPage::rememberLatestSeen() {
         userState_.setSeenCatalogueUpdate(latest->key());
 }
 
-void UpdateResultsPage::prefetch(const ReaderFactory& openReader) {
-    if (prefetcher_)
-        return;
-    auto result = std::make_shared<Prefetched>();
-    prefetcher_ = QThread::create([openReader, result, control = prefetchControl_] {
-        std::unique_ptr<db::Conn> reader;
-        try {
-            reader = openReader();
-            {
-                std::lock_guard<std::mutex> lock(control->mutex);
-                if (control->cancelled)
-                    return;
-                control->reader = reader.get();
-            }
-            // The interrupt alone misses a statement that starts after it.
-            reader->setCancelFlag(&control->cancelled);
-            catalogue::Catalogue catalogue(*reader);
-            const auto latest = catalogue.latestCatalogueUpdate();
-            result->products = catalogue.newProducts();
-            result->updateKey = latest ? latest->key() : QStringLiteral("-");
-        } catch (...) {
-            // Nothing prefetched: the list is read when it is shown, and an error shows then.
-            result->updateKey.clear();
-        }
-        std::lock_guard<std::mutex> lock(control->mutex);
-        control->reader = nullptr;
-    });
-    connect(prefetcher_, &QThread::finished, this, [this, result, thread = prefetcher_] {
-        if (prefetcher_ != thread)
-            return;  // stopped, and its thread deleted, meanwhile
-        if (!result->updateKey.isEmpty())
-            prefetched_ = result;
-        prefetcher_->deleteLater();
-        prefetcher_ = nullptr;
-    });
-    prefetcher_->start(QThread::LowPriority);
-}
-
-void UpdateResultsPage::waitForPrefetch() {
-    if (!prefetcher_)
-        return;
-    prefetcher_->wait();
-    // Take its result now rather than when the finished signal comes round.
-    QCoreApplication::sendPostedEvents(this);
-}
-
 void UpdateResultsPage::invalidate() {
-    waitForPrefetch();
+    // A read under way is for the update it names, which a later one no longer is.
     shownKey_.clear();
     prefetched_.reset();
 }
 
 void UpdateResultsPage::showResults() {
-    waitForPrefetch();
+    // A read under way is nearly done: its answer comes sooner than a read of our own.
+    if (reader_)
+        reader_->settle();
     if (!catalogueWritable())
         rememberLatestSeen();
     else if (!markSeen([this] { catalogue_.markLatestCatalogueUpdateSeen(); }))

@@ -1,14 +1,9 @@
 #pragma once
 
 #include <QWidget>
-#include <atomic>
-#include <functional>
-#include <memory>
-#include <mutex>
+#include <optional>
 
 #include "catalogue/Catalogue.h"
-
-class QThread;
 
 class QLabel;
 
@@ -16,8 +11,8 @@ namespace vexo {
 class UserState;
 }
 
-namespace vexo::db {
-class Conn;
+namespace vexo::catalogue {
+class CatalogueReader;
 }
 
 namespace vexo::pages {
@@ -30,9 +25,11 @@ class UpdateResultsPage : public QWidget {
     Q_OBJECT
 public:
     // A catalogue that cannot be written (a read-only program folder) keeps nothing of what the
-    // user has seen; the user's own state does.
-    UpdateResultsPage(catalogue::Catalogue& catalogue, UserState& userState, QWidget* parent);
-    ~UpdateResultsPage() override;
+    // user has seen; the user's own state does. With a reader, the new products read in the
+    // background are taken, so that the list shows at once when asked for (its query reads the
+    // whole applicability table).
+    UpdateResultsPage(catalogue::Catalogue& catalogue, catalogue::CatalogueReader* reader,
+                      UserState& userState, QWidget* parent);
 
     // Marks the latest catalogue update as seen and lists its new products. When the mark cannot
     // be written the user is told ("SQL Error: ...") and the page keeps what it showed.
@@ -41,15 +38,6 @@ public:
     // list, No marks the update as seen.
     void offerNewProducts();
 
-    // Reads the new products on another connection in the background, so that the list shows
-    // at once when asked for (its query reads the whole applicability table).
-    using ReaderFactory = std::function<std::unique_ptr<db::Conn>()>;
-    void prefetch(const ReaderFactory& openReader);
-    // Waits until a background read has finished (before anyone writes to the catalogue).
-    void waitForPrefetch();
-    // Breaks off the background read and waits for its thread (the window is closing); nothing
-    // is read in the background after it.
-    void stopPrefetch();
     // The catalogue has changed: the list is built anew when next shown.
     void invalidate();
 
@@ -66,19 +54,14 @@ private:
     void rememberLatestSeen();
     void fill(const QList<catalogue::NewProduct>& products);
 
-    // What a background read found, for the catalogue update it read it for.
+    // What the background read found, for the catalogue update it read it for.
     struct Prefetched {
         QString updateKey;
         QList<catalogue::NewProduct> products;
     };
-    // The background read's connection, so that closing the window need not wait for it.
-    struct PrefetchControl {
-        std::mutex mutex;
-        std::atomic<bool> cancelled = false;
-        db::Conn* reader = nullptr;
-    };
 
     catalogue::Catalogue& catalogue_;
+    catalogue::CatalogueReader* reader_;
     UserState& userState_;
     QLabel* title_;
     QLabel* emptyNotice_;
@@ -86,9 +69,7 @@ private:
     // The list is kept (with its scroll position) while the catalogue update it shows is the
     // latest; "" when it has to be built.
     QString shownKey_;
-    std::shared_ptr<Prefetched> prefetched_;
-    QThread* prefetcher_ = nullptr;
-    std::shared_ptr<PrefetchControl> prefetchControl_ = std::make_shared<PrefetchControl>();
+    std::optional<Prefetched> prefetched_;
 };
 
 }  // namespace vexo::pages

@@ -123,7 +123,8 @@ catalogue::Catalogue* LookupTest::catalogue = nullptr;
 TEST_F(LookupTest, CodesAnswerAsThePageDoesInBothOutputs) {
     const QString code =
         scalar(QStringLiteral("select name from products order by id limit 1")).toString().left(6);
-    const QList<catalogue::CodeHit> expected = catalogue->searchCodes(code);
+    const QList<catalogue::CodeHit> expected =
+        catalogue->searchCodes(catalogue::SearchKind::OwnCode, code).hits;
     ASSERT_FALSE(expected.isEmpty());
 
     const Outcome text = lookup({plain(), QStringLiteral("--code"), QStringLiteral(" ") + code});
@@ -155,7 +156,7 @@ TEST_F(LookupTest, CrossCodesAndTheOwnCodeFallBack) {
     EXPECT_EQ(json.rc, 0) << json.err.toStdString();
     const QJsonObject o = json.json();
     EXPECT_FALSE(o[QStringLiteral("ownCodes")].toBool());
-    const auto expected = catalogue->searchCrossCodes(catalogue::normaliseCrossInput(code));
+    const auto expected = catalogue->searchCodes(catalogue::SearchKind::CrossCode, code);
     ASSERT_EQ(o[QStringLiteral("hits")].toArray().size(), expected.hits.size());
     EXPECT_EQ(o[QStringLiteral("hits")].toArray()[0][QStringLiteral("productId")].toInt(),
               expected.hits[0].productId);

@@ -106,7 +106,7 @@ LookupAnswer codes(catalogue::Catalogue& c, const QString& typed) {
         throw Error(QStringLiteral("the code is empty"));
     LookupAnswer a;
     QJsonArray products;
-    for (const catalogue::CodeHit& h : c.searchCodes(input)) {
+    for (const catalogue::CodeHit& h : c.searchCodes(catalogue::SearchKind::OwnCode, input).hits) {
         products.append(
             QJsonObject{{QStringLiteral("id"), h.productId}, {QStringLiteral("code"), h.code}});
         a.text += line({QString::number(h.productId), h.code});
@@ -123,11 +123,10 @@ LookupAnswer codes(catalogue::Catalogue& c, const QString& typed) {
 LookupAnswer cross(catalogue::Catalogue& c, const QString& typed) {
     if (catalogue::trimInput(typed).isEmpty())
         throw Error(QStringLiteral("the code is empty"));
-    const QString input = catalogue::normaliseCrossInput(typed);
-    const catalogue::CrossSearchResult r = c.searchCrossCodes(input);
+    const catalogue::CodeSearchResult r = c.searchCodes(catalogue::SearchKind::CrossCode, typed);
     LookupAnswer a;
     QJsonArray hits;
-    for (const catalogue::CrossHit& h : r.hits) {
+    for (const catalogue::CodeHit& h : r.hits) {
         hits.append(QJsonObject{{QStringLiteral("crossCode"), h.crossCode},
                                 {QStringLiteral("brand"), h.brand},
                                 {QStringLiteral("code"), h.code},
@@ -135,12 +134,12 @@ LookupAnswer cross(catalogue::Catalogue& c, const QString& typed) {
         a.text += line({h.crossCode, h.brand, h.code, QString::number(h.productId)});
     }
     a.found = static_cast<int>(hits.size());
-    a.json = {
-        {QStringLiteral("query"), QJsonObject{{QStringLiteral("kind"), QStringLiteral("cross")},
-                                              {QStringLiteral("text"), input}}},
-        {QStringLiteral("found"), a.found},
-        {QStringLiteral("ownCodes"), r.ownCodes},
-        {QStringLiteral("hits"), hits}};
+    a.json = {{QStringLiteral("query"),
+               QJsonObject{{QStringLiteral("kind"), QStringLiteral("cross")},
+                           {QStringLiteral("text"), catalogue::normaliseCrossInput(typed)}}},
+              {QStringLiteral("found"), a.found},
+              {QStringLiteral("ownCodes"), r.ownCodes},
+              {QStringLiteral("hits"), hits}};
     return a;
 }
 

@@ -6,7 +6,7 @@ namespace vexo::pages {
 
 // The item roles of every model and delegate of the pages.
 enum ItemRole : int {
-    TagRole = Qt::UserRole,  // the item's integer tag: a product id
+    ProductIdRole = Qt::UserRole,  // the product an item stands for
     HtmlRole,                // the display text is HTML
     WrapRole,                // the HTML wraps to the cell's width
     FrameRole,               // the cell is framed in #999999

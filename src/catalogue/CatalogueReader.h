@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <memory>
+
+#include "catalogue/Catalogue.h"
+
+class QThread;
+
+namespace vexo::db {
+class Conn;
+}
+
+namespace vexo::catalogue {
+
+// The catalogue's reads that run in the background, so that the window never waits for them:
+// the code searches as the user types, and the new products of the latest update. It owns one
+// thread with one read-only connection of its own and one Catalogue on it (so statements stay
+// prepared), and answers by typed signals on the thread that owns it.
+//
+// A newer search of a kind makes an older one pointless: it is dropped before it starts, broken
+// off while it runs, and its answer never arrives. A search also breaks off the new-products
+// read, which runs again after it: typing never waits for the background.
+class CatalogueReader : public QObject {
+    Q_OBJECT
+public:
+    using ConnectionFactory = std::function<std::unique_ptr<db::Conn>()>;
+
+    // The connection is opened on the reader's thread when it is first needed.
+    explicit CatalogueReader(ConnectionFactory openConnection, QObject* parent = nullptr);
+    // Stops.
+    ~CatalogueReader() override;
+
+    void searchCodes(SearchKind kind, const QString& typed);
+    // Forgets the search of a kind that waits or runs (the page searched for itself).
+    void dropSearch(SearchKind kind);
+    void readNewProducts();
+
+    // Waits until everything asked for has been answered, and delivers those answers now.
+    void settle();
+    // Before another connection writes to the catalogue: breaks off what runs and waits until
+    // the thread is idle. What is asked meanwhile waits for resume().
+    void pause();
+    void resume();
+    // Breaks off what runs and ends the thread (the window is closing); nothing is read after.
+    void stop();
+
+signals:
+    void codesFound(catalogue::SearchKind kind, const QString& typed,
+                    const catalogue::CodeSearchResult& result);
+    // The new products of the update named by `updateKey` (UpdateRecord::key(), "-" when there
+    // is no catalogue update).
+    void newProductsRead(const QString& updateKey, const QList<catalogue::NewProduct>& products);
+
+private:
+    class Worker;
+    void wake();
+
+    std::shared_ptr<Worker> worker_;
+    QThread* thread_;
+    QObject* onThread_;
+};
+
+}  // namespace vexo::catalogue
