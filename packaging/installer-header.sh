@@ -18,6 +18,7 @@ payload_sha256='@PAYLOAD_SHA256@'
 self=$0
 prefix=
 remove_self=false
+result=
 stage=
 
 say() { printf 'vexosetup: %s\n' "$*"; }
@@ -28,9 +29,10 @@ fail() {
 usage() {
     cat <<USAGE
 Установка программы «Каталог VEXO» $version для текущего пользователя.
-Использование: $self [--prefix КАТАЛОГ] [--remove-self]
+Использование: $self [--prefix КАТАЛОГ] [--remove-self] [--result ФАЙЛ]
   --prefix КАТАЛОГ  установить в КАТАЛОГ вместо ~/.local
   --remove-self     удалить этот файл по окончании
+  --result ФАЙЛ     записать в ФАЙЛ код завершения установки (0 — установлено)
   --version         показать версию программы в этом файле
 USAGE
 }
@@ -50,6 +52,11 @@ while [ $# -gt 0 ]; do
         remove_self=true
         shift
         ;;
+    --result)
+        [ $# -ge 2 ] || fail "--result: не указан файл"
+        result=$2
+        shift 2
+        ;;
     --version)
         printf '%s\n' "$version"
         exit 0
@@ -65,11 +72,17 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-cleanup() {
+# The program that started the installation reads the outcome at its next start: the exit status,
+# written whole (a rename) however the installation ended, before this file goes.
+finish() {
+    status=$?
+    if [ -n "$result" ] && printf '%s\n' "$status" 2>/dev/null >"$result.new"; then
+        mv -f -- "$result.new" "$result" 2>/dev/null || :
+    fi
     if [ -n "$stage" ]; then rm -rf -- "$stage"; fi
     if $remove_self; then rm -f -- "$self"; fi
 }
-trap cleanup EXIT
+trap finish EXIT
 trap 'exit 1' HUP INT TERM
 
 [ -n "${HOME:-}" ] || fail "переменная HOME не задана"
@@ -82,6 +95,10 @@ else
     case $prefix in /*) ;; *) prefix=$(pwd)/$prefix ;; esac
     data_home=$prefix/share
 fi
+# The desktop entry cannot name a path with a line break: refused before anything is written.
+nl='
+'
+case $prefix$data_home in *"$nl"*) fail "путь установки содержит перевод строки: $prefix" ;; esac
 
 # Nothing is touched before the whole payload is known to be the one this header was made for.
 total=$(wc -c <"$self")
@@ -120,16 +137,20 @@ mv -T "$prefix/bin/.VexoCatalog.new" "$exe"
 
 # The desktop entry starts the program by its full path (the user's PATH need not hold it),
 # quoted as the desktop entry specification asks: \ " ` $ escaped for the quoting, every
-# backslash doubled again for the string, % doubled for the field codes.
-case $exe in *'
-'*) fail "путь установки содержит перевод строки" ;; esac
+# backslash doubled again for the string, % doubled for the field codes. GLib looks for the
+# entry's program before it turns %% back into % and drops an entry whose program it does not
+# find: a path with % is started through env, which it finds.
 quoted=$(printf '%s\n' "$exe" | sed -e 's/[\\"`$]/\\&/g' -e 's/\\/\\\\/g' -e 's/%/%%/g')
+case $exe in
+*%*) exec_line="env \"$quoted\"" ;;
+*) exec_line="\"$quoted\"" ;;
+esac
 apps=$data_home/applications
 mkdir -p "$apps"
 entry=$apps/$app_id.desktop
 while IFS= read -r line || [ -n "$line" ]; do
     case $line in
-    Exec=*) printf 'Exec="%s"\n' "$quoted" ;;
+    Exec=*) printf 'Exec=%s\n' "$exec_line" ;;
     TryExec=*) ;;
     *) printf '%s\n' "$line" ;;
     esac

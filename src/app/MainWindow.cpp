@@ -1,5 +1,6 @@
 #include "app/MainWindow.h"
 
+#include "app/InstallationReport.h"
 #include "app/SplashWindow.h"
 #include "app/UserCatalogue.h"
 
@@ -247,6 +248,7 @@ void MainWindow::buildUi() {
     newProductsTimer_->setSingleShot(true);
     connect(newProductsTimer_, &QTimer::timeout, this,
             [this] { ui::guarded([this] { updateResults_->offerNewProducts(); })(); });
+    installationReport_ = new InstallationReport(this, locations_.downloadDir, log_.get());
 
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
@@ -310,6 +312,7 @@ void MainWindow::showEvent(QShowEvent* e) {
     layoutMenuButtons();
     resetPages();
     newProductsTimer_->start();
+    installationReport_->start();
     reader_->readNewProducts();
 }
 

@@ -43,6 +43,7 @@ struct UpdateEnvironment;
 
 namespace vexo::app {
 
+class InstallationReport;
 
 // The single main window: it owns the catalogue connection, the diagnostic log and the pages,
 // and wires the pages together; the pages know nothing of each other or of this window.
@@ -138,6 +139,7 @@ private:
     pages::UpdateResultsPage* updateResults_ = nullptr;
     pages::StatusLine* statusLine_ = nullptr;
     QTimer* newProductsTimer_ = nullptr;
+    InstallationReport* installationReport_ = nullptr;
 };
 
 // Families installed on the system, read once (a private registration does not show in it).

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QUrl>
 
+#include "core/Paths.h"
+
 namespace vexo::settings {
 
 Distribution Distribution::defaults() {
@@ -85,7 +87,7 @@ Distribution Distribution::loadFile(const QString& file) {
             d.databasePassword = raw;
         else if (key == QLatin1String("installerpublickey"))
             d.installerPublicKey = value;
-        else if (key == QLatin1String("installerfilename") && isPlainFileName(value))
+        else if (key == QLatin1String("installerfilename") && isUsableInstallerFileName(value))
             d.installerFileName = value;
     }
     return d;
@@ -101,6 +103,16 @@ bool Distribution::isPlainFileName(const QString& name) {
         if (!ok)
             return false;
     }
+    return true;
+}
+
+bool Distribution::isUsableInstallerFileName(const QString& name) {
+    if (!isPlainFileName(name) ||
+        name.startsWith(QLatin1String(kCatalogueFileNamePrefix), Qt::CaseInsensitive))
+        return false;
+    for (const char* own : kProgramFileNames)
+        if (name.compare(QLatin1String(own), Qt::CaseInsensitive) == 0)
+            return false;
     return true;
 }
 

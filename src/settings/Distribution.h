@@ -18,13 +18,16 @@ struct Distribution {
     QByteArray databasePassword;  // the key of an encrypted catalogue file
     QString installerPublicKey;   // hex Ed25519 public key that signs installers
     // The installer's name on the update server and in the download folder: a plain file name
-    // (a value that is not one keeps the default).
+    // that none of the program's own files has (any other value keeps the default).
     QString installerFileName = defaultInstallerFileName();
 
     static QString defaultInstallerFileName() { return QStringLiteral("vexosetup_nodb.exe"); }
     // Letters, digits, ".", "_" and "-", not starting with "." or "-": safe in a URL, in a
     // path and in the server's configuration.
     static bool isPlainFileName(const QString& name);
+    // A plain file name that is not one of the program's own (core/Paths.h): the installer's
+    // download must neither replace such a file nor be cleaned up in its place.
+    static bool isUsableInstallerFileName(const QString& name);
 
     static Distribution defaults();
     // Reads programDir/distribution.ini over the defaults.

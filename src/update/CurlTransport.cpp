@@ -49,6 +49,7 @@ struct CurlHttpClient::Impl {
     int proxyPort = 0;
     QByteArray proxyUser;
     QByteArray proxyPassword;
+    settings::ProxySource proxySource = settings::ProxySource::None;
 };
 
 CurlHttpClient::CurlHttpClient(int stallMs) : d_(new Impl), stallMs_(stallMs) {
@@ -67,12 +68,21 @@ CurlHttpClient::~CurlHttpClient() {
     delete d_;
 }
 
-void CurlHttpClient::setProxy(const QString& host, int port, const QString& user,
-                              const QString& password) {
-    d_->proxyHost = host;
-    d_->proxyPort = port;
-    d_->proxyUser = user.toUtf8();
-    d_->proxyPassword = password.toUtf8();
+void CurlHttpClient::setProxy(const settings::EffectiveProxy& proxy) {
+    d_->proxyPassword.fill('\0');
+    if (!proxy.useProxy) {
+        d_->proxyHost.clear();
+        d_->proxyPort = 0;
+        d_->proxyUser.clear();
+        d_->proxyPassword.clear();
+        d_->proxySource = settings::ProxySource::None;
+        return;
+    }
+    d_->proxyHost = proxy.host;
+    d_->proxyPort = proxy.port;
+    d_->proxyUser = proxy.username.toUtf8();
+    d_->proxyPassword = proxy.password.toUtf8();
+    d_->proxySource = proxy.source;
 }
 
 void CurlHttpClient::abort() {
@@ -221,6 +231,11 @@ HttpResponse CurlHttpClient::get(const QString& url, qint64 maxBodyBytes) {
     // An empty proxy string is a direct connection, whatever the environment says.
     curl_easy_setopt(h, CURLOPT_PROXY, proxy.constData());
     if (!proxy.isEmpty()) {
+        // libcurl applies no_proxy from the environment to any proxy unless told otherwise: an
+        // empty list overrides the variables, so that a proxy the user or the desktop chose
+        // carries every request. A proxy taken from the environment keeps its exclusions.
+        if (d_->proxySource != settings::ProxySource::Environment)
+            curl_easy_setopt(h, CURLOPT_NOPROXY, "");
         curl_easy_setopt(h, CURLOPT_PROXYPORT, static_cast<long>(d_->proxyPort));
         curl_easy_setopt(h, CURLOPT_PROXYTYPE, CURLPROXY_HTTP);
         // The user's name and password answer Basic or Digest: a proxy that also offers NTLM

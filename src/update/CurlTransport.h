@@ -20,8 +20,7 @@ public:
     CurlHttpClient(const CurlHttpClient&) = delete;
     CurlHttpClient& operator=(const CurlHttpClient&) = delete;
 
-    void setProxy(const QString& host, int port, const QString& user,
-                  const QString& password) override;
+    void setProxy(const settings::EffectiveProxy& proxy) override;
     void setProgressHandler(std::function<void(qint64)> handler) override {
         progress_ = std::move(handler);
     }

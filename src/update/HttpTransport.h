@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/Error.h"
+#include "settings/ProxySettings.h"
 
 namespace vexo::update {
 
@@ -69,9 +70,10 @@ class HttpClient {
 public:
     virtual ~HttpClient() = default;
 
-    // An empty host means a direct connection (proxy variables of the environment are ignored).
-    virtual void setProxy(const QString& host, int port, const QString& user,
-                          const QString& password) = 0;
+    // The proxy of the requests and where it came from; none (useProxy false) is a direct
+    // connection. The environment's exclusions (no_proxy) apply only to a proxy taken from the
+    // environment: a proxy the user or the desktop chose carries every request.
+    virtual void setProxy(const settings::EffectiveProxy& proxy) = 0;
     // Bytes of the body received so far, reported on the requesting thread.
     virtual void setProgressHandler(std::function<void(qint64)> handler) = 0;
     // GET with a body of at most maxBodyBytes; throws the errors above. Statuses below 400 are

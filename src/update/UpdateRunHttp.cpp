@@ -25,10 +25,7 @@ void UpdateRun::setupProxy() {
     proxy.ProxyAuto = true;
     const settings::EffectiveProxy p =
         settings::ResolveEffectiveProxy(env_.settingsDir, proxy, env_.systemProxy);
-    if (p.useProxy)
-        http_->setProxy(p.host, p.port, p.username, p.password);
-    else
-        http_->setProxy(QString(), 0, QString(), QString());
+    http_->setProxy(p);
     const QString title = QStringLiteral("THTTPThread::SetupProxy");
     log(title, proxy.UseProxy ? QStringLiteral("UseProxy=true") : QStringLiteral("UseProxy=false"));
     log(title,

@@ -1,6 +1,9 @@
 #include <QFile>
 #include <QSaveFile>
+#include <string_view>
 
+#include "core/Paths.h"
+#include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
 #include "db/Query.h"
 #include "import/ImportHost.h"
@@ -14,6 +17,10 @@
 namespace vexo::update {
 
 namespace {
+
+// The installer's name is kept off the catalogue's files by the core's copy of its name.
+static_assert(std::string_view(db::kCatalogueFileName) ==
+              std::string_view(kCatalogueFileNamePrefix));
 
 // A check answer is a line of a few tokens; anything longer is not one.
 constexpr qint64 kCheckBodyLimit = 4096;

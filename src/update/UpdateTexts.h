@@ -11,9 +11,9 @@ inline QString executeTitle() {
     return QStringLiteral("THTTPThread::Execute");
 }
 // The installer's name on the update server and in the download folder, as the distribution
-// names it for this platform.
+// names it for this platform; never one of the program's own files.
 inline QString installerName(const settings::Distribution& dist) {
-    return settings::Distribution::isPlainFileName(dist.installerFileName)
+    return settings::Distribution::isUsableInstallerFileName(dist.installerFileName)
                ? dist.installerFileName
                : settings::Distribution::defaultInstallerFileName();
 }

@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRandomGenerator>
+#include <QStandardPaths>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -19,6 +20,7 @@
 #include "ServerFixture.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
+#include "core/Locations.h"
 #include "core/StartProgram.h"
 #include "db/Conn.h"
 #include "db/Query.h"
@@ -126,7 +128,9 @@ TEST(SelfUpdate, AnInstallerRunsFromANameOfItsOwnWithItsArguments) {
     const QFileInfo self(args[0]);
     EXPECT_EQ(self.absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
     EXPECT_TRUE(self.fileName().startsWith(QLatin1Char('.'))) << args[0].toStdString();
-    EXPECT_EQ(args.mid(1, args.size() - 2), QStringList{QStringLiteral("--remove-self")});
+    EXPECT_EQ(args.mid(1, args.size() - 2),
+              QStringList({QStringLiteral("--remove-self"), QStringLiteral("--result"),
+                           QDir(dir.path()).filePath(QStringLiteral("vexosetup.result"))}));
 }
 
 TEST(SelfUpdate, AFileThatCannotRunIsReportedAndLeavesNothingBehind) {
@@ -157,13 +161,18 @@ TEST(SelfUpdate, AFileThatCannotRunIsReportedAndLeavesNothingBehind) {
 // The installer the project builds, run as a user would run it.
 class InstallerScriptTest : public ::testing::Test {
 protected:
-    Ran install(const QString& file) {
+    // Installs for a user whose home is `userHome` (the test's home when empty).
+    Ran install(const QString& file, const QString& userHome = {}, const QString& dataHome = {},
+                const QStringList& args = {}) {
         QFile::setPermissions(
             file, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), home.path());
-        env.remove(QStringLiteral("XDG_DATA_HOME"));
-        return run(file, {}, env);
+        env.insert(QStringLiteral("HOME"), userHome.isEmpty() ? home.path() : userHome);
+        if (dataHome.isEmpty())
+            env.remove(QStringLiteral("XDG_DATA_HOME"));
+        else
+            env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+        return run(file, args, env);
     }
     QString copyOfInstaller(const QByteArray& bytes) {
         const QString file = work.file(QStringLiteral("setup-%1.run").arg(++copies));
@@ -218,6 +227,79 @@ TEST_F(InstallerScriptTest, ADamagedInstallerChangesNothingAndAGoodOneSwitchesOv
     const Ran version =
         run(home.file(QStringLiteral(".local/bin/VexoCatalog")), {QStringLiteral("--version")});
     EXPECT_EQ(version.out, "VexoCatalog " + kVersion.toUtf8() + '\n');
+}
+
+// A path with a line break cannot be named in the desktop entry: the installer says so before it
+// writes anything, and an earlier installation stays the current one.
+TEST_F(InstallerScriptTest, APathWithALineBreakIsRefusedBeforeAnythingChanges) {
+    const QByteArray good = readAll(kInstaller);
+    const QString odd = home.file(QStringLiteral("a\nb"));
+    struct Case {
+        const char* name;
+        QString userHome, dataHome, prefix;
+    };
+    const Case cases[] = {
+        {"the home", odd, {}, {}},
+        {"the data folder", home.path(), odd + QStringLiteral("/share"), {}},
+        {"the prefix", home.path(), {}, odd + QStringLiteral("/usr")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString prefix =
+            c.prefix.isEmpty() ? c.userHome + QStringLiteral("/.local") : c.prefix;
+        // An earlier installation under that prefix.
+        const QString lib = prefix + QStringLiteral("/lib/vexo-catalog");
+        ASSERT_TRUE(QDir().mkpath(lib + QStringLiteral("/0.9-old/bin")));
+        QFile::remove(lib + QStringLiteral("/current"));
+        ASSERT_TRUE(QFile::link(QStringLiteral("0.9-old"), lib + QStringLiteral("/current")));
+        const QStringList before =
+            QDir(lib).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const Ran r = install(
+            copyOfInstaller(good), c.userHome, c.dataHome,
+            c.prefix.isEmpty() ? QStringList() : QStringList{QStringLiteral("--prefix"), c.prefix});
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_TRUE(QString::fromUtf8(r.err).contains(QStringLiteral("перевод строки")))
+            << r.err.toStdString();
+        EXPECT_EQ(QFileInfo(lib + QStringLiteral("/current")).symLinkTarget(),
+                  lib + QStringLiteral("/0.9-old"));
+        EXPECT_EQ(QDir(lib).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  before);
+        EXPECT_FALSE(QFileInfo(prefix + QStringLiteral("/bin/VexoCatalog")).isSymLink());
+    }
+}
+
+// GLib looks for the program of a desktop entry before it turns "%%" back into "%", and drops an
+// entry it cannot start: a home with "%" still gets a menu entry that GLib takes and that
+// starts the program installed there.
+TEST_F(InstallerScriptTest, APercentInThePathGivesAnEntryGLibTakes) {
+    const QString userHome = home.file(QStringLiteral("50%off"));
+    ASSERT_TRUE(QDir().mkpath(userHome));
+    const Ran r = install(copyOfInstaller(readAll(kInstaller)), userHome);
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QString exe = userHome + QStringLiteral("/.local/bin/VexoCatalog");
+    EXPECT_EQ(run(exe, {QStringLiteral("--version")}).out,
+              "VexoCatalog " + kVersion.toUtf8() + '\n');
+    const QString apps = userHome + QStringLiteral("/.local/share/applications");
+    const QString entry =
+        apps + QStringLiteral("/") + QStringLiteral(VEXO_APP_ID) + QStringLiteral(".desktop");
+    const QByteArray text = readAll(entry);
+    QByteArray escaped = exe.toUtf8();
+    escaped.replace("%", "%%");
+    EXPECT_TRUE(text.contains("\nExec=env \"" + escaped + "\"\n")) << text.toStdString();
+    const Ran valid = run(QStringLiteral("desktop-file-validate"), {entry});
+    EXPECT_EQ(valid.exitCode, 0) << valid.out.toStdString() << valid.err.toStdString();
+    const QString gio = QStandardPaths::findExecutable(QStringLiteral("gio"));
+    if (gio.isEmpty())
+        GTEST_SKIP() << "no gio here to read the entry as GLib does";
+    // GLib's reader: making the entry a handler loads it, and fails when GLib drops it.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), userHome + QStringLiteral("/.local/share"));
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), work.file(QStringLiteral("config")));
+    const Ran loaded = run(gio,
+                           {QStringLiteral("mime"), QStringLiteral("application/x-vexo-test"),
+                            QStringLiteral(VEXO_APP_ID) + QStringLiteral(".desktop")},
+                           env);
+    EXPECT_EQ(loaded.exitCode, 0) << loaded.err.toStdString();
 }
 
 // The whole way: vexo-admin publishes the project's installer, signed; the real main window's
@@ -305,6 +387,29 @@ TEST(SelfUpdate, TheUpdateRunInstallsThePublishedInstallerForTheUser) {
     qputenv("HOME", oldHome);
     qputenv("XDG_DATA_HOME", oldData);
     ASSERT_TRUE(ended) << log.toStdString();
+    EXPECT_EQ(readAll(downloads + QStringLiteral("vexosetup.result")), "0\n");
+
+    // The next start forgets an installation that went well, without a word.
+    QStringList later;
+    ui::MessageBox::setHook([&](const ui::MessageBox::Request& r) {
+        later << r.text;
+        return QMessageBox::Ok;
+    });
+    Locations where = Locations::portable(program.path());
+    where.downloadDir = downloads;
+    app::MainWindow::Options next;
+    next.locations = where;
+    auto again = std::make_unique<app::MainWindow>(next);
+    again->show();
+    auto* report = again->findChild<QTimer*>(QStringLiteral("InstallationReportTimer"));
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !report->isActive(); }, 20000));
+    ui::MessageBox::clearHook();
+    again.reset();
+    for (const QString& text : later)
+        EXPECT_FALSE(text.contains(QStringLiteral("обновление программы"))) << text.toStdString();
+    EXPECT_FALSE(QFile::exists(downloads + QStringLiteral("vexosetup.pending")));
+    EXPECT_FALSE(QFile::exists(downloads + QStringLiteral("vexosetup.result")));
 
     const Ran version =
         run(home.file(QStringLiteral(".local/bin/VexoCatalog")), {QStringLiteral("--version")});

@@ -33,6 +33,7 @@
 #include "settings/ProxySettings.h"
 #include "settings/ui/ProxyDialogs.h"
 #include "ui/MessageBox.h"
+#include "ui/RichText.h"
 #include "update/CurlTransport.h"
 #include "update/InstallerSignature.h"
 #include "update/UpdateRules.h"
@@ -405,7 +406,7 @@ protected:
         EXPECT_FALSE(timedOut) << "the run did not end within " << boundMs << " ms";
     }
     void capture(UpdateWindow* w) {
-        infoText = control<QLabel>(*w, "InfoLabel")->text();
+        infoText = control<ui::RichTextLabel>(*w, "InfoLabel")->text();
         statusText = control<QLabel>(*w, "UpdInfo")->text();
         progressMax = control<QProgressBar>(*w, "ProgressBar1")->maximum();
     }
@@ -1338,9 +1339,14 @@ TEST(CurlTransport, ProxyChallengesNameEveryOfferedSchemeAndBasicAnswersThem) {
     itest::RawHttpServer origin(
         QMap<QByteArray, itest::RawReply>{{"/x", itest::RawReply::once(okResponse("hello"))}});
     const QString url = origin.url(QStringLiteral("/x"));
+    auto viaSquid = [&](const QString& user, const QString& password) {
+        const QString host = QStringLiteral("127.0.0.1");
+        const auto manual = settings::ProxySource::Manual;
+        return settings::EffectiveProxy{true, host, squid.port(), user, password, manual};
+    };
     {
         update::CurlHttpClient client(10000);
-        client.setProxy(QStringLiteral("127.0.0.1"), squid.port(), {}, {});
+        client.setProxy(viaSquid({}, {}));
         try {
             client.get(url, 4096);
             ADD_FAILURE() << "the proxy let an anonymous request through";
@@ -1351,8 +1357,7 @@ TEST(CurlTransport, ProxyChallengesNameEveryOfferedSchemeAndBasicAnswersThem) {
         }
     }
     update::CurlHttpClient client(10000);
-    client.setProxy(QStringLiteral("127.0.0.1"), squid.port(), itest::kProxyUser,
-                    itest::kProxyPassword);
+    client.setProxy(viaSquid(itest::kProxyUser, itest::kProxyPassword));
     const QByteArray before = squid.accessLog();
     EXPECT_EQ(client.get(url, 4096).body, "hello");
     bool asUser = false;

@@ -400,6 +400,11 @@ QString RawHttpServer::url(const QString& path) const {
     return QStringLiteral("http://127.0.0.1:%1%2").arg(port_).arg(path);
 }
 
+QList<QByteArray> RawHttpServer::received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+}
+
 void RawHttpServer::reply(int fd, const RawReply& r) {
     switch (r.mode) {
         case RawReply::Mode::Once:
@@ -447,6 +452,10 @@ void RawHttpServer::serve() {
             request.append(buf, n);
         }
         ++requests_;
+        {
+            std::lock_guard lock(mutex_);
+            received_.append(request.left(request.indexOf("\r\n\r\n")));
+        }
         const QByteArray line = request.left(request.indexOf("\r\n"));
         RawReply r = RawReply::once(
             "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 
 class QProcess;
@@ -145,6 +147,9 @@ public:
     int port() const { return port_; }
     QString url(const QString& path) const;
     int requests() const { return requests_.load(); }
+    // The request line and headers of each request, in order: what a proxy added to the ones it
+    // passed on shows there.
+    QList<QByteArray> received() const;
 
 private:
     void serve();
@@ -155,6 +160,8 @@ private:
     int port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<int> requests_{0};
+    mutable std::mutex mutex_;
+    QList<QByteArray> received_;
     std::thread thread_;
 };
 

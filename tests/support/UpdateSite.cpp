@@ -105,10 +105,11 @@ QString UpdateSite::nginxServerBody() const {
 class ScriptedClient : public update::HttpClient {
 public:
     explicit ScriptedClient(std::shared_ptr<ScriptedServer> server) : server_(std::move(server)) {}
-    void setProxy(const QString& host, int port, const QString& user, const QString&) override {
-        host_ = host;
-        port_ = port;
-        user_ = user;
+    void setProxy(const settings::EffectiveProxy& proxy) override {
+        host_ = proxy.host;
+        port_ = proxy.port;
+        user_ = proxy.username;
+        source_ = proxy.source;
     }
     void setProgressHandler(std::function<void(qint64)> handler) override {
         progress_ = std::move(handler);
@@ -118,7 +119,7 @@ public:
             throw update::HttpNotConnected(QStringLiteral("Not connected."));
         const QString resource = QUrl(url).fileName();
         const ScriptedServer::Reply reply =
-            server_->replyFor(resource, {resource, maxBodyBytes, host_, port_, user_});
+            server_->replyFor(resource, {resource, maxBodyBytes, host_, port_, user_, source_});
         if (reply.before)
             reply.before();
         if (aborted_)
@@ -146,6 +147,7 @@ private:
     std::atomic<bool> aborted_{false};
     QString host_, user_;
     int port_ = 0;
+    settings::ProxySource source_ = settings::ProxySource::None;
 };
 
 namespace {

@@ -77,6 +77,7 @@ public:
         QString proxyHost;
         int proxyPort;
         QString proxyUser;
+        settings::ProxySource proxySource;
     };
 
     void set(const QString& resource, Reply reply);

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "core/Error.h"
 #include "platform/Ansi.h"
+#include "settings/Distribution.h"
 #include "settings/IniFile.h"
 
 using namespace vexo;
@@ -237,6 +238,48 @@ TEST_F(IniTest, FailedWriteNamesTheFile) {
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(blocked)) << e.message().toStdString();
     }
+}
+
+// In an installed program the download folder is the catalogue's own folder: an installer named
+// like one of the program's files would replace that file, or be removed with it as a leftover.
+TEST(DistributionTest, TheInstallersNameIsNoneOfTheProgramsOwnFiles) {
+    const QString fallback = Distribution::defaultInstallerFileName();
+    const char* refused[] = {
+        "vexo.db",          "VEXO.DB",           "Vexo.Db",
+        "vexo.db-journal",  "vexo.db-wal",       "VEXO.DB-SHM",
+        "vexo.db.bak",      "vexo.db.bak.1",     "vexo.db.bak-20240101",
+        "vexo.dbx",         "__debug.txt",       "__DEBUG.TXT",
+        "VexoCatalog.ini",  "vexocatalog.INI",   "distribution.ini",
+        "state.ini",        "State.Ini",         "protect.key",
+        "PROTECT.KEY",      "vexosetup.log",     "VexoSetup.Log",
+        "vexosetup.result", "vexosetup.pending", "VexoCatalog",
+        "vexocatalog.ttf",
+    };
+    const char* accepted[] = {
+        "vexosetup_nodb.exe", "vexosetup_linux.run", "vexo.run",      "vexo.d",
+        "vexo-db.run",        "my-vexo.db",          "state.ini.run", "protect.key.run",
+        "vexosetup.log.run",  "VexoCatalog.run",     "debug.txt",     "vexo_db",
+    };
+    test::TempDir dir;
+    auto loaded = [&](const char* name) {
+        test::writeFile(dir.file(QStringLiteral("distribution.ini")),
+                        QByteArray("InstallerFileName=") + name + '\n');
+        return Distribution::load(dir.path()).installerFileName;
+    };
+    for (const char* name : refused) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(Distribution::isUsableInstallerFileName(QString::fromLatin1(name)));
+        EXPECT_EQ(loaded(name), fallback);
+    }
+    for (const char* name : accepted) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(Distribution::isUsableInstallerFileName(QString::fromLatin1(name)));
+        EXPECT_EQ(loaded(name), QString::fromLatin1(name));
+    }
+    EXPECT_TRUE(Distribution::isUsableInstallerFileName(fallback));
+    // The rules of a plain name still hold.
+    EXPECT_FALSE(Distribution::isUsableInstallerFileName(QStringLiteral("../vexo.run")));
+    EXPECT_FALSE(Distribution::isUsableInstallerFileName(QStringLiteral(".vexosetup-abc")));
 }
 
 TEST(AnsiTest, Windows1251TableMatchesIcu) {

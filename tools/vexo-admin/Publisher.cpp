@@ -467,7 +467,9 @@ void publish(const PublishOptions& o) {
             QStringLiteral("vexodb_v2.gzc"),       QStringLiteral("vexodb_media_v2.gzc"),
             QStringLiteral("vexodb_check_v2.php"), QStringLiteral("vexodb_media_check_v2.php"),
             QStringLiteral("vexoapp_check.php"),   QStringLiteral("nginx-vexo.conf")};
-        if (!settings::Distribution::isPlainFileName(o.installerName) ||
+        // Nor may it take a name the program keeps for its own files: the program would not
+        // download it under that name.
+        if (!settings::Distribution::isUsableInstallerFileName(o.installerName) ||
             kSiteFiles.contains(o.installerName))
             fail(QStringLiteral("The installer's name must be a plain file name of its own"));
         QFile f(o.installer);
