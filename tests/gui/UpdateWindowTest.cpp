@@ -20,6 +20,7 @@
 #include "db/SqlError.h"
 #include "settings/ui/ProxyDialogs.h"
 #include "ui/MessageBox.h"
+#include "ui/RichText.h"
 #include "update/UpdateWorker.h"
 #include "update/ui/UpdateWindow.h"
 
@@ -37,6 +38,11 @@ T* control(QWidget& window, const char* name) {
 }
 
 const qint64 kVerTs = 1718000000;
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 class UpdateWindowTest : public ::testing::Test {
 protected:
@@ -128,7 +134,7 @@ TEST_F(UpdateWindowTest, WhatTheWorkerReportsDrivesTheControls) {
     emit w->statusChanged(QStringLiteral("Проверка"));
     emit w->buttonCaptionChanged(QStringLiteral("Прервать"));
     deliver();
-    EXPECT_EQ(control<QLabel>(form, "InfoLabel")->text(), QStringLiteral("a<br>b<br>"));
+    EXPECT_EQ(control<ui::RichTextLabel>(form, "InfoLabel")->text(), QStringLiteral("a<br>b<br>"));
     EXPECT_EQ(control<QLabel>(form, "UpdInfo")->text(), QStringLiteral("Проверка"));
     EXPECT_EQ(control<QPushButton>(form, "Button1")->text(), QStringLiteral("Прервать"));
     // A range of 0 is an empty, still bar (Qt animates a bar whose maximum is 0), and positions
@@ -165,7 +171,7 @@ TEST_F(UpdateWindowTest, YesNoQuestionsAreAnsweredByTheClickedButton) {
     EXPECT_EQ(asked, (QStringList{QStringLiteral("Доступно обновление приложения"),
                                   QStringLiteral("Доступно обновление базы данных"),
                                   QStringLiteral("База данных обновлена")}));
-    EXPECT_TRUE(control<QLabel>(form, "InfoLabel")
+    EXPECT_TRUE(control<ui::RichTextLabel>(form, "InfoLabel")
                     ->text()
                     .startsWith(QStringLiteral("Загрузка обновления приложения отменена<br>")));
     EXPECT_TRUE(server->resources().contains(QStringLiteral("vexodb_v2.gzc")));
@@ -188,7 +194,7 @@ TEST_F(UpdateWindowTest, ARunThatEndedLeavesAStillBarAndOkClosesTheWindow) {
     form.show();
     EXPECT_TRUE(open);
     ASSERT_TRUE(finished(form));
-    EXPECT_EQ(control<QLabel>(form, "InfoLabel")->text(),
+    EXPECT_EQ(control<ui::RichTextLabel>(form, "InfoLabel")->text(),
               QStringLiteral("Программное обеспечение в обновлении не нуждается<br>База данных в "
                              "обновлении не нуждается<br>"));
     EXPECT_EQ(control<QLabel>(form, "UpdInfo")->text(), QString());
@@ -249,6 +255,76 @@ TEST_F(UpdateWindowTest, ShowRemovesLeftoverInstallerAndNetworkCancelClosesTheWi
     EXPECT_TRUE(texts.contains(QStringLiteral("Exception class=HttpSocketError")));
     EXPECT_TRUE(texts.contains(QStringLiteral("UseProxy=true")));
     EXPECT_TRUE(texts.contains(QStringLiteral("Port=0")));
+}
+
+// The download folder of an installed program holds the catalogue: a distribution that names
+// the installer like one of the program's files gets the default name, and the window's clean-up
+// removes only a leftover of that.
+TEST_F(UpdateWindowTest, AnInstallerNamedLikeTheProgramsFilesLeavesThemAlone) {
+    settings::setDialogDriverForTesting([](QDialog&) { return int(QDialog::Rejected); });
+    const QString catalogue = dir.file(QStringLiteral("vexo.db"));
+    const QString leftover = dir.file(settings::Distribution::defaultInstallerFileName());
+    for (const char* name : {"vexo.db", "VEXO.DB-journal", "vexo.db.bak.2", "state.ini",
+                             "__debug.txt", "vexosetup.log"}) {
+        SCOPED_TRACE(name);
+        const QString own = dir.file(QString::fromLatin1(name));
+        if (own != catalogue)
+            test::writeFile(own, "the program's own file");
+        const QByteArray before = readAll(own);
+        const QByteArray catalogueBefore = readAll(catalogue);
+        test::writeFile(leftover, "old installer");
+        env.dist.installerFileName = QString::fromLatin1(name);
+        UpdateWindow form(nullptr, env);
+        EXPECT_EQ(form.installerPath(), leftover);
+        form.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 20000));
+        EXPECT_EQ(readAll(own), before);
+        EXPECT_EQ(readAll(catalogue), catalogueBefore);
+        EXPECT_FALSE(QFile::exists(leftover));
+    }
+    EXPECT_GT(rowCount(QStringLiteral("products")), 0);
+}
+
+// The client learns where its proxy came from: only one taken from the environment heeds the
+// environment's exclusions.
+TEST_F(UpdateWindowTest, TheClientIsToldWhereItsProxyCameFrom) {
+    useServer();
+    packagesCurrent();
+    using settings::ProxySource;
+    using settings::SystemProxyAnswer;
+    struct Case {
+        const char* name;
+        QByteArray settingsFile;  // empty: none
+        SystemProxyAnswer system;
+        ProxySource expected;
+    };
+    const QString proxy = QStringLiteral("127.0.0.1:3128");
+    const Case cases[] = {
+        {"set by hand",
+         "[Proxy]\nUseProxy=1\nProxyAuto=0\nServer=127.0.0.1\nPort=3128\n",
+         {},
+         ProxySource::Manual},
+        {"the desktop's", {}, {proxy, ProxySource::Desktop}, ProxySource::Desktop},
+        {"the environment's", {}, {proxy, ProxySource::Environment}, ProxySource::Environment},
+        {"none", "[Proxy]\nUseProxy=0\n", {proxy, ProxySource::Desktop}, ProxySource::None},
+    };
+    const QString settingsFile = dir.file(QStringLiteral("VexoCatalog.ini"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(settingsFile);
+        if (!c.settingsFile.isEmpty())
+            test::writeFile(settingsFile, c.settingsFile);
+        env.systemProxy = [answer = c.system] { return answer; };
+        const qsizetype before = server->requests().size();
+        UpdateWindow form(nullptr, env);
+        form.show();
+        ASSERT_TRUE(finished(form));
+        form.close();
+        const QList<itest::ScriptedServer::Request> requests = server->requests().mid(before);
+        ASSERT_FALSE(requests.isEmpty());
+        for (const auto& r : requests)
+            EXPECT_EQ(r.proxySource, c.expected) << r.resource.toStdString();
+    }
 }
 
 TEST_F(UpdateWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndEndsTheRun) {

@@ -62,12 +62,10 @@ UpdateWindow::UpdateWindow(QWidget* owner, UpdateEnvironment environment)
     waitingBar_->setObjectName(QStringLiteral("WaitingBar"));
     waitingBar_->setGeometry(1, 1, 428, 18);
     waitingPanel_->hide();
-    infoLabel_ = new QLabel(this);
+    // The report names the catalogue's product groups, which are the catalogue's HTML.
+    infoLabel_ = new ui::RichTextLabel(this);
     infoLabel_->setObjectName(QStringLiteral("InfoLabel"));
     infoLabel_->setGeometry(10, 140, 431, 151);
-    infoLabel_->setTextFormat(Qt::RichText);
-    infoLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    infoLabel_->setWordWrap(true);
     button_ = new QPushButton(QStringLiteral("Ok"), this);
     button_->setObjectName(QStringLiteral("Button1"));
     button_->setGeometry(330, 310, 110, 25);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "settings/ProxySettings.h"
+#include "ui/RichText.h"
 #include "update/UpdateEnvironment.h"
 #include "update/ui/WaitingAnimation.h"
 
@@ -69,7 +70,7 @@ private:
     QProgressBar* progressBar_;
     QWidget* waitingPanel_;
     WaitingAnimation* waitingBar_;
-    QLabel* infoLabel_;
+    ui::RichTextLabel* infoLabel_;
     QPushButton* button_;
 
     UpdateEnvironment env_;
