@@ -34,6 +34,7 @@
 
 #include "BenchSupport.h"
 #include "app/MainWindow.h"
+#include "app/Session.h"
 #include "catalogue/Codes.h"
 #include "catalogue/Sql.h"
 #include "db/Query.h"
@@ -99,6 +100,7 @@ T* find(QWidget* root, const char* name) {
 }
 
 struct Fixture {
+    std::unique_ptr<vexo::app::Session> session;  // outlives the window
     std::unique_ptr<vexo::app::MainWindow> window;
     QString makeName;    // the make with the most configurations
     QString modelName;   // a model of it with several volumes
@@ -108,7 +110,7 @@ struct Fixture {
     int volumeId = 0;
     QString crossCode;  // a competitor code as a customer types it
     int productId = 0;  // the product with the most applicability rows
-    sqlite3* db() { return window->database().connection().handle(); }
+    sqlite3* db() { return session->database().connection().handle(); }
 };
 
 Fixture g_fx[2];
@@ -123,13 +125,14 @@ QVariant scalar(vexo::db::Conn& conn, const QString& sql) {
 void prepare(bool encrypted) {
     const QString file = vexo::bench::benchCatalogue(encrypted);
     Fixture& fx = g_fx[encrypted ? 1 : 0];
-    vexo::app::MainWindow::Options options;
+    vexo::app::Session::Options options;
     options.programDir = QFileInfo(file).absolutePath();
     options.programDirWritable = true;
-    fx.window = std::make_unique<vexo::app::MainWindow>(options);
+    fx.session = std::make_unique<vexo::app::Session>(options);
+    fx.window = std::make_unique<vexo::app::MainWindow>(*fx.session);
     fx.window->show();
     settle();
-    auto& conn = fx.window->database().connection();
+    auto& conn = fx.session->database().connection();
     fx.makeId = scalar(conn, QStringLiteral(
                                  "select c1.id from confs c1 join confs c2 on c2.parent_id = c1.id "
                                  "join confs c3 on c3.parent_id = c2.id join conf_details cd on "
@@ -533,8 +536,10 @@ int main(int argc, char** argv) {
     prepare(false);
     prepare(true);
     benchmark::RunSpecifiedBenchmarks();
-    for (Fixture& f : g_fx)
+    for (Fixture& f : g_fx) {
         f.window.reset();
+        f.session.reset();
+    }
     benchmark::Shutdown();
     return 0;
 }

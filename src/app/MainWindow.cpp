@@ -1,13 +1,10 @@
 #include "app/MainWindow.h"
 
 #include "app/InstallationReport.h"
+#include "app/Session.h"
 #include "app/SplashWindow.h"
-#include "app/UserCatalogue.h"
 
 #include <QButtonGroup>
-#include <QDir>
-#include <QFile>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -19,7 +16,6 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueReader.h"
-#include "core/DebugLog.h"
 #include "core/Paths.h"
 #include "core/StartProgram.h"
 #include "pages/CodeSearchPage.h"
@@ -70,94 +66,16 @@ std::function<void(update::UpdateEnvironment&)>& environmentHook() {
 
 }  // namespace
 
-const QStringList& systemFontFamilies() {
-    static const QStringList families = QFontDatabase::families();
-    return families;
-}
-
 void MainWindow::setUpdateEnvironmentHook(std::function<void(update::UpdateEnvironment&)> hook) {
     environmentHook() = std::move(hook);
 }
 
-MainWindow::MainWindow(const Options& options, QWidget* parent) : QMainWindow(parent) {
+MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), session_(session) {
     setObjectName(QStringLiteral("MainForm"));
-    if (options.locations) {
-        locations_ = *options.locations;
-    } else if (!options.programDir.isEmpty()) {
-        locations_ = Locations::portable(options.programDir);
-        if (options.programDirWritable) {
-            locations_.catalogueWritable = *options.programDirWritable;
-            locations_.settingsWritable = *options.programDirWritable;
-        }
-    } else {
-        locations_ = Locations::forProgram(executableDir());
-    }
-    // Relative references of the catalogue's HTML resolve against the program's data folder
-    // (the program folder of a portable copy).
-    QDir::setCurrent(locations_.dataDir);
-    QString distributionFile;
-    dist_ = settings::Distribution::loadFirst(locations_.distributionFiles, &distributionFile);
-    settings::Distribution::setCurrent(dist_);
-    // The log comes first, so that a failing start is recorded.
-    log_ = std::make_unique<DebugLog>();
-    log_->bind(locations_.logFile);
-    log_->Add(QStringLiteral("TMainForm::TMainForm"), QStringLiteral("Started"));
-    logLocations(distributionFile);
-    prepareUserCatalogue(locations_, dist_.databasePassword, log_.get());
-    installCatalogueFont();
-    try {
-        database_.configure(locations_.catalogueFile, !locations_.catalogueWritable,
-                            dist_.databasePassword);
-        database_.open();
-    } catch (...) {
-        removeCatalogueFont();
-        throw;
-    }
-    catalogue_ = std::make_unique<catalogue::Catalogue>(database_.connection());
-    reader_ = new catalogue::CatalogueReader([this] { return database_.openReader(); }, this);
     buildUi();
 }
 
-MainWindow::~MainWindow() {
-    reader_->stop();
-    // The pages hold prepared statements of the connection: they go first.
-    delete takeCentralWidget();
-    catalogue_.reset();
-    database_.connection().disconnect();
-    removeCatalogueFont();
-}
-
-void MainWindow::logLocations(const QString& distributionFile) {
-    // Where each file was found, so that a support call can tell which copy was used.
-    const QString title = QStringLiteral("TMainForm::Locations");
-    log_->Add(title,
-              QStringLiteral("Layout=") + (locations_.installed() ? QStringLiteral("installed")
-                                                                  : QStringLiteral("portable")));
-    log_->Add(title,
-              QStringLiteral("Catalogue=") + locations_.catalogueFile +
-                  (locations_.catalogueWritable ? QString() : QStringLiteral(" (read-only)")));
-    log_->Add(title, QStringLiteral("Settings=") + locations_.settingsDir);
-    log_->Add(title, QStringLiteral("Distribution=") + (distributionFile.isEmpty()
-                                                            ? QStringLiteral("(built-in defaults)")
-                                                            : distributionFile));
-    log_->Add(title, QStringLiteral("Data=") + locations_.dataDir);
-    log_->Add(title, QStringLiteral("Downloads=") + locations_.downloadDir);
-}
-
-void MainWindow::installCatalogueFont() {
-    if (systemFontFamilies().contains(kFontFamily))
-        return;
-    const QString file = locations_.dataDir + QStringLiteral("VexoCatalog.ttf");
-    if (QFile::exists(file))
-        fontId_ = QFontDatabase::addApplicationFont(file);
-}
-
-void MainWindow::removeCatalogueFont() {
-    if (fontId_ < 0)
-        return;
-    QFontDatabase::removeApplicationFont(fontId_);
-    fontId_ = -1;
-}
+MainWindow::~MainWindow() = default;
 
 QPushButton* MainWindow::makeMenuButton(const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, menuPanel_);
@@ -182,7 +100,7 @@ void MainWindow::buildMenu(QWidget* topPanel) {
     productsButton_ = makeMenuButton("MenuButtonProd", QStringLiteral("ПРОДУКЦИЯ VEXO"));
     QPushButton* update = makeMenuButton("MenuButtonUpdate", QStringLiteral("ЗАГРУЗКА ОБНОВЛЕНИЙ"));
     QPushButton* feedback = makeMenuButton("MenuButtonFeedback", QStringLiteral("ОБРАТНАЯ СВЯЗЬ"));
-    QPushButton* web = makeMenuButton("MenuButtonWeb", dist_.webSiteCaption());
+    QPushButton* web = makeMenuButton("MenuButtonWeb", session_.distribution().webSiteCaption());
     searchButton_->setCheckable(true);
     productsButton_->setCheckable(true);
     menuGroup_ = new QButtonGroup(this);
@@ -248,7 +166,8 @@ void MainWindow::buildUi() {
     newProductsTimer_->setSingleShot(true);
     connect(newProductsTimer_, &QTimer::timeout, this,
             [this] { ui::guarded([this] { updateResults_->offerNewProducts(); })(); });
-    installationReport_ = new InstallationReport(this, locations_.downloadDir, log_.get());
+    installationReport_ =
+        new InstallationReport(this, session_.locations().downloadDir, &session_.log());
 
     if (QScreen* s = QGuiApplication::primaryScreen())
         move(s->availableGeometry().center() - rect().center());
@@ -256,7 +175,7 @@ void MainWindow::buildUi() {
 
 void MainWindow::buildPages() {
     copyMenu_ = new pages::CopyMenu(this);
-    catalogue::Catalogue& c = *catalogue_;
+    catalogue::Catalogue& c = session_.catalogue();
 
     searchPage_ = new QWidget;
     searchPage_->setObjectName(QStringLiteral("PageSearch"));
@@ -264,18 +183,21 @@ void MainWindow::buildPages() {
     searchTabs_ = new QTabWidget(searchPage_);
     searchTabs_->setObjectName(QStringLiteral("SearchPageControl"));
     searchTabs_->setGeometry(0, 4, 1010, 626);
-    vehicleSearch_ = new pages::VehicleSearchPage(c, userState_, *copyMenu_, nullptr);
-    codeSearch_ = new pages::CodeSearchPage(catalogue::SearchKind::OwnCode, c, reader_, userState_,
-                                            *copyMenu_, nullptr);
-    crossSearch_ = new pages::CodeSearchPage(catalogue::SearchKind::CrossCode, c, reader_,
-                                             userState_, *copyMenu_, nullptr);
+    vehicleSearch_ = new pages::VehicleSearchPage(c, session_.userState(), *copyMenu_, nullptr);
+    codeSearch_ = new pages::CodeSearchPage(catalogue::SearchKind::OwnCode, c, &session_.reader(),
+                                            session_.userState(), *copyMenu_, nullptr);
+    crossSearch_ =
+        new pages::CodeSearchPage(catalogue::SearchKind::CrossCode, c, &session_.reader(),
+                                  session_.userState(), *copyMenu_, nullptr);
     searchTabs_->addTab(vehicleSearch_, QStringLiteral("Поиск по применению"));
     searchTabs_->addTab(codeSearch_, QStringLiteral("Поиск по артикулу VEXO"));
     searchTabs_->addTab(crossSearch_, QStringLiteral("Поиск по кроссам"));
 
     productPage_ = new pages::ProductPage(c, *copyMenu_, nullptr);
-    productLines_ = new pages::ProductLinesPage(c, *copyMenu_, locations_.dataDir, nullptr);
-    updateResults_ = new pages::UpdateResultsPage(c, reader_, userState_, nullptr);
+    productLines_ =
+        new pages::ProductLinesPage(c, *copyMenu_, session_.locations().dataDir, nullptr);
+    updateResults_ =
+        new pages::UpdateResultsPage(c, &session_.reader(), session_.userState(), nullptr);
     for (QWidget* page :
          {searchPage_, static_cast<QWidget*>(productPage_), static_cast<QWidget*>(productLines_),
           static_cast<QWidget*>(updateResults_)}) {
@@ -313,7 +235,7 @@ void MainWindow::showEvent(QShowEvent* e) {
     resetPages();
     newProductsTimer_->start();
     installationReport_->start();
-    reader_->readNewProducts();
+    session_.reader().readNewProducts();
 }
 
 void MainWindow::layoutMenuButtons() {
@@ -323,7 +245,8 @@ void MainWindow::layoutMenuButtons() {
         auto* w = qobject_cast<QWidget*>(o);
         if (!w)
             continue;
-        if (!locations_.catalogueWritable && w->objectName() == QLatin1String("MenuButtonUpdate")) {
+        if (!session_.locations().catalogueWritable &&
+            w->objectName() == QLatin1String("MenuButtonUpdate")) {
             w->hide();
             continue;
         }
@@ -345,7 +268,7 @@ void MainWindow::resetPages() {
     searchTabs_->setCurrentWidget(vehicleSearch_);
     productLines_->showList();
     productPage_->clear();
-    statusLine_->refresh(*catalogue_);
+    statusLine_->refresh(session_.catalogue());
     vehicleSearch_->reset();
     productLines_->fillList();
     codeSearch_->reset();
@@ -377,19 +300,20 @@ void MainWindow::openImageWindow(const QByteArray& picture, const QString& capti
 }
 
 void MainWindow::openProxySettings() {
-    settings::runProxySettingsDialog(this, locations_.settingsDir, locations_.settingsWritable);
+    settings::runProxySettingsDialog(this, session_.locations().settingsDir,
+                                     session_.locations().settingsWritable);
 }
 
 void MainWindow::openUpdateWindow() {
     // The update run writes: no reader of ours may hold the file meanwhile.
-    reader_->pause();
+    session_.reader().pause();
     update::UpdateEnvironment env;
-    env.database = &database_;
-    env.log = log_.get();
-    env.settingsDir = locations_.settingsDir;
-    env.settingsDirWritable = locations_.settingsWritable;
-    env.downloadDir = locations_.downloadDir;
-    env.dist = dist_;
+    env.database = &session_.database();
+    env.log = &session_.log();
+    env.settingsDir = session_.locations().settingsDir;
+    env.settingsDirWritable = session_.locations().settingsWritable;
+    env.downloadDir = session_.locations().downloadDir;
+    env.dist = session_.distribution();
     env.localVersion = [] { return fileVersionString(); };
     env.startInstaller = [](const QString& path) { return startInstaller(path); };
     env.resetPages = [this] { resetPages(); };
@@ -407,26 +331,27 @@ void MainWindow::openUpdateWindow() {
     window->exec();
     delete window.data();
     updateWindow_ = nullptr;
-    reader_->resume();
-    reader_->readNewProducts();
+    session_.reader().resume();
+    session_.reader().readNewProducts();
 }
 
 void MainWindow::openFeedback() {
     // Without a mail program the user still gets the address to write to.
-    if (!ui::shellOpen(QStringLiteral("mailto:") + dist_.feedbackEmail +
+    if (!ui::shellOpen(QStringLiteral("mailto:") + session_.distribution().feedbackEmail +
                        QStringLiteral("?subject=") + QStringLiteral("Каталог VEXO"))) {
         ui::MessageBox::showSelectable(
             this, ui::applicationTitle(),
             QStringLiteral("Не удалось открыть почтовую программу.\nНапишите нам по адресу: ") +
-                dist_.feedbackEmail);
+                session_.distribution().feedbackEmail);
     }
 }
 
 void MainWindow::openWebSite() {
-    if (!ui::shellOpen(dist_.webSite)) {
+    if (!ui::shellOpen(session_.distribution().webSite)) {
         ui::MessageBox::showSelectable(
             this, ui::applicationTitle(),
-            QStringLiteral("Не удалось открыть браузер.\nАдрес сайта: ") + dist_.webSite);
+            QStringLiteral("Не удалось открыть браузер.\nАдрес сайта: ") +
+                session_.distribution().webSite);
     }
 }
 

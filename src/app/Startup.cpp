@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/MainWindow.h"
+#include "app/Session.h"
 #include "app/SingleInstance.h"
 #include "app/SplashWindow.h"
 #include "app/VexoApplication.h"
@@ -18,15 +19,15 @@
 
 namespace vexo::app {
 
-std::unique_ptr<MainWindow> createMainWindow(const QString& programDir) {
-    MainWindow::Options options;
+std::unique_ptr<Session> openSession(const QString& programDir) {
+    Session::Options options;
     options.programDir = programDir;
-    return createMainWindow(options);
+    return openSession(options);
 }
 
-std::unique_ptr<MainWindow> createMainWindow(const MainWindow::Options& options) {
+std::unique_ptr<Session> openSession(const Session::Options& options) {
     try {
-        return std::make_unique<MainWindow>(options);
+        return std::make_unique<Session>(options);
     } catch (const db::SqlError&) {
         closeSplash();
         ui::MessageBox::show(
@@ -142,13 +143,14 @@ int runProgram(int argc, char** argv) {
     }
     guard.listen();
 
-    MainWindow::Options options;
+    Session::Options options;
     options.locations = Locations::forProgram(executableDir(), commandLine.catalogue);
-    std::unique_ptr<MainWindow> form = createMainWindow(options);
-    if (!form) {
+    std::unique_ptr<Session> session = openSession(options);
+    if (!session) {
         delete splash;
         return 0;
     }
+    auto form = std::make_unique<MainWindow>(*session);
     QObject::connect(&guard, &SingleInstance::activationRequested, form.get(),
                      &MainWindow::bringToFront);
     if (commandLine.reportFirstFrame)
@@ -156,6 +158,7 @@ int runProgram(int argc, char** argv) {
     form->show();
     const int rc = app.exec();
     form.reset();
+    session.reset();
     delete splash;
     return rc;
 }

@@ -3,14 +3,14 @@
 #include <QString>
 #include <memory>
 
-#include "app/MainWindow.h"
+#include "app/Session.h"
 
 namespace vexo::app {
 
-// Creates the main window and reports every start-up failure with its box; returns null when
-// the program has to end. Used by main() and by the start-up tests.
-std::unique_ptr<MainWindow> createMainWindow(const QString& programDir);
-std::unique_ptr<MainWindow> createMainWindow(const MainWindow::Options& options);
+// Opens the session and reports every start-up failure with its box; returns null when the
+// program has to end. Used by main() and by the start-up tests.
+std::unique_ptr<Session> openSession(const QString& programDir);
+std::unique_ptr<Session> openSession(const Session::Options& options);
 
 // The designed pause with the splash on screen. The event loop runs meanwhile, so that the window
 // manager maps the splash and it is painted; the user's input waits.

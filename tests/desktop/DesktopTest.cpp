@@ -118,7 +118,7 @@ TEST(Desktop, StartupErrorBoxIsOnTopAndTheSplashGone) {
         for (int i = 0; i < 50 && (top = stacking().value(stacking().size() - 1)) != boxId; ++i)
             QTest::qWait(20);
     });
-    EXPECT_EQ(app::createMainWindow(empty.path()), nullptr);
+    EXPECT_EQ(app::openSession(empty.path()), nullptr);
     ASSERT_TRUE(seen);
     EXPECT_FALSE(splashVisible);
     EXPECT_EQ(top, boxId) << "the box is not the topmost window";

@@ -44,7 +44,7 @@ TEST_F(FrameTest, MenuButtonsShareThePanelWidth) {
             EXPECT_EQ(visible[k]->x(), expected * k);
         }
         EXPECT_EQ(find("MenuButtonUpdate")->isVisible(), writable);
-        EXPECT_EQ(window->database().connection().readOnly(), !writable);
+        EXPECT_EQ(session->database().connection().readOnly(), !writable);
         window.reset();
         QFile::remove(catalogueFile());
     }
@@ -68,7 +68,7 @@ TEST_F(FrameTest, StartsOnSearchPageAndMenuSwitchesPages) {
     click(search);
     EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
     EXPECT_TRUE(search->isChecked());
-    const auto entries = window->log().entries();
+    const auto entries = session->log().entries();
     ASSERT_FALSE(entries.isEmpty());
     EXPECT_EQ(entries.front().title, QStringLiteral("TMainForm::TMainForm"));
     EXPECT_EQ(entries.front().description, QStringLiteral("Started"));
@@ -92,7 +92,7 @@ TEST_F(FrameTest, FeedbackAndWebLinksGoToTheShell) {
     click(find("MenuButtonFeedback"));
     click(find("MenuButtonWeb"));
     ui::setShellOpenHook({});
-    const settings::Distribution& dist = window->distribution();
+    const settings::Distribution& dist = session->distribution();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], QStringLiteral("mailto:") + dist.feedbackEmail +
                              QStringLiteral("?subject=Каталог VEXO"));
@@ -108,8 +108,8 @@ TEST_F(FrameTest, LinksThatCannotOpenShowTheAddress) {
     click(find("MenuButtonWeb"));
     ui::setShellOpenHook({});
     ASSERT_EQ(rec.boxes.size(), 2u);
-    EXPECT_TRUE(rec.boxes[0].text.contains(window->distribution().feedbackEmail));
-    EXPECT_TRUE(rec.boxes[1].text.contains(window->distribution().webSite));
+    EXPECT_TRUE(rec.boxes[0].text.contains(session->distribution().feedbackEmail));
+    EXPECT_TRUE(rec.boxes[1].text.contains(session->distribution().webSite));
     for (const auto& box : rec.boxes) {
         EXPECT_TRUE(box.selectable);
         EXPECT_EQ(box.caption, QStringLiteral("Каталог VEXO"));
@@ -149,8 +149,8 @@ TEST(Startup, FailuresShowTheirBoxes) {
         makeCatalogue(d.file(QStringLiteral("vexo.db")));
         c.prepare(d.file(QStringLiteral("vexo.db")));
         BoxRecorder rec;
-        auto window = app::createMainWindow(d.path());
-        EXPECT_EQ(window, nullptr);
+        auto opened = app::openSession(d.path());
+        EXPECT_EQ(opened, nullptr);
         ASSERT_EQ(rec.boxes.size(), 1u);
         EXPECT_EQ(rec.boxes[0].caption, QString::fromUtf8(c.caption));
         EXPECT_EQ(rec.boxes[0].text, QString::fromUtf8(c.text));

@@ -368,7 +368,7 @@ TEST_F(PagesTest, CrossSearchMatchesPunctuationAndCaseAndFallsBack) {
 TEST_F(PagesTest, CodeColumnsShowWholeCodesAtTheDesignedRowHeights) {
     const QString longCode = QStringLiteral("VX 2125-1606558-LONG");
     const QString longCross = QStringLiteral("0 986 494 195 AB-LONG-CODE");
-    window->database().connection().execute(
+    session->database().connection().execute(
         QStringLiteral("update products set name = '%1' where id = 501;"
                        "update cross_codes set code = '%2' where id = 1;")
             .arg(longCode, longCross));
@@ -400,9 +400,9 @@ TEST_F(PagesTest, CodeColumnsShowWholeCodesAtTheDesignedRowHeights) {
 // Typing a code at ten keys a second: every key lands in the field before the next comes, and
 // after a short pause the list is what a search of the whole code gives.
 TEST_F(PagesTest, BothSearchesAnswerAsTheUserTypes) {
-    window->database().connection().execute(
+    session->database().connection().execute(
         QStringLiteral("update products set name = 'VX 2125-1606' where id = 502"));
-    window->database().connection().commit();
+    session->database().connection().commit();
     struct Case {
         int tab;
         const char* edit;
@@ -528,7 +528,7 @@ TEST_F(PagesTest, TheKeyboardReachesEveryPageAndBack) {
 
 TEST_F(PagesTest, DatabaseErrorReachesTheStandardBoxAndPageKeepsItsState) {
     ASSERT_EQ(searchCodes(QStringLiteral("VX")).size(), 6);
-    window->database().connection().execute(QStringLiteral("drop table prod_groups"));
+    session->database().connection().execute(QStringLiteral("drop table prod_groups"));
     BoxRecorder rec;
     clickRow(find<QListView>("CodeListBox"), 1);
     ASSERT_FALSE(rec.boxes.empty());

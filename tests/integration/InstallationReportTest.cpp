@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "AppWindow.h"
 #include "CatalogueFixture.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
@@ -130,9 +131,9 @@ TEST(InstallationReport, AFailedInstallationIsToldAtTheNextStartOnceWithItsLog) 
             told.push_back(r);
         return QMessageBox::Ok;
     });
-    app::MainWindow::Options options;
+    app::Session::Options options;
     options.locations = where;
-    auto form = std::make_unique<app::MainWindow>(options);
+    test::AppWindow form(options);
     form->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !told.empty(); }, 20000));
     form.reset();
@@ -144,7 +145,7 @@ TEST(InstallationReport, AFailedInstallationIsToldAtTheNextStartOnceWithItsLog) 
     EXPECT_TRUE(QFile::exists(log));
     EXPECT_FALSE(QFile::exists(downloads + QStringLiteral("vexosetup.pending")));
 
-    form = std::make_unique<app::MainWindow>(options);
+    form.open(options);
     form->show();
     auto* report = form->findChild<QTimer*>(QStringLiteral("InstallationReportTimer"));
     ASSERT_NE(report, nullptr);

@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <functional>
 
+#include "AppWindow.h"
 #include "CatalogueFixture.h"
 #include "ServerFixture.h"
 #include "TestSupport.h"
@@ -353,11 +354,11 @@ TEST(SelfUpdate, TheUpdateRunInstallsThePublishedInstallerForTheUser) {
         captions << r.caption;
         return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
     });
-    app::MainWindow::Options options;
+    app::Session::Options options;
     options.programDir = program.path();
     options.programDirWritable = true;
-    auto form = std::make_unique<app::MainWindow>(options);
-    const QString downloads = form->downloadDir();
+    test::AppWindow form(options);
+    const QString downloads = form.session().locations().downloadDir;
     form->show();
     QTimer watcher;  // a run that ends without starting the installer is closed, not waited on
     QObject::connect(&watcher, &QTimer::timeout, [&] {
@@ -397,9 +398,9 @@ TEST(SelfUpdate, TheUpdateRunInstallsThePublishedInstallerForTheUser) {
     });
     Locations where = Locations::portable(program.path());
     where.downloadDir = downloads;
-    app::MainWindow::Options next;
+    app::Session::Options next;
     next.locations = where;
-    auto again = std::make_unique<app::MainWindow>(next);
+    test::AppWindow again(next);
     again->show();
     auto* report = again->findChild<QTimer*>(QStringLiteral("InstallationReportTimer"));
     ASSERT_NE(report, nullptr);

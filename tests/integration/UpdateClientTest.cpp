@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <random>
 
+#include "AppWindow.h"
 #include "CatalogueFixture.h"
 #include "Publisher.h"
 #include "ServerFixture.h"
@@ -332,10 +333,10 @@ protected:
     }
 
     void openForm() {
-        MainWindow::Options o;
+        app::Session::Options o;
         o.programDir = dir.path();
         o.programDirWritable = true;
-        form = std::make_unique<MainWindow>(o);
+        form.open(o);
         form->show();
     }
 
@@ -448,7 +449,7 @@ protected:
     }
     QStringList logLines() const {
         QStringList r;
-        for (const auto& e : form->log().entries())
+        for (const auto& e : form.session().log().entries())
             r << e.title + QLatin1Char(' ') + e.description;
         return r;
     }
@@ -466,7 +467,7 @@ protected:
         return log;
     }
     QString installerPath() const {
-        return form->downloadDir() + QStringLiteral("vexosetup_nodb.exe");
+        return form.session().locations().downloadDir + QStringLiteral("vexosetup_nodb.exe");
     }
 
     test::TempDir dir;
@@ -475,7 +476,7 @@ protected:
     QString serverDb = serverDir.file(QStringLiteral("server.db"));
     UpdateSite site;
     std::unique_ptr<Nginx> nginx;
-    std::unique_ptr<MainWindow> form;
+    test::AppWindow form;
     EventRecorder rec;
 
     QString baseUrl;
@@ -1094,7 +1095,7 @@ TEST_F(UpdateClientTest, ClosingAtRandomPointsLeavesTheCatalogueIntact) {
         if (closed && !closedByTest)
             ++closedEarly;
         // The connection is left as every writer expects it: inside a transaction.
-        EXPECT_FALSE(form->database().connection().autoCommit());
+        EXPECT_FALSE(form.session().database().connection().autoCommit());
 
         form.reset();
         // Each table holds what it held before or what the full run leaves, nothing between.
@@ -1161,9 +1162,9 @@ TEST_F(UpdateClientTest, ClosingDuringCompactionKeepsTheNextImportAtomic) {
             logLines().contains(QStringLiteral("THTTPThread::Execute Exception class=SqlError"));
     }
     ASSERT_TRUE(landed) << "the close never landed in the compaction";
-    EXPECT_FALSE(form->database().connection().autoCommit())
+    EXPECT_FALSE(form.session().database().connection().autoCommit())
         << "the connection was left in auto-commit mode";
-    form->database().connection().commit();
+    form.session().database().connection().commit();
     const TableDump imported = dumpTables(dbPath);
     ASSERT_EQ(imported[QStringLiteral("products")],
               dumpTables(serverDb)[QStringLiteral("products")]);

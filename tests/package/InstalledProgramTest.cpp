@@ -16,6 +16,7 @@
 #include "TestSupport.h"
 #include "UpdateSite.h"
 #include "app/MainWindow.h"
+#include "app/Session.h"
 #include "core/Locations.h"
 #include "settings/Distribution.h"
 #include "update/UpdateEnvironment.h"
@@ -129,11 +130,12 @@ TEST_F(InstalledProgramTest, AnUpdateRunUpdatesTheUsersCopyAndLeavesTheShippedOn
     });
     QString catalogue;
     {
-        app::MainWindow::Options options;
+        app::Session::Options options;
         options.locations = Locations::forProgram(usr() + QStringLiteral("/bin"));
         ASSERT_TRUE(options.locations->installed());
         catalogue = options.locations->catalogueFile;
-        app::MainWindow form(options);
+        app::Session session(options);
+        app::MainWindow form(session);
         form.show();
         ASSERT_TRUE(form.findChild<QWidget*>(QStringLiteral("MenuButtonUpdate"))->isVisible());
         EXPECT_TRUE(runUpdate(form));

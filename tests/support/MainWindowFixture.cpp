@@ -21,6 +21,7 @@ void MainWindowTest::SetUp() {
 
 void MainWindowTest::TearDown() {
     window.reset();
+    session.reset();
     ui::MessageBox::clearHook();
 }
 
@@ -38,10 +39,12 @@ void MainWindowTest::openWindow(const QString& extraSql, bool writable) {
 
 void MainWindowTest::reopenWindow(bool writable) {
     window.reset();
-    app::MainWindow::Options o;
+    session.reset();
+    app::Session::Options o;
     o.programDir = dir.path();
     o.programDirWritable = writable;
-    window = std::make_unique<app::MainWindow>(o);
+    session = std::make_unique<app::Session>(o);
+    window = std::make_unique<app::MainWindow>(*session);
     window->show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -63,7 +66,7 @@ QString MainWindowTest::current(const char* stack) {
 }
 
 QVariant MainWindowTest::scalar(const QString& sql) {
-    db::Query q(window->database().connection());
+    db::Query q(session->database().connection());
     q.setSql(sql);
     q.open();
     return q.valueAt(0, 0);

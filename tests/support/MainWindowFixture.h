@@ -7,6 +7,7 @@
 #include "GuiSupport.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
+#include "app/Session.h"
 
 namespace vexo::test {
 
@@ -34,6 +35,7 @@ protected:
     QVariant scalar(const QString& sql);
 
     TempDir dir;
+    std::unique_ptr<app::Session> session;
     std::unique_ptr<app::MainWindow> window;
 };
 

@@ -23,6 +23,7 @@
 #include <cstdio>
 
 #include "app/MainWindow.h"
+#include "app/Session.h"
 #include "app/VexoApplication.h"
 #include "db/Query.h"
 #include "ui/MessageBox.h"
@@ -126,9 +127,10 @@ int main(int argc, char** argv) {
     // The start-up question of an unseen update is answered No here.
     vexo::ui::MessageBox::setHook(
         [](const vexo::ui::MessageBox::Request&) { return QMessageBox::No; });
-    vexo::app::MainWindow::Options options;
+    vexo::app::Session::Options options;
     options.programDir = QString::fromLocal8Bit(argv[1]);
-    vexo::app::MainWindow window(options);
+    vexo::app::Session session(options);
+    vexo::app::MainWindow window(session);
     window.show();
     window.activateWindow();
     settle();
@@ -157,7 +159,7 @@ int main(int argc, char** argv) {
     openTab(&window, 2);
     {
         // A competitor code typed the way a customer reads it off a box: lower case, dashes.
-        vexo::db::Query q(window.database().connection());
+        vexo::db::Query q(session.database().connection());
         q.setSql(QStringLiteral("select code from cross_codes order by id limit 1 offset 7"));
         q.open();
         const QString code = q.eof() ? QString() : q.asString(QStringLiteral("code"));

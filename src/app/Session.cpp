@@ -1,0 +1,107 @@
+#include "app/Session.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFontDatabase>
+
+#include "app/UserCatalogue.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueReader.h"
+#include "core/DebugLog.h"
+#include "core/Paths.h"
+
+namespace vexo::app {
+
+namespace {
+
+const QString kFontFamily = QStringLiteral("VexoCatalog");
+
+// Families installed on the system, read once (a private registration does not show in it).
+const QStringList& systemFontFamilies() {
+    static const QStringList families = QFontDatabase::families();
+    return families;
+}
+
+Locations locationsOf(const Session::Options& options) {
+    if (options.locations)
+        return *options.locations;
+    if (options.programDir.isEmpty())
+        return Locations::forProgram(executableDir());
+    Locations l = Locations::portable(options.programDir);
+    if (options.programDirWritable) {
+        l.catalogueWritable = *options.programDirWritable;
+        l.settingsWritable = *options.programDirWritable;
+    }
+    return l;
+}
+
+}  // namespace
+
+Session::Session(const Options& options) : locations_(locationsOf(options)) {
+    // Relative references of the catalogue's HTML resolve against the program's data folder
+    // (the program folder of a portable copy).
+    QDir::setCurrent(locations_.dataDir);
+    QString distributionFile;
+    dist_ = settings::Distribution::loadFirst(locations_.distributionFiles, &distributionFile);
+    settings::Distribution::setCurrent(dist_);
+    // The log comes first, so that a failing start is recorded.
+    log_ = std::make_unique<DebugLog>();
+    log_->bind(locations_.logFile);
+    log_->Add(QStringLiteral("TMainForm::TMainForm"), QStringLiteral("Started"));
+    logLocations(distributionFile);
+    prepareUserCatalogue(locations_, dist_.databasePassword, log_.get());
+    installCatalogueFont();
+    try {
+        database_.configure(locations_.catalogueFile, !locations_.catalogueWritable,
+                            dist_.databasePassword);
+        database_.open();
+    } catch (...) {
+        removeCatalogueFont();
+        throw;
+    }
+    catalogue_ = std::make_unique<catalogue::Catalogue>(database_.connection());
+    reader_ =
+        std::make_unique<catalogue::CatalogueReader>([this] { return database_.openReader(); });
+}
+
+Session::~Session() {
+    reader_->stop();
+    reader_.reset();
+    catalogue_.reset();
+    database_.connection().disconnect();
+    removeCatalogueFont();
+}
+
+void Session::logLocations(const QString& distributionFile) {
+    // Where each file was found, so that a support call can tell which copy was used.
+    const QString title = QStringLiteral("TMainForm::Locations");
+    log_->Add(title,
+              QStringLiteral("Layout=") + (locations_.installed() ? QStringLiteral("installed")
+                                                                  : QStringLiteral("portable")));
+    log_->Add(title,
+              QStringLiteral("Catalogue=") + locations_.catalogueFile +
+                  (locations_.catalogueWritable ? QString() : QStringLiteral(" (read-only)")));
+    log_->Add(title, QStringLiteral("Settings=") + locations_.settingsDir);
+    log_->Add(title, QStringLiteral("Distribution=") + (distributionFile.isEmpty()
+                                                            ? QStringLiteral("(built-in defaults)")
+                                                            : distributionFile));
+    log_->Add(title, QStringLiteral("Data=") + locations_.dataDir);
+    log_->Add(title, QStringLiteral("Downloads=") + locations_.downloadDir);
+}
+
+void Session::installCatalogueFont() {
+    if (systemFontFamilies().contains(kFontFamily))
+        return;
+    const QString file = locations_.dataDir + QStringLiteral("VexoCatalog.ttf");
+    if (QFile::exists(file))
+        fontId_ = QFontDatabase::addApplicationFont(file);
+}
+
+void Session::removeCatalogueFont() {
+    if (fontId_ < 0)
+        return;
+    QFontDatabase::removeApplicationFont(fontId_);
+    fontId_ = -1;
+}
+
+}  // namespace vexo::app

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QString>
+#include <memory>
+#include <optional>
+
+#include "core/Locations.h"
+#include "core/UserState.h"
+#include "db/CatalogueDatabase.h"
+#include "settings/Distribution.h"
+
+namespace vexo {
+class DebugLog;
+}
+
+namespace vexo::catalogue {
+class Catalogue;
+class CatalogueReader;
+}  // namespace vexo::catalogue
+
+namespace vexo::app {
+
+// One run of the program as its windows use it: where its files are, the distribution's
+// settings, the diagnostic log, the user's catalogue (its copy prepared first), the menu font,
+// the per-user state, and the catalogue's database with its background reader. Making it is the
+// start-up work before any window; the main window is handed it and must go before it.
+class Session {
+public:
+    // Where the program runs from; tests give a temporary program folder and may force the
+    // folder's writability (a root test runner can write everywhere).
+    struct Options {
+        // Where everything is; empty: as the program's own folder says (Locations::forProgram).
+        std::optional<Locations> locations;
+        // A portable program in this folder (tests), with its writability forced when given.
+        QString programDir;
+        std::optional<bool> programDirWritable;
+    };
+
+    // Opens the catalogue; throws (vexo::Error, db::SqlError) when it cannot, as start-up
+    // reports those.
+    explicit Session(const Options& options = {});
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const Locations& locations() const { return locations_; }
+    const settings::Distribution& distribution() const { return dist_; }
+    DebugLog& log() const { return *log_; }
+    db::CatalogueDatabase& database() { return database_; }
+    catalogue::Catalogue& catalogue() { return *catalogue_; }
+    catalogue::CatalogueReader& reader() { return *reader_; }
+    UserState& userState() { return userState_; }
+
+private:
+    void logLocations(const QString& distributionFile);
+    void installCatalogueFont();
+    void removeCatalogueFont();
+
+    Locations locations_;
+    settings::Distribution dist_;
+    std::unique_ptr<DebugLog> log_;
+    int fontId_ = -1;
+    db::CatalogueDatabase database_;
+    std::unique_ptr<catalogue::Catalogue> catalogue_;
+    std::unique_ptr<catalogue::CatalogueReader> reader_;
+    UserState userState_;
+};
+
+}  // namespace vexo::app
