@@ -38,10 +38,8 @@ struct Fixture {
 Fixture g_fx[2];
 
 int scalar(vexo::db::Conn& conn, const char* sql) {
-    vexo::db::Query q(conn);
-    q.setSql(QString::fromUtf8(sql));
-    q.open();
-    return q.eof() ? 0 : static_cast<int>(q.valueAt(0, 0).toLongLong());
+    vexo::db::Query q(conn, QString::fromUtf8(sql));
+    return q.next() ? q.integer(0) : 0;
 }
 
 void prepare(bool encrypted) {
@@ -63,12 +61,10 @@ void prepare(bool encrypted) {
     fx.productId = scalar(conn,
                           "select product_id from prod_conf_group group by product_id order by "
                           "count(*) desc limit 1");
-    vexo::db::Query q(conn);
-    q.setSql(QStringLiteral(
-        "select code from cross_codes where id = (select max(id) / 2 from cross_codes)"));
-    q.open();
-    fx.crossCode =
-        q.eof() ? QStringLiteral("0986494195") : q.asString(QStringLiteral("code")).toLower();
+    vexo::db::Query q(conn, QStringLiteral("select code from cross_codes where id = (select "
+                                           "max(id) / 2 from cross_codes)"));
+    fx.crossCode = q.next() ? q.text(0).toLower() : QStringLiteral("0986494195");
+    q.reset();
 }
 
 Fixture& fx(const benchmark::State& s) {

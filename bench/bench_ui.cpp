@@ -116,10 +116,8 @@ struct Fixture {
 Fixture g_fx[2];
 
 QVariant scalar(vexo::db::Conn& conn, const QString& sql) {
-    vexo::db::Query q(conn);
-    q.setSql(sql);
-    q.open();
-    return q.eof() ? QVariant() : q.valueAt(0, 0);
+    vexo::db::Query q(conn, sql);
+    return q.next() ? q.valueOf(0) : QVariant();
 }
 
 void prepare(bool encrypted) {

@@ -27,15 +27,13 @@ struct Versions {
 };
 
 Versions readVersions(db::Conn& conn) {
-    db::Query q(conn);
+    db::Query q(conn, QStringLiteral("select ver_ts from updates where type_id = :type_id order by "
+                                     "entry_date desc limit 1"));
     Versions v;
     for (int kind : {1, 3}) {
-        q.setSql(
-            QStringLiteral("select ver_ts from updates where type_id = :type_id order by "
-                           "entry_date desc limit 1"));
         q.bindInt(0, kind);
-        q.open();
-        const qint64 ts = q.eof() ? -1 : q.asInt64(QStringLiteral("ver_ts"));
+        const qint64 ts = q.next() ? q.int64(0) : -1;
+        q.reset();
         (kind == 1 ? v.catalogue : v.media) = ts;
     }
     return v;
@@ -59,12 +57,9 @@ struct Copy {
 };
 
 bool hasUpdatesTable(db::Conn& conn) {
-    db::Query q(conn);
-    q.setSql(
-        QStringLiteral("select name from sqlite_master where type = 'table' and name = "
-                       "'updates'"));
-    q.open();
-    return !q.eof();
+    db::Query q(conn, QStringLiteral("select name from sqlite_master where type = 'table' and "
+                                     "name = 'updates'"));
+    return q.next();
 }
 
 Copy judgeCopy(const QString& file, const QByteArray& password) {

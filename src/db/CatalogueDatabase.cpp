@@ -15,9 +15,8 @@ namespace vexo::db {
 namespace {
 
 void probe(Conn& conn) {
-    Query q(conn);
-    q.setSql(QString::fromLatin1(kProbeSql));
-    q.open();
+    Query q(conn, QString::fromLatin1(kProbeSql));
+    q.next();
 }
 
 }  // namespace

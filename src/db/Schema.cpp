@@ -54,12 +54,10 @@ void ensureCatalogueIndexes(Conn& conn) {
     conn.execute(catalogueIndexesSql());
     // The snapshot exists once a catalogue import has run; the update results look products
     // up in it.
-    Query q(conn);
-    q.setSql(QStringLiteral(
-        "select count(*) from sqlite_master where type = 'table' and name = '_m_products'"));
-    q.open();
-    const bool snapshot = q.valueAt(0, 0).toInt() > 0;
-    q.close();
+    Query q(conn, QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
+                                 "name = '_m_products'"));
+    const bool snapshot = q.next() && q.integer(0) > 0;
+    q.reset();
     if (snapshot)
         conn.execute(
             QStringLiteral("CREATE INDEX IF NOT EXISTS _m_products_id ON _m_products (id)"));

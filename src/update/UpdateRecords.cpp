@@ -29,9 +29,9 @@ const char* kNewProducts =
 QString latestHash(db::Query& query, int kind) {
     query.setSql(QString::fromUtf8(kLatestOfKind));
     query.bindInt(0, kind);
-    query.open();
-    const QString hash = query.eof() ? QString() : query.asString(QStringLiteral("hash"));
-    query.close();
+    const int hashColumn = query.column(QStringLiteral("hash"));
+    const QString hash = query.next() ? query.text(hashColumn) : QString();
+    query.reset();
     return hash;
 }
 
@@ -61,11 +61,10 @@ void markLatestChecked(db::Query& query, int kind) {
 QList<NewProductGroup> newProducts(db::Query& query) {
     QList<NewProductGroup> groups;
     query.setSql(QString::fromUtf8(kNewProducts));
-    query.open();
-    for (query.first(); !query.eof(); query.next())
-        groups.append(
-            {query.asString(QStringLiteral("name")), query.asString(QStringLiteral("cnt"))});
-    query.close();
+    const int name = query.column(QStringLiteral("name")),
+              count = query.column(QStringLiteral("cnt"));
+    while (query.next())
+        groups.append({query.text(name), query.text(count)});
     return groups;
 }
 

@@ -95,12 +95,8 @@ protected:
         c.commit();
     }
     int rowCount(const QString& table) {
-        db::Query q(database.connection());
-        q.setSql(QStringLiteral("select count(*) as n from ") + table);
-        q.open();
-        const int n = q.asInt(QStringLiteral("n"));
-        q.close();
-        return n;
+        db::Query q(database.connection(), QStringLiteral("select count(*) from ") + table);
+        return q.next() ? q.integer(0) : -1;
     }
     static bool finished(const UpdateWindow& w) {
         return QTest::qWaitFor([&] { return w.runFinished(); }, 20000);
@@ -176,12 +172,11 @@ TEST_F(UpdateWindowTest, YesNoQuestionsAreAnsweredByTheClickedButton) {
                     .startsWith(QStringLiteral("Загрузка обновления приложения отменена<br>")));
     EXPECT_TRUE(server->resources().contains(QStringLiteral("vexodb_v2.gzc")));
     EXPECT_FALSE(server->resources().contains(QStringLiteral("vexosetup_nodb.exe")));
-    db::Query q(database.connection());
-    q.setSql(QStringLiteral("select checked from updates where type_id = 1"));
-    q.open();
-    ASSERT_FALSE(q.eof());
-    EXPECT_EQ(q.asInt(QStringLiteral("checked")), 1);  // "No": offered and declined
-    q.close();
+    db::Query q(database.connection(),
+                QStringLiteral("select checked from updates where type_id = 1"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer(0), 1);  // "No": offered and declined
+    q.reset();
     form.close();
 }
 

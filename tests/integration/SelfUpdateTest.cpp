@@ -426,11 +426,10 @@ TEST(SelfUpdate, TheUpdateRunInstallsThePublishedInstallerForTheUser) {
     db::Conn conn;
     conn.setDatabase(program.file(QStringLiteral("vexo.db")));
     conn.connect();
-    db::Query q(conn);
-    q.setSql(QStringLiteral("select version from updates where type_id = 2"));
-    q.open();
-    ASSERT_FALSE(q.eof());
-    EXPECT_EQ(q.asString(QStringLiteral("version")), QString(kVersion).remove(QLatin1Char('.')));
+    db::Query q(conn, QStringLiteral("select version from updates where type_id = 2"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(0), QString(kVersion).remove(QLatin1Char('.')));
+    q.reset();
     conn.disconnect();
 }
 

@@ -198,10 +198,11 @@ const QStringList kTables = {QStringLiteral("confs"),           QStringLiteral("
 
 QStringList rowsOf(db::Query& q) {
     QStringList rows;
-    for (q.first(); !q.eof(); q.next()) {
+    const int columns = static_cast<int>(q.resultColumns().size());
+    while (q.next()) {
         QStringList cells;
-        for (int c = 0; c < q.columnNames().size(); ++c) {
-            const QVariant v = q.valueAt(q.recNo(), c);
+        for (int c = 0; c < columns; ++c) {
+            const QVariant v = q.valueOf(c);
             if (v.typeId() == QMetaType::QByteArray)
                 cells << QString::fromLatin1(
                     QCryptographicHash::hash(v.toByteArray(), QCryptographicHash::Md5).toHex());
@@ -221,10 +222,11 @@ TableDump dumpTables(const QString& path) {
     conn.connect();
     db::Query q(conn);
     for (const QString& t : kTables) {
-        q.setSql(QStringLiteral("select count(*) as n from sqlite_master where name = :n"));
+        q.setSql(QStringLiteral("select count(*) from sqlite_master where name = :n"));
         q.bindText(0, t);
-        q.open();
-        if (q.asInt(QStringLiteral("n")) == 0) {
+        const bool present = q.next() && q.integer(0) > 0;
+        q.reset();
+        if (!present) {
             d[t] = QStringList{QStringLiteral("<absent>")};
             continue;
         }
@@ -232,13 +234,11 @@ TableDump dumpTables(const QString& path) {
                      ? QStringLiteral("select hash, type_id, ver_ts, version, checked from "
                                       "updates order by id")
                      : QStringLiteral("select * from %1").arg(t));
-        q.open();
         QStringList rows = rowsOf(q);
         if (t != QLatin1String("updates"))
             rows.sort();
         d[t] = rows;
     }
-    q.close();
     conn.disconnect();
     return d;
 }
@@ -248,11 +248,9 @@ QString integrityCheck(const QString& path) {
     conn.setDatabase(path);
     conn.setReadOnly(true);
     conn.connect();
-    db::Query q(conn);
-    q.setSql(QStringLiteral("PRAGMA integrity_check"));
-    q.open();
-    const QString r = q.eof() ? QString() : q.valueAt(0, 0).toString();
-    q.close();
+    db::Query q(conn, QStringLiteral("PRAGMA integrity_check"));
+    const QString r = q.next() ? q.text(0) : QString();
+    q.reset();
     conn.disconnect();
     return r;
 }

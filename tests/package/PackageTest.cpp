@@ -104,15 +104,12 @@ TEST(Package, LaysTheProgramOutByTheLinuxConventions) {
     conn.setDatabase(catalogue);
     conn.setReadOnly(true);
     conn.connect();
-    db::Query q(conn);
-    q.setSql(
-        QStringLiteral("select description || description_long || purpose as html from "
-                       "prod_groups"));
-    q.open();
+    db::Query q(conn, QStringLiteral("select description || description_long || purpose from "
+                                     "prod_groups"));
     QStringList pictures;
     static const QRegularExpression kImg(QStringLiteral("<img[^>]*src=\"([^\"]+)\""));
-    for (q.first(); !q.eof(); q.next()) {
-        auto it = kImg.globalMatch(q.asString(QStringLiteral("html")));
+    while (q.next()) {
+        auto it = kImg.globalMatch(q.text(0));
         while (it.hasNext())
             pictures << it.next().captured(1);
     }

@@ -66,10 +66,8 @@ QString MainWindowTest::current(const char* stack) {
 }
 
 QVariant MainWindowTest::scalar(const QString& sql) {
-    db::Query q(session->database().connection());
-    q.setSql(sql);
-    q.open();
-    return q.valueAt(0, 0);
+    db::Query q(session->database().connection(), sql);
+    return q.next() ? q.valueOf(0) : QVariant();
 }
 
 }  // namespace vexo::test

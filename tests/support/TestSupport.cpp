@@ -97,12 +97,10 @@ QString integrityCheck(const QString& path, const QByteArray& password) {
     conn.connect();
     if (!password.isEmpty())
         conn.key(password);
-    db::Query q(conn);
-    q.setSql(QStringLiteral("PRAGMA integrity_check"));
-    q.open();
+    db::Query q(conn, QStringLiteral("PRAGMA integrity_check"));
     QStringList lines;
-    for (int r = 0; r < q.recordCount(); ++r)
-        lines << q.valueAt(r, 0).toString();
+    while (q.next())
+        lines << q.text(0);
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -126,15 +124,16 @@ QString dumpTables(const QString& path, const QByteArray& password) {
         q.setSql(QStringLiteral("select count(*) from sqlite_master where type = 'table' and "
                                 "name = '%1'")
                      .arg(QLatin1String(table)));
-        q.open();
-        if (q.valueAt(0, 0).toInt() == 0)
+        const bool present = q.next() && q.integer(0) > 0;
+        q.reset();
+        if (!present)
             continue;
         q.setSql(QStringLiteral("select * from %1 order by rowid").arg(QLatin1String(table)));
-        q.open();
         out += QLatin1String(table) + QLatin1Char('\n');
-        for (int r = 0; r < q.recordCount(); ++r) {
-            for (int c = 0; c < q.columnNames().size(); ++c) {
-                const QVariant v = q.valueAt(r, c);
+        const int columns = static_cast<int>(q.resultColumns().size());
+        while (q.next()) {
+            for (int c = 0; c < columns; ++c) {
+                const QVariant v = q.valueOf(c);
                 if (v.isNull())
                     out += QStringLiteral("NULL");
                 else if (v.typeId() == QMetaType::QByteArray)

@@ -7,6 +7,7 @@
 #include "db/Query.h"
 #include "db/Schema.h"
 #include "db/SqlError.h"
+#include "db/Text.h"
 
 using namespace vexo;
 using namespace vexo::db;
@@ -32,11 +33,12 @@ TEST_F(DbTest, ParametersBindByFirstAppearanceAndRepeatedNamesShareOne) {
     ASSERT_EQ(q.paramCount(), 2);
     q.bindText(0, QStringLiteral("first"));
     q.bindInt(1, 7);
-    q.open();
-    EXPECT_EQ(q.asString(QStringLiteral("x")), QStringLiteral("first"));
-    EXPECT_EQ(q.asInt(QStringLiteral("y")), 7);
-    EXPECT_EQ(q.asString(QStringLiteral("z")), QStringLiteral("first"));
-    EXPECT_EQ(q.asString(QStringLiteral("w")), QStringLiteral(":c"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(q.column(QStringLiteral("x"))), QStringLiteral("first"));
+    EXPECT_EQ(q.integer(q.column(QStringLiteral("y"))), 7);
+    EXPECT_EQ(q.text(q.column(QStringLiteral("z"))), QStringLiteral("first"));
+    EXPECT_EQ(q.text(q.column(QStringLiteral("w"))), QStringLiteral(":c"));
+    q.reset();
     EXPECT_THROW(q.bindInt(2, 1), SqlError);
 }
 
@@ -50,15 +52,16 @@ TEST_F(DbTest, RepeatedColumnNamesGetSuffixes) {
                        "left join confs c1 on c1.id = c.parent_id "
                        "left join confs c2 on c2.id = c1.parent_id where c.id = :id"));
     q.bindInt(0, 3);
-    q.open();
-    EXPECT_EQ(q.columnNames(), QStringList({QStringLiteral("name"), QStringLiteral("name_1"),
-                                            QStringLiteral("name_2")}));
-    EXPECT_EQ(q.asString(QStringLiteral("name")), QStringLiteral("Model"));
-    EXPECT_EQ(q.asString(QStringLiteral("name_1")), QStringLiteral("Make"));
-    EXPECT_EQ(q.asString(QStringLiteral("NAME_2")), QStringLiteral("1.6"));
+    EXPECT_EQ(q.resultColumns(), QStringList({QStringLiteral("name"), QStringLiteral("name_1"),
+                                              QStringLiteral("name_2")}));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(q.column(QStringLiteral("name"))), QStringLiteral("Model"));
+    EXPECT_EQ(q.text(q.column(QStringLiteral("name_1"))), QStringLiteral("Make"));
+    EXPECT_EQ(q.text(q.column(QStringLiteral("NAME_2"))), QStringLiteral("1.6"));
+    EXPECT_FALSE(q.next());
 }
 
-TEST_F(DbTest, ValueKindsRoundTripAndCursorWalks) {
+TEST_F(DbTest, ValueKindsRoundTripAndRowsStepInOrder) {
     Query ins(conn);
     ins.setSql(QStringLiteral("insert into images (id, image) values (:a, :b)"));
     const QByteArray blob("\x00\xff\x10jpeg", 7);
@@ -68,42 +71,51 @@ TEST_F(DbTest, ValueKindsRoundTripAndCursorWalks) {
     ins.bindInt64(0, 6);
     ins.bindNull(1);
     ins.exec();
-    Query q(conn);
-    q.setSql(QStringLiteral("select id, image, 2.5 as d, 'Сочи' as t from images order by id"));
-    q.open();
-    ASSERT_EQ(q.recordCount(), 2);
-    EXPECT_EQ(q.asBytes(QStringLiteral("image")), blob);
-    EXPECT_DOUBLE_EQ(q.asDouble(QStringLiteral("d")), 2.5);
-    EXPECT_EQ(q.asString(QStringLiteral("t")), QStringLiteral("Сочи"));
-    q.next();
-    EXPECT_FALSE(q.eof());
-    EXPECT_TRUE(q.isNull(QStringLiteral("image")));
-    EXPECT_TRUE(q.asString(QStringLiteral("image")).isEmpty());
-    q.next();
-    EXPECT_TRUE(q.eof());
-    EXPECT_THROW(q.value(QStringLiteral("missing")), SqlError);
+    Query q(conn,
+            QStringLiteral("select id, image, 2.5 as d, 'Сочи' as t from images order by id"));
+    const int image = q.column(QStringLiteral("image")), d = q.column(QStringLiteral("d")),
+              t = q.column(QStringLiteral("t"));
+    EXPECT_THROW(q.column(QStringLiteral("missing")), SqlError);
+    EXPECT_THROW(q.text(image), SqlError);  // no row yet
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.int64(0), 5);
+    EXPECT_EQ(q.bytes(image), blob);
+    EXPECT_DOUBLE_EQ(q.real(d), 2.5);
+    EXPECT_EQ(q.text(d), QStringLiteral("2,5").replace(QLatin1Char(','), decimalSeparator()));
+    EXPECT_EQ(q.text(t), QStringLiteral("Сочи"));
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.null(image));
+    EXPECT_TRUE(q.text(image).isEmpty());
+    EXPECT_FALSE(q.next());
+    // Done, it runs again from the start; readAll() takes what is left at once.
+    ASSERT_TRUE(q.next());
+    const Table rest = q.readAll();
+    ASSERT_EQ(rest.rowCount(), 1);
+    EXPECT_EQ(rest.value(0, QStringLiteral("ID")).toInt(), 6);
+    EXPECT_EQ(q.readAll().rowCount(), 2);
 }
 
 TEST_F(DbTest, TransactionStaysOpenUntilCommitOrRollback) {
     conn.execute(QStringLiteral("insert into cross_brands values (1, 'A')"));
     conn.rollback();
-    Query q(conn);
-    q.setSql(QStringLiteral("select count(*) as n from cross_brands"));
-    q.open();
-    EXPECT_EQ(q.asInt(QStringLiteral("n")), 0);
+    Query q(conn, QStringLiteral("select count(*) from cross_brands"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.integer(0), 0);
+    q.reset();
     conn.execute(QStringLiteral("insert into cross_brands values (1, 'A')"));
     conn.commit();
     conn.disconnect();
     conn.connect();
-    q.open();  // statement of the old handle is dropped and prepared again
-    EXPECT_EQ(q.asInt(QStringLiteral("n")), 1);
+    ASSERT_TRUE(q.next());  // the statement of the old handle is dropped and prepared again
+    EXPECT_EQ(q.integer(0), 1);
+    q.reset();
 }
 
 TEST_F(DbTest, ErrorsCarryResultCodeAndText) {
     Query q(conn);
     q.setSql(QStringLiteral("select * from no_such_table"));
     try {
-        q.open();
+        q.next();
         FAIL();
     } catch (const SqlError& e) {
         EXPECT_EQ(e.code(), SQLITE_ERROR);
@@ -127,19 +139,18 @@ TEST_F(DbTest, CancelFlagStopsStatementsStartedAfterIt) {
         " select count(*) from n");
     std::atomic<bool> cancelled = true;
     conn.setCancelFlag(&cancelled);
-    Query q(conn);
-    q.setSql(counting);
+    Query q(conn, counting);
     try {
-        q.open();
+        q.next();
         FAIL() << "not stopped";
     } catch (const SqlError& e) {
         EXPECT_TRUE(e.interrupted()) << e.code();
     }
     conn.setCancelFlag(nullptr);
-    Query again(conn);
-    again.setSql(counting);
-    again.open();
-    EXPECT_EQ(again.valueAt(0, 0).toInt(), 100000);
+    Query again(conn, counting);
+    ASSERT_TRUE(again.next());
+    EXPECT_EQ(again.integer(0), 100000);
+    again.reset();
 }
 
 // The searches' statements, unchanged, are answered from their indexes: the competitor code
@@ -157,10 +168,10 @@ TEST_F(DbTest, CodeSearchesAreAnsweredFromTheirIndexes) {
         Query q(conn);
         q.setSql(QStringLiteral("explain query plan ") + QString::fromUtf8(c.sql));
         q.bindText(0, QStringLiteral("%ABC%"));
-        q.open();
+        const int detail = q.column(QStringLiteral("detail"));
         QString plan;
-        for (q.first(); !q.eof(); q.next())
-            plan += q.asString(QStringLiteral("detail")) + QLatin1Char('\n');
+        while (q.next())
+            plan += q.text(detail) + QLatin1Char('\n');
         EXPECT_TRUE(plan.contains(QLatin1String(c.index))) << plan.toStdString();
         if (c.inOrder) {
             EXPECT_FALSE(plan.contains(QStringLiteral("TEMP B-TREE"))) << plan.toStdString();
@@ -180,9 +191,9 @@ TEST_F(DbTest, MissingIndexesAreAddedOnceTheSnapshotExists) {
         QStringLiteral("select group_concat(name) from (select name from sqlite_master where "
                        "type = 'index' and name in ('products_name', "
                        "'cross_codes_norm_code', '_m_products_id') order by name)"));
-    q.open();
-    EXPECT_EQ(q.valueAt(0, 0).toString(),
-              QStringLiteral("_m_products_id,cross_codes_norm_code,products_name"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(0), QStringLiteral("_m_products_id,cross_codes_norm_code,products_name"));
+    q.reset();
 }
 
 }  // namespace

@@ -19,10 +19,8 @@ using namespace vexo;
 namespace {
 
 qint64 scalar(db::Conn& conn, const QString& sql) {
-    db::Query q(conn);
-    q.setSql(sql);
-    q.open();
-    return q.valueAt(0, 0).toLongLong();
+    db::Query q(conn, sql);
+    return q.next() ? q.int64(0) : 0;
 }
 
 class DemoGenTest : public ::testing::Test {
@@ -68,13 +66,11 @@ TEST_F(DemoGenTest, SameSeedGivesSameTablesAndAnotherSeedDoesNot) {
     conn.setDatabase(o.output);
     conn.setReadOnly(true);
     conn.connect();
-    db::Query q(conn);
-    q.setSql(QStringLiteral("select description_long from prod_groups"));
-    q.open();
+    db::Query q(conn, QStringLiteral("select description_long from prod_groups"));
     const QRegularExpression src(QStringLiteral("src=\"([^\"]+)\""));
     int refs = 0;
-    for (q.first(); !q.eof(); q.next()) {
-        auto it = src.globalMatch(q.asString(QStringLiteral("description_long")));
+    while (q.next()) {
+        auto it = src.globalMatch(q.text(0));
         while (it.hasNext()) {
             QFile f(other.file(it.next().captured(1)));
             ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << f.fileName().toStdString();
@@ -234,14 +230,11 @@ TEST_F(DemoGenTest, SchemaIsExactlyTheShippedOne) {
         c.setDatabase(path);
         c.setReadOnly(true);
         c.connect();
-        db::Query q(c);
-        q.setSql(
-            QStringLiteral("select type || ' ' || name || ' ' || sql as s from sqlite_master "
-                           "order by type, name"));
-        q.open();
+        db::Query q(c, QStringLiteral("select type || ' ' || name || ' ' || sql from sqlite_master "
+                                      "order by type, name"));
         QStringList out;
-        for (q.first(); !q.eof(); q.next())
-            out << q.asString(QStringLiteral("s"));
+        while (q.next())
+            out << q.text(0);
         return out;
     };
     const QStringList expected = schema(ref);

@@ -97,10 +97,8 @@ protected:
     static QString plain() { return dir->file(QStringLiteral("plain/vexo.db")); }
     static QString encrypted() { return dir->file(QStringLiteral("encrypted/vexo.db")); }
     static QVariant scalar(const QString& sql) {
-        db::Query q(database->connection());
-        q.setSql(sql);
-        q.open();
-        return q.valueAt(0, 0);
+        db::Query q(database->connection(), sql);
+        return q.next() ? q.valueOf(0) : QVariant();
     }
     static Outcome lookup(QStringList args) {
         QString out, err;

@@ -100,10 +100,10 @@ TEST(OpenCatalog, SecondCallOnOpenConnectionReopensEncryptedFile) {
     ASSERT_TRUE(encrypted);
     ASSERT_EQ(tryOpen(dir.path(), true, encrypted, conn), Outcome::Opened);
     EXPECT_EQ(conn.properties().count(QStringLiteral("encrypted=true")), 2);
-    Query q(conn);
-    q.setSql(QStringLiteral("select name from confs"));
-    q.open();
-    EXPECT_EQ(q.asString(QStringLiteral("name")), QStringLiteral("Lada"));
+    Query q(conn, QStringLiteral("select name from confs"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.text(0), QStringLiteral("Lada"));
+    q.reset();
 }
 
 }  // namespace

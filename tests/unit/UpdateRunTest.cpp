@@ -203,19 +203,17 @@ protected:
     }
     // Rows of the local catalogue, each as "a|b|c", read on the run's own connection.
     QStringList rows(const QString& sql) {
-        db::Query q(database.connection());
-        q.setSql(sql);
-        q.open();
+        db::Query q(database.connection(), sql);
+        const int columns = static_cast<int>(q.resultColumns().size());
         QStringList r;
-        for (q.first(); !q.eof(); q.next()) {
+        while (q.next()) {
             QStringList cells;
-            for (int c = 0; c < q.columnNames().size(); ++c) {
-                const QVariant v = q.valueAt(q.recNo(), c);
+            for (int c = 0; c < columns; ++c) {
+                const QVariant v = q.valueOf(c);
                 cells << (v.isNull() ? QStringLiteral("<null>") : v.toString());
             }
             r << cells.join(u'|');
         }
-        q.close();
         return r;
     }
     QStringList updates() {

@@ -159,10 +159,10 @@ int main(int argc, char** argv) {
     openTab(&window, 2);
     {
         // A competitor code typed the way a customer reads it off a box: lower case, dashes.
-        vexo::db::Query q(session.database().connection());
-        q.setSql(QStringLiteral("select code from cross_codes order by id limit 1 offset 7"));
-        q.open();
-        const QString code = q.eof() ? QString() : q.asString(QStringLiteral("code"));
+        vexo::db::Query q(
+            session.database().connection(),
+            QStringLiteral("select code from cross_codes order by id limit 1 offset 7"));
+        const QString code = q.next() ? q.text(0) : QString();
         search(&window, "Edit2", "LMDButton1",
                code.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
     }
