@@ -11,7 +11,7 @@ set(layers
     "catalogue:core,db"
     "import:core,db"
     "update:core,db,platform,settings,import"
-    "ui:core,db"
+    "ui:core"
     "settings/ui:core,platform,settings,ui"
     "update/ui:core,db,platform,settings,settings/ui,ui,import,update"
     "pages:core,db,catalogue,ui"

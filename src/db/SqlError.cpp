@@ -12,7 +12,4 @@ bool SqlError::damaged() const {
     return code_ == SQLITE_NOTADB || code_ == SQLITE_CORRUPT;
 }
 
-SqlError::SqlError(int code, const QString& message)
-    : std::runtime_error(message.toStdString()), code_(code), message_(message) {}
-
 }  // namespace vexo::db

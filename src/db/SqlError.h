@@ -1,25 +1,23 @@
 #pragma once
 
-#include <QString>
-#include <stdexcept>
+#include "core/Error.h"
 
 namespace vexo::db {
 
-// An error of the SQL layer: the SQLite result code (primary) and the library's message.
-class SqlError : public std::runtime_error {
+// An error of the SQL layer: the SQLite result code (primary) and the library's message, which
+// is the error's message.
+class SqlError : public Error {
 public:
-    SqlError(int code, const QString& message);
+    SqlError(int code, const QString& message) : Error(message), code_(code) {}
 
     int code() const { return code_; }
-    // The statement was broken off by Conn::interrupt().
+    // The statement was broken off by Conn::interrupt() or the cancel flag.
     bool interrupted() const;
     // The file is not a database (or not with this key) or its pages do not read as one.
     bool damaged() const;
-    const QString& message() const { return message_; }
 
 private:
     int code_;
-    QString message_;
 };
 
 }  // namespace vexo::db

@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "core/Error.h"
-#include "db/SqlError.h"
 #include "ui/MessageBox.h"
 
 namespace vexo::ui {
@@ -12,8 +11,6 @@ namespace vexo::ui {
 void showCurrentException() {
     try {
         throw;
-    } catch (const db::SqlError& e) {
-        MessageBox::showStandardError(e.message());
     } catch (const Error& e) {
         MessageBox::showStandardError(e.message());
     } catch (const std::exception& e) {

@@ -35,13 +35,13 @@ Outcome tryOpen(const QString& dir, bool writable, bool& encrypted, Conn& conn) 
     try {
         openCatalogDatabase(conn, dbPath(dir), !writable, encrypted, kPassword);
         return Outcome::Opened;
+    } catch (const SqlError&) {
+        return Outcome::SqlLayerError;
     } catch (const Error& e) {
         if (e.message() == QStringLiteral("Ошибка инициализации базы данных"))
             return Outcome::InitError;
         EXPECT_EQ(e.message(), QStringLiteral("Ошибка базы данных"));
         return Outcome::DbError;
-    } catch (const SqlError&) {
-        return Outcome::SqlLayerError;
     }
 }
 
