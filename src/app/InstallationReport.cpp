@@ -52,11 +52,11 @@ void InstallationReport::check() {
     const QString title = QStringLiteral("TMainForm::InstallationReport");
     if (outcome == InstallationOutcome::Succeeded) {
         if (log_)
-            log_->Add(title, QStringLiteral("Installed"));
+            log_->add(title, QStringLiteral("Installed"));
         return;
     }
     if (log_)
-        log_->Add(title, QStringLiteral("Failed, see ") + logFile);
+        log_->add(title, QStringLiteral("Failed, see ") + logFile);
     // The path is for the user to copy or to give to support.
     ui::MessageBox::showSelectable(window_, ui::applicationTitle(), failureText(logFile));
 }

@@ -47,7 +47,7 @@ Session::Session(const Options& options) : locations_(locationsOf(options)) {
     // The log comes first, so that a failing start is recorded.
     log_ = std::make_unique<DebugLog>();
     log_->bind(locations_.logFile);
-    log_->Add(QStringLiteral("TMainForm::TMainForm"), QStringLiteral("Started"));
+    log_->add(QStringLiteral("TMainForm::TMainForm"), QStringLiteral("Started"));
     logLocations(distributionFile);
     prepareUserCatalogue(locations_, dist_.databasePassword, log_.get());
     installCatalogueFont();
@@ -75,18 +75,18 @@ Session::~Session() {
 void Session::logLocations(const QString& distributionFile) {
     // Where each file was found, so that a support call can tell which copy was used.
     const QString title = QStringLiteral("TMainForm::Locations");
-    log_->Add(title,
+    log_->add(title,
               QStringLiteral("Layout=") + (locations_.installed() ? QStringLiteral("installed")
                                                                   : QStringLiteral("portable")));
-    log_->Add(title,
+    log_->add(title,
               QStringLiteral("Catalogue=") + locations_.catalogueFile +
                   (locations_.catalogueWritable ? QString() : QStringLiteral(" (read-only)")));
-    log_->Add(title, QStringLiteral("Settings=") + locations_.settingsDir);
-    log_->Add(title, QStringLiteral("Distribution=") + (distributionFile.isEmpty()
+    log_->add(title, QStringLiteral("Settings=") + locations_.settingsDir);
+    log_->add(title, QStringLiteral("Distribution=") + (distributionFile.isEmpty()
                                                             ? QStringLiteral("(built-in defaults)")
                                                             : distributionFile));
-    log_->Add(title, QStringLiteral("Data=") + locations_.dataDir);
-    log_->Add(title, QStringLiteral("Downloads=") + locations_.downloadDir);
+    log_->add(title, QStringLiteral("Data=") + locations_.dataDir);
+    log_->add(title, QStringLiteral("Downloads=") + locations_.downloadDir);
 }
 
 void Session::installCatalogueFont() {

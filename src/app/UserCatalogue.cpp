@@ -173,7 +173,7 @@ void prepareUserCatalogue(const Locations& locations, const QByteArray& password
         return;
     auto note = [log](const QString& text) {
         if (log)
-            log->Add(QStringLiteral("TMainForm::Locations"), text);
+            log->add(QStringLiteral("TMainForm::Locations"), text);
     };
     const QString backup = catalogueBackupFile(user);
     QString reason;

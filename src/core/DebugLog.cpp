@@ -47,7 +47,7 @@ void DebugLog::bind(const QString& fileName) {
     }
 }
 
-void DebugLog::Add(const QString& title, const QString& description) {
+void DebugLog::add(const QString& title, const QString& description) {
     if (!active_)
         return;
     Entry e{now(), title, description};

@@ -26,7 +26,7 @@ public:
 
     // Appends an entry stamped with the current local date and time (also sent to the
     // "vexo.log" logging category). Callers never pass secrets.
-    void Add(const QString& title, const QString& description);
+    void add(const QString& title, const QString& description);
 
     bool active() const { return active_; }
     void setActive(bool on) { active_ = on; }

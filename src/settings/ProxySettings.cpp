@@ -70,7 +70,7 @@ QString proxySourceName(ProxySource source) {
     return QStringLiteral("none");
 }
 
-SystemProxy ParseSystemProxyText(QString text) {
+SystemProxy parseSystemProxyText(QString text) {
     SystemProxy result;
     if (text.isEmpty())
         return result;
@@ -94,37 +94,37 @@ QString settingsFilePath(const QString& programDir) {
     return QDir(programDir).filePath(QStringLiteral("VexoCatalog.ini"));
 }
 
-void LoadProxySettings(const QString& programDir, TProxySettings& settings) {
+void loadProxySettings(const QString& programDir, ProxySettings& settings) {
     const QString path = settingsFilePath(programDir);
     if (!QFileInfo::exists(path)) {
-        settings.UseProxy = true;
-        settings.ProxyAuto = true;
+        settings.useProxy = true;
+        settings.proxyAuto = true;
         return;
     }
     const IniFile ini(path);
-    settings.UseProxy = ini.readBool(kSection, kUseProxy, true);
-    settings.ProxyAuto = ini.readBool(kSection, kProxyAuto, true);
-    settings.Server = ini.readString(kSection, kServer);
-    settings.Port = ini.readInteger(kSection, kPort, 0);
-    settings.Username = ini.readString(kSection, kUsername);
-    settings.Password = decodeStoredPassword(ini.readString(kSection, kPassword));
+    settings.useProxy = ini.readBool(kSection, kUseProxy, true);
+    settings.proxyAuto = ini.readBool(kSection, kProxyAuto, true);
+    settings.server = ini.readString(kSection, kServer);
+    settings.port = ini.readInteger(kSection, kPort, 0);
+    settings.username = ini.readString(kSection, kUsername);
+    settings.password = decodeStoredPassword(ini.readString(kSection, kPassword));
 }
 
-void SaveProxySettings(const QString& programDir, bool programDirWritable,
-                       const TProxySettings& settings) {
+void saveProxySettings(const QString& programDir, bool programDirWritable,
+                       const ProxySettings& settings) {
     if (!programDirWritable)
         return;
     // Protect first: if that fails, the file is left as it was.
-    const QString password = encodeStoredPassword(settings.Password);
+    const QString password = encodeStoredPassword(settings.password);
     IniFile ini(settingsFilePath(programDir));
     const auto flag = [](bool b) { return b ? QStringLiteral("1") : QStringLiteral("0"); };
-    ini.writeString(kSection, kUseProxy, flag(settings.UseProxy));
-    ini.writeString(kSection, kProxyAuto, flag(settings.ProxyAuto));
-    ini.writeString(kSection, kServer, settings.Server.trimmed());
-    ini.writeString(kSection, kPort, QString::number(settings.Port));
-    ini.writeString(kSection, kUsername, settings.Username);
+    ini.writeString(kSection, kUseProxy, flag(settings.useProxy));
+    ini.writeString(kSection, kProxyAuto, flag(settings.proxyAuto));
+    ini.writeString(kSection, kServer, settings.server.trimmed());
+    ini.writeString(kSection, kPort, QString::number(settings.port));
+    ini.writeString(kSection, kUsername, settings.username);
     // Such a password reads as none; it stays, for its owner, until this user enters one.
-    if (!settings.Password.isEmpty() ||
+    if (!settings.password.isEmpty() ||
         !protectedForSomeoneElse(ini.readString(kSection, kPassword)))
         ini.writeString(kSection, kPassword, password);
     ini.save();
@@ -145,27 +145,27 @@ SystemProxyAnswer lookUpSystemProxy(const QString& programDir) {
     return {};
 }
 
-EffectiveProxy ResolveEffectiveProxy(const QString& programDir, TProxySettings& settings,
+EffectiveProxy resolveEffectiveProxy(const QString& programDir, ProxySettings& settings,
                                      const SystemProxyFn& systemProxy) {
-    settings.UseProxy = true;
-    settings.ProxyAuto = true;
-    LoadProxySettings(programDir, settings);
+    settings.useProxy = true;
+    settings.proxyAuto = true;
+    loadProxySettings(programDir, settings);
     ProxySource source = ProxySource::Manual;
-    if (settings.UseProxy && settings.ProxyAuto) {
+    if (settings.useProxy && settings.proxyAuto) {
         const SystemProxyAnswer answer =
             systemProxy ? systemProxy() : lookUpSystemProxy(programDir);
-        const SystemProxy sys = ParseSystemProxyText(answer.text);
-        settings.Server = sys.server;
-        settings.Port = sys.port;
+        const SystemProxy sys = parseSystemProxyText(answer.text);
+        settings.server = sys.server;
+        settings.port = sys.port;
         source = answer.source;
     }
     EffectiveProxy result;
-    if (settings.UseProxy && !settings.Server.isEmpty() && settings.Port > 0) {
+    if (settings.useProxy && !settings.server.isEmpty() && settings.port > 0) {
         result.useProxy = true;
-        result.host = settings.Server;
-        result.port = settings.Port;
-        result.username = settings.Username;
-        result.password = settings.Password;
+        result.host = settings.server;
+        result.port = settings.port;
+        result.username = settings.username;
+        result.password = settings.password;
         result.source = source;
     }
     return result;

@@ -7,13 +7,13 @@ namespace vexo::settings {
 
 // How the program reaches the internet. Whoever needs it creates a fresh record, loads it from
 // the settings file and drops it after use; dialogs edit a record their caller owns.
-struct TProxySettings {
-    QString Server;  // manual proxy host
-    int Port = 0;    // below 1: no port
-    QString Username;
-    QString Password;
-    bool UseProxy = false;   // false: direct connection
-    bool ProxyAuto = false;  // with UseProxy: true = system proxy, false = Server/Port
+struct ProxySettings {
+    QString server;  // manual proxy host
+    int port = 0;    // below 1: no port
+    QString username;
+    QString password;
+    bool useProxy = false;   // false: direct connection
+    bool proxyAuto = false;  // with useProxy: true = system proxy, false = server and port
 };
 
 // Where the proxy that the HTTP client is given came from.
@@ -44,9 +44,9 @@ struct SystemProxy {
     QString server;
     int port = 0;
 };
-SystemProxy ParseSystemProxyText(QString text);
+SystemProxy parseSystemProxyText(QString text);
 
-// The system's answer: a proxy text as ParseSystemProxyText takes it and where it came from. A
+// The system's answer: a proxy text as parseSystemProxyText takes it and where it came from. A
 // bare text stands for the desktop's answer, so a test can give "host:port".
 struct SystemProxyAnswer {
     SystemProxyAnswer() = default;
@@ -69,19 +69,19 @@ SystemProxyAnswer lookUpSystemProxy(const QString& programDir);
 // "VexoCatalog.ini" in the program folder.
 QString settingsFilePath(const QString& programDir);
 
-// Without a settings file sets UseProxy and ProxyAuto and leaves the rest; otherwise reads the
+// Without a settings file sets useProxy and proxyAuto and leaves the rest; otherwise reads the
 // six keys of section "Proxy", each falling back to its own default.
-void LoadProxySettings(const QString& programDir, TProxySettings& settings);
+void loadProxySettings(const QString& programDir, ProxySettings& settings);
 
 // Writes the six keys (the password always protected) when the program folder is writable;
 // otherwise does nothing. An empty password leaves a stored one that is protected for someone
 // else as it is. Throws vexo::Error naming the file when the write fails.
-void SaveProxySettings(const QString& programDir, bool programDirWritable,
-                       const TProxySettings& settings);
+void saveProxySettings(const QString& programDir, bool programDirWritable,
+                       const ProxySettings& settings);
 
-// Loads the record (a missing file means the system proxy), takes the system proxy into Server
-// and Port in that mode, and gives the proxy the HTTP client is to use and where it came from.
-EffectiveProxy ResolveEffectiveProxy(const QString& programDir, TProxySettings& settings,
+// Loads the record (a missing file means the system proxy), takes the system proxy into server
+// and port in that mode, and gives the proxy the HTTP client is to use and where it came from.
+EffectiveProxy resolveEffectiveProxy(const QString& programDir, ProxySettings& settings,
                                      const SystemProxyFn& systemProxy = {});
 
 // The password as the settings file holds it: uppercase hexadecimal of the protected bytes.

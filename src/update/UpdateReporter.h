@@ -27,8 +27,8 @@ public:
     virtual int showMessage(const QString& caption, const QString& text) = 0;
     virtual int askNetworkError(const QString& caption, const QString& text) = 0;
     // The two proxy dialogs edit the record in place; it is changed only on a positive answer.
-    virtual int editProxyCredentials(settings::TProxySettings& record) = 0;
-    virtual int editProxySettings(settings::TProxySettings& record) = 0;
+    virtual int editProxyCredentials(settings::ProxySettings& record) = 0;
+    virtual int editProxySettings(settings::ProxySettings& record) = 0;
 
     // Has the main window's pages reset on the UI thread and waits for it. Rethrows what the
     // reset threw; false when the wait was cancelled.

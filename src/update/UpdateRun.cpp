@@ -108,24 +108,24 @@ void UpdateRun::pause(int ms) {
 
 void UpdateRun::log(const QString& title, const QString& text) {
     if (env_.log)
-        env_.log->Add(title, text);
+        env_.log->add(title, text);
 }
 
 int UpdateRun::askProxyCredentials() {
-    settings::TProxySettings record;
-    settings::LoadProxySettings(env_.settingsDir, record);
+    settings::ProxySettings record;
+    settings::loadProxySettings(env_.settingsDir, record);
     const int answer = reporter_.editProxyCredentials(record);
     if (isPositive(answer))
-        settings::SaveProxySettings(env_.settingsDir, env_.settingsDirWritable, record);
+        settings::saveProxySettings(env_.settingsDir, env_.settingsDirWritable, record);
     return answer;
 }
 
 int UpdateRun::askProxySettings() {
-    settings::TProxySettings record;
-    settings::LoadProxySettings(env_.settingsDir, record);
+    settings::ProxySettings record;
+    settings::loadProxySettings(env_.settingsDir, record);
     const int answer = reporter_.editProxySettings(record);
     if (isPositive(answer))
-        settings::SaveProxySettings(env_.settingsDir, env_.settingsDirWritable, record);
+        settings::saveProxySettings(env_.settingsDir, env_.settingsDirWritable, record);
     return answer;
 }
 

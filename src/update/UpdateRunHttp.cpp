@@ -20,23 +20,23 @@ void UpdateRun::prepareHttp() {
 }
 
 void UpdateRun::setupProxy() {
-    settings::TProxySettings proxy;
-    proxy.UseProxy = true;
-    proxy.ProxyAuto = true;
+    settings::ProxySettings proxy;
+    proxy.useProxy = true;
+    proxy.proxyAuto = true;
     const settings::EffectiveProxy p =
-        settings::ResolveEffectiveProxy(env_.settingsDir, proxy, env_.systemProxy);
+        settings::resolveEffectiveProxy(env_.settingsDir, proxy, env_.systemProxy);
     http_->setProxy(p);
     const QString title = QStringLiteral("THTTPThread::SetupProxy");
-    log(title, proxy.UseProxy ? QStringLiteral("UseProxy=true") : QStringLiteral("UseProxy=false"));
+    log(title, proxy.useProxy ? QStringLiteral("UseProxy=true") : QStringLiteral("UseProxy=false"));
     log(title,
-        proxy.ProxyAuto ? QStringLiteral("ProxyAuto=true") : QStringLiteral("ProxyAuto=false"));
+        proxy.proxyAuto ? QStringLiteral("ProxyAuto=true") : QStringLiteral("ProxyAuto=false"));
     log(title, QStringLiteral("Server=") + (p.useProxy ? p.host : QString()));
     log(title, QStringLiteral("Port=") + QString::number(p.useProxy ? p.port : 0));
     log(title, QStringLiteral("Username=") + (p.useProxy ? p.username : QString()));
     // Where the proxy came from, so that a support request can tell a desktop setting from a
     // stray environment variable; the password is never logged.
     log(title, QStringLiteral("Source=") + settings::proxySourceName(p.source));
-    proxy.Password.fill(QLatin1Char('\0'));
+    proxy.password.fill(QLatin1Char('\0'));
 }
 
 HttpResponse UpdateRun::request(const QString& resource, qint64 maxBody,

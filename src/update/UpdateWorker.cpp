@@ -9,7 +9,7 @@
 namespace vexo::update {
 
 UpdateWorker::UpdateWorker(UpdateEnvironment env, QObject* parent) : QObject(parent) {
-    qRegisterMetaType<settings::TProxySettings>();
+    qRegisterMetaType<settings::ProxySettings>();
     transport_ = env.transport ? env.transport() : std::make_unique<CurlTransport>(env.stallMs);
     UpdateReporter& reporter = *this;
     run_ = std::make_unique<UpdateRun>(std::move(env), *transport_, reporter);
@@ -46,7 +46,7 @@ void UpdateWorker::answer(quint64 id, int result) {
     answered_.notify_all();
 }
 
-void UpdateWorker::answerRecord(quint64 id, int result, const settings::TProxySettings& record) {
+void UpdateWorker::answerRecord(quint64 id, int result, const settings::ProxySettings& record) {
     {
         std::lock_guard lock(mutex_);
         if (id != question_ || answer_ || error_)
@@ -77,7 +77,7 @@ quint64 UpdateWorker::beginQuestion() {
     return ++question_;
 }
 
-int UpdateWorker::waitForAnswer(settings::TProxySettings* record) {
+int UpdateWorker::waitForAnswer(settings::ProxySettings* record) {
     std::unique_lock lock(mutex_);
     answered_.wait(lock, [this] { return cancelled_ || answer_ || error_; });
     if (cancelled_)
@@ -132,7 +132,7 @@ int UpdateWorker::askNetworkError(const QString& caption, const QString& text) {
     return waitForAnswer();
 }
 
-int UpdateWorker::editProxyCredentials(settings::TProxySettings& record) {
+int UpdateWorker::editProxyCredentials(settings::ProxySettings& record) {
     const quint64 id = beginQuestion();
     if (!id)
         return kCancelledAnswer;
@@ -140,7 +140,7 @@ int UpdateWorker::editProxyCredentials(settings::TProxySettings& record) {
     return waitForAnswer(&record);
 }
 
-int UpdateWorker::editProxySettings(settings::TProxySettings& record) {
+int UpdateWorker::editProxySettings(settings::ProxySettings& record) {
     const quint64 id = beginQuestion();
     if (!id)
         return kCancelledAnswer;

@@ -35,7 +35,7 @@ public:
     // Any thread: the answer to question `id`; an answer to any other question is dropped.
     void answer(quint64 id, int result);
     // The answer to a proxy dialog, with the record as the dialog left it.
-    void answerRecord(quint64 id, int result, const settings::TProxySettings& record);
+    void answerRecord(quint64 id, int result, const settings::ProxySettings& record);
     // The page reset threw: the error goes on in the run.
     void answerError(quint64 id, std::exception_ptr error);
 
@@ -50,8 +50,8 @@ signals:
     void statusChanged(const QString& text);
     void messageShown(quint64 id, const QString& caption, const QString& text);
     void buttonCaptionChanged(const QString& text);
-    void proxyCredentialsAsked(quint64 id, const vexo::settings::TProxySettings& record);
-    void proxySettingsAsked(quint64 id, const vexo::settings::TProxySettings& record);
+    void proxyCredentialsAsked(quint64 id, const vexo::settings::ProxySettings& record);
+    void proxySettingsAsked(quint64 id, const vexo::settings::ProxySettings& record);
     void infoLineAppended(const QString& html);
     void networkErrorAsked(quint64 id, const QString& caption, const QString& text);
     void pagesResetRequested(quint64 id);
@@ -71,8 +71,8 @@ private:
     int askYesNo(const QString& caption, const QString& text) override;
     int showMessage(const QString& caption, const QString& text) override;
     int askNetworkError(const QString& caption, const QString& text) override;
-    int editProxyCredentials(settings::TProxySettings& record) override;
-    int editProxySettings(settings::TProxySettings& record) override;
+    int editProxyCredentials(settings::ProxySettings& record) override;
+    int editProxySettings(settings::ProxySettings& record) override;
     bool resetPages() override;
     void showUpdateResults() override;
     void closeForInstaller() override;
@@ -81,7 +81,7 @@ private:
     // 0 when the run is cancelled and nothing may be asked any more.
     quint64 beginQuestion();
     // The answer, or kCancelledAnswer; rethrows an error that came back instead.
-    int waitForAnswer(settings::TProxySettings* record = nullptr);
+    int waitForAnswer(settings::ProxySettings* record = nullptr);
 
     std::unique_ptr<HttpTransport> transport_;
     std::unique_ptr<UpdateRun> run_;
@@ -91,7 +91,7 @@ private:
     bool cancelled_ = false;
     quint64 question_ = 0;
     std::optional<int> answer_;
-    std::optional<settings::TProxySettings> record_;
+    std::optional<settings::ProxySettings> record_;
     std::exception_ptr error_;
 };
 

@@ -18,9 +18,9 @@
 #include "platform/Protect.h"
 #include "settings/ProxySettings.h"
 #include "settings/ui/NetworkErrorQueryDialog.h"
-#include "settings/ui/ProxyAuthDlg.h"
+#include "settings/ui/ProxyAuthDialog.h"
 #include "settings/ui/ProxyDialogs.h"
-#include "settings/ui/ProxySettingsDlg.h"
+#include "settings/ui/ProxySettingsDialog.h"
 
 using namespace vexo;
 using namespace vexo::settings;
@@ -92,9 +92,9 @@ protected:
             true, [](QDialog&) { return "CancelBtn"; }, &seen);
         return seen;
     }
-    TProxySettings load() {
-        TProxySettings r;
-        LoadProxySettings(dir.path(), r);
+    ProxySettings load() {
+        ProxySettings r;
+        loadProxySettings(dir.path(), r);
         return r;
     }
 
@@ -105,10 +105,10 @@ protected:
 
 // With a wider face than the designed one, no text of a dialog is cut: the dialog grows.
 TEST_F(ProxyDialogsTest, NoTextIsCutWithAWiderFont) {
-    TProxySettings r;
-    TProxySettingsDlg settingsDialog(nullptr, &r);
-    TProxyAuthDlg authDialog(nullptr, &r);
-    TNetworkErrorQueryDialog errorDialog(nullptr);
+    ProxySettings r;
+    ProxySettingsDialog settingsDialog(nullptr, &r);
+    ProxyAuthDialog authDialog(nullptr, &r);
+    NetworkErrorQueryDialog errorDialog(nullptr);
     child<QLabel>(errorDialog, "Label1")
         ->setText(s("Не удалось установить соединение с сервером.\n 1. Проверьте подключение "
                     "компьютера к интернету\n 2. Если для подключения используется прокси, то "
@@ -139,8 +139,8 @@ TEST_F(ProxyDialogsTest, NoTextIsCutWithAWiderFont) {
 }
 
 TEST_F(ProxyDialogsTest, SettingsDialogFormAsDesigned) {
-    TProxySettings r;
-    TProxySettingsDlg d(nullptr, &r);
+    ProxySettings r;
+    ProxySettingsDialog d(nullptr, &r);
     EXPECT_EQ(d.windowTitle(), s("Настройка proxy"));
     EXPECT_EQ(d.minimumSize(), QSize(271, 288));
     EXPECT_EQ(d.maximumSize(), QSize(271, 288));
@@ -198,10 +198,10 @@ TEST_F(ProxyDialogsTest, OpensInTheStoredMode) {
 }
 
 TEST_F(ProxyDialogsTest, RadioClicksEnableTheEditsOnlyInManualMode) {
-    TProxySettings r;
-    r.UseProxy = true;
-    r.ProxyAuto = true;
-    TProxySettingsDlg d(nullptr, &r);
+    ProxySettings r;
+    r.useProxy = true;
+    r.proxyAuto = true;
+    ProxySettingsDialog d(nullptr, &r);
     d.show();
     auto* server = child<QLineEdit>(d, "EditServer");
     auto* port = child<QLineEdit>(d, "EditPort");
@@ -222,11 +222,11 @@ TEST_F(ProxyDialogsTest, ManualServerIsSavedAndShownWithoutBlanks) {
         return "OKBtn";
     });
     EXPECT_EQ(result, int(QDialog::Accepted));
-    const TProxySettings back = load();
-    EXPECT_TRUE(back.UseProxy);
-    EXPECT_FALSE(back.ProxyAuto);
-    EXPECT_EQ(back.Server, QStringLiteral("proxy.lan"));
-    EXPECT_EQ(back.Port, 3128);
+    const ProxySettings back = load();
+    EXPECT_TRUE(back.useProxy);
+    EXPECT_FALSE(back.proxyAuto);
+    EXPECT_EQ(back.server, QStringLiteral("proxy.lan"));
+    EXPECT_EQ(back.port, 3128);
 
     // A hand-written file with blanks inside quotes still shows the server trimmed.
     test::writeFile(ini, "[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nServer=\"  spaced  \"\r\n");
@@ -245,17 +245,17 @@ TEST_F(ProxyDialogsTest, LettersInThePortKeepTheOldPortButModeAndServerAreSaved)
         QTest::keyClicks(port, QStringLiteral("80a"));
         return "OKBtn";
     });
-    TProxySettings back = load();
-    EXPECT_FALSE(back.ProxyAuto);
-    EXPECT_EQ(back.Server, QStringLiteral("new.lan"));
-    EXPECT_EQ(back.Port, 3128);
+    ProxySettings back = load();
+    EXPECT_FALSE(back.proxyAuto);
+    EXPECT_EQ(back.server, QStringLiteral("new.lan"));
+    EXPECT_EQ(back.port, 3128);
 
     // An emptied port field keeps it too.
     open(true, [](QDialog& d) {
         child<QLineEdit>(d, "EditPort")->clear();
         return "OKBtn";
     });
-    EXPECT_EQ(load().Port, 3128);
+    EXPECT_EQ(load().port, 3128);
 }
 
 TEST_F(ProxyDialogsTest, DirectModeKeepsTheManualServerForLater) {
@@ -265,7 +265,7 @@ TEST_F(ProxyDialogsTest, DirectModeKeepsTheManualServerForLater) {
         click(d, "RadioButtonDirect");
         return "OKBtn";
     });
-    EXPECT_FALSE(load().UseProxy);
+    EXPECT_FALSE(load().useProxy);
     Shown seen;
     open(
         true,
@@ -275,11 +275,11 @@ TEST_F(ProxyDialogsTest, DirectModeKeepsTheManualServerForLater) {
         },
         &seen);
     EXPECT_EQ(seen.mode, QStringLiteral("direct"));
-    const TProxySettings back = load();
-    EXPECT_TRUE(back.UseProxy);
-    EXPECT_FALSE(back.ProxyAuto);
-    EXPECT_EQ(back.Server, QStringLiteral("proxy.lan"));
-    EXPECT_EQ(back.Port, 3128);
+    const ProxySettings back = load();
+    EXPECT_TRUE(back.useProxy);
+    EXPECT_FALSE(back.proxyAuto);
+    EXPECT_EQ(back.server, QStringLiteral("proxy.lan"));
+    EXPECT_EQ(back.port, 3128);
 }
 
 TEST_F(ProxyDialogsTest, CancelAndReadOnlyFolderLeaveEverythingAsItWas) {
@@ -297,18 +297,18 @@ TEST_F(ProxyDialogsTest, CancelAndReadOnlyFolderLeaveEverythingAsItWas) {
     EXPECT_EQ(openAndCancel().mode, QStringLiteral("auto"));
 
     // The record itself changes only on OK.
-    TProxySettings r;
-    r.UseProxy = true;
-    r.Server = QStringLiteral("s");
-    r.Port = 1;
-    TProxySettingsDlg d(nullptr, &r);
+    ProxySettings r;
+    r.useProxy = true;
+    r.server = QStringLiteral("s");
+    r.port = 1;
+    ProxySettingsDialog d(nullptr, &r);
     d.show();
     click(d, "RadioButtonDirect");
     child<QLineEdit>(d, "EditPort")->setText(QStringLiteral("2"));
     QTest::keyClick(&d, Qt::Key_Escape);
     EXPECT_EQ(d.result(), int(QDialog::Rejected));
-    EXPECT_TRUE(r.UseProxy);
-    EXPECT_EQ(r.Port, 1);
+    EXPECT_TRUE(r.useProxy);
+    EXPECT_EQ(r.port, 1);
 }
 
 TEST_F(ProxyDialogsTest, SettingsDialogKeepsAPasswordProtectedForAnotherAccount) {
@@ -321,10 +321,10 @@ TEST_F(ProxyDialogsTest, SettingsDialogKeepsAPasswordProtectedForAnotherAccount)
                 return line;
         return QByteArray();
     };
-    TProxySettings r;
-    r.Username = QStringLiteral("bob");
-    r.Password = QStringLiteral("s3cret");
-    SaveProxySettings(dir.path(), true, r);
+    ProxySettings r;
+    r.username = QStringLiteral("bob");
+    r.password = QStringLiteral("s3cret");
+    saveProxySettings(dir.path(), true, r);
     const QByteArray before = passwordLine();
     ASSERT_TRUE(before.startsWith("Password=5658"));  // hex of the protected marker
 
@@ -335,15 +335,15 @@ TEST_F(ProxyDialogsTest, SettingsDialogKeepsAPasswordProtectedForAnotherAccount)
         QTest::keyClicks(child<QLineEdit>(d, "EditServer"), QStringLiteral("proxy.lan"));
         return "OKBtn";
     });
-    EXPECT_EQ(load().Server, QStringLiteral("proxy.lan"));
+    EXPECT_EQ(load().server, QStringLiteral("proxy.lan"));
     EXPECT_EQ(passwordLine(), before);
     platform::setProtectConfigDir(keys.path());
-    EXPECT_EQ(load().Password, QStringLiteral("s3cret"));
+    EXPECT_EQ(load().password, QStringLiteral("s3cret"));
 }
 
 TEST_F(ProxyDialogsTest, AuthDialogProposesTheLoginNameAndEditsTheCredentials) {
-    TProxySettings r;
-    TProxyAuthDlg d(nullptr, &r);
+    ProxySettings r;
+    ProxyAuthDialog d(nullptr, &r);
     EXPECT_EQ(d.windowTitle(), s("Авторизация"));
     EXPECT_EQ(d.minimumSize(), QSize(329, 195));
     EXPECT_EQ(d.maximumSize(), QSize(329, 195));
@@ -370,27 +370,27 @@ TEST_F(ProxyDialogsTest, AuthDialogProposesTheLoginNameAndEditsTheCredentials) {
     password->insert(s("пароль"));  // keyClicks takes ASCII only
     click(d, "OKBtn");
     EXPECT_EQ(d.result(), int(QDialog::Accepted));
-    EXPECT_EQ(r.Username, QString(50, QLatin1Char('u')));
-    EXPECT_EQ(r.Password, s("пароль"));
+    EXPECT_EQ(r.username, QString(50, QLatin1Char('u')));
+    EXPECT_EQ(r.password, s("пароль"));
 }
 
 TEST_F(ProxyDialogsTest, AuthDialogShowsStoredValuesAndCancelKeepsThem) {
-    TProxySettings r;
-    r.Username = QStringLiteral("DOM\\bob");
-    r.Password = QString(30, QLatin1Char('p'));  // longer than can be typed: not cut
-    TProxyAuthDlg d(nullptr, &r);
+    ProxySettings r;
+    r.username = QStringLiteral("DOM\\bob");
+    r.password = QString(30, QLatin1Char('p'));  // longer than can be typed: not cut
+    ProxyAuthDialog d(nullptr, &r);
     d.show();
     EXPECT_EQ(child<QLineEdit>(d, "EditUsername")->text(), QStringLiteral("DOM\\bob"));
-    EXPECT_EQ(child<QLineEdit>(d, "EditPassword")->text(), r.Password);
+    EXPECT_EQ(child<QLineEdit>(d, "EditPassword")->text(), r.password);
     child<QLineEdit>(d, "EditUsername")->setText(QStringLiteral("other"));
     click(d, "CancelBtn");
     EXPECT_EQ(d.result(), int(QDialog::Rejected));
-    EXPECT_EQ(r.Username, QStringLiteral("DOM\\bob"));
+    EXPECT_EQ(r.username, QStringLiteral("DOM\\bob"));
 
-    TProxyAuthDlg again(nullptr, &r);
+    ProxyAuthDialog again(nullptr, &r);
     again.show();
     click(again, "OKBtn");
-    EXPECT_EQ(r.Password, QString(30, QLatin1Char('p')));
+    EXPECT_EQ(r.password, QString(30, QLatin1Char('p')));
 }
 
 TEST_F(ProxyDialogsTest, NetworkErrorDialogAnswersOkForSettings) {
@@ -398,7 +398,7 @@ TEST_F(ProxyDialogsTest, NetworkErrorDialogAnswersOkForSettings) {
         s("Не удалось установить соединение с сервером.\n 1. Проверьте "
           "подключение компьютера к интернету");
     for (const char* button : {"OKBtn", "CancelBtn", "Esc"}) {
-        TNetworkErrorQueryDialog d(nullptr);
+        NetworkErrorQueryDialog d(nullptr);
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Dialog"));
         EXPECT_EQ(d.minimumSize(), QSize(529, 110));
         EXPECT_EQ(d.maximumSize(), QSize(529, 110));
@@ -423,7 +423,7 @@ TEST_F(ProxyDialogsTest, NetworkErrorDialogIsCentredOnTheScreenNotOnTheOwner) {
     QWidget owner;
     owner.setGeometry(0, 0, 120, 90);
     owner.show();
-    TNetworkErrorQueryDialog d(&owner);
+    NetworkErrorQueryDialog d(&owner);
     d.show();
     const QPoint screenCentre = owner.screen()->availableGeometry().center();
     EXPECT_LE((d.frameGeometry().center() - screenCentre).manhattanLength(), 2);
@@ -442,8 +442,8 @@ TEST_F(ProxyDialogsTest, WithoutADriverTheDialogRunsItsOwnModalLoop) {
     });
     EXPECT_EQ(runProxySettingsDialog(nullptr, dir.path(), true), int(QDialog::Accepted));
     EXPECT_EQ(shownMode, QStringLiteral("direct"));
-    EXPECT_TRUE(load().UseProxy);
-    EXPECT_FALSE(load().ProxyAuto);
+    EXPECT_TRUE(load().useProxy);
+    EXPECT_FALSE(load().proxyAuto);
 }
 
 }  // namespace

@@ -677,7 +677,7 @@ TEST_P(ProxyAuthTest, ChallengeWithoutStoredUserAsksAndTheNewPassSucceeds) {
     startSite();
     systemProxy = squid.hostPort();
     onDialog = [](QDialog& d) {
-        if (d.objectName() != QLatin1String("TProxyAuthDlg"))
+        if (d.objectName() != QLatin1String("ProxyAuthDialog"))
             return "CancelBtn";
         d.findChild<QLineEdit*>(QStringLiteral("EditUsername"))->setText(itest::kProxyUser);
         d.findChild<QLineEdit*>(QStringLiteral("EditPassword"))->setText(itest::kProxyPassword);
@@ -686,7 +686,7 @@ TEST_P(ProxyAuthTest, ChallengeWithoutStoredUserAsksAndTheNewPassSucceeds) {
     const QByteArray before = squid.accessLog();
     run();
     EXPECT_TRUE(closedByTest);
-    EXPECT_EQ(dialogNames(), QStringList{QStringLiteral("TProxyAuthDlg")});
+    EXPECT_EQ(dialogNames(), QStringList{QStringLiteral("ProxyAuthDialog")});
     EXPECT_TRUE(boxes.empty());
     // The first pass ended at the application check; the second went all the way.
     EXPECT_EQ(infoLines(), (QStringList{kNoAppUpdate, kNoDbUpdate}));
@@ -713,12 +713,12 @@ TEST_P(ProxyAuthTest, ChallengeWithoutStoredUserAsksAndTheNewPassSucceeds) {
     EXPECT_TRUE(text.contains("Username=" + itest::kProxyUser.toUtf8())) << text.toStdString();
     EXPECT_FALSE(text.contains(itest::kProxyPassword.toUtf8()));
     EXPECT_FALSE(text.toUpper().contains(itest::kProxyPassword.toUtf8().toHex().toUpper()));
-    settings::TProxySettings saved;
-    settings::LoadProxySettings(dir.path(), saved);
-    EXPECT_EQ(saved.Username, itest::kProxyUser);
-    EXPECT_EQ(saved.Password, itest::kProxyPassword);
-    EXPECT_TRUE(saved.UseProxy);
-    EXPECT_TRUE(saved.ProxyAuto);
+    settings::ProxySettings saved;
+    settings::loadProxySettings(dir.path(), saved);
+    EXPECT_EQ(saved.username, itest::kProxyUser);
+    EXPECT_EQ(saved.password, itest::kProxyPassword);
+    EXPECT_TRUE(saved.useProxy);
+    EXPECT_TRUE(saved.proxyAuto);
     // Never logged.
     EXPECT_FALSE(logLines().join(QLatin1Char('\n')).contains(itest::kProxyPassword));
     EXPECT_TRUE(logLines().contains(QStringLiteral("THTTPThread::SetupProxy Username=vexo")));
@@ -741,7 +741,7 @@ TEST_F(UpdateClientTest, ProxySchemeTheClientCannotAnswerGivesTheNetworkQuestion
     systemProxy = QStringLiteral("127.0.0.1:%1").arg(proxy.port());
     run();
     EXPECT_FALSE(closedByTest);  // "Отмена" closed the window
-    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("TNetworkErrorQueryDialog")});
+    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("NetworkErrorQueryDialog")});
     EXPECT_EQ(dialogs[0].title, kNoConnection);
     EXPECT_EQ(dialogs[0].label, kNoConnectionText);
     EXPECT_TRUE(boxes.empty());
@@ -759,25 +759,25 @@ TEST_F(UpdateClientTest, SocketErrorSettingsOkStartsANewPass) {
     // The system proxy points at a port where nobody listens; the user switches to direct.
     systemProxy = QStringLiteral("127.0.0.1:%1").arg(itest::freePort());
     onDialog = [](QDialog& d) {
-        if (d.objectName() == QLatin1String("TNetworkErrorQueryDialog"))
+        if (d.objectName() == QLatin1String("NetworkErrorQueryDialog"))
             return "OKBtn";
         d.findChild<QRadioButton*>(QStringLiteral("RadioButtonDirect"))->click();
         return "OKBtn";
     };
     run();
     EXPECT_TRUE(closedByTest);
-    ASSERT_EQ(dialogNames(), (QStringList{QStringLiteral("TNetworkErrorQueryDialog"),
-                                          QStringLiteral("TProxySettingsDlg")}));
+    ASSERT_EQ(dialogNames(), (QStringList{QStringLiteral("NetworkErrorQueryDialog"),
+                                          QStringLiteral("ProxySettingsDialog")}));
     EXPECT_EQ(dialogs[0].title, kNoConnection);
     // The socket kind's text ends with a blank.
     EXPECT_EQ(dialogs[0].label, kNoConnectionText + QLatin1Char(' '));
     EXPECT_TRUE(boxes.empty());
     EXPECT_EQ(infoLines(), (QStringList{kNoAppUpdate, kNoDbUpdate}));
     EXPECT_EQ(requestsFor(nginx->accessLog(), "vexoapp_check.php"), 1);
-    settings::TProxySettings saved;
-    settings::LoadProxySettings(dir.path(), saved);
-    EXPECT_FALSE(saved.UseProxy);
-    EXPECT_FALSE(saved.ProxyAuto);
+    settings::ProxySettings saved;
+    settings::loadProxySettings(dir.path(), saved);
+    EXPECT_FALSE(saved.useProxy);
+    EXPECT_FALSE(saved.proxyAuto);
     // The second pass was set up for a direct connection.
     EXPECT_TRUE(logLines().contains(QStringLiteral("THTTPThread::SetupProxy UseProxy=false")));
     EXPECT_TRUE(logLines().contains(QStringLiteral("THTTPThread::SetupProxy Source=none")));
@@ -788,7 +788,7 @@ TEST_F(UpdateClientTest, CancelInTheNetworkQuestionClosesTheWindow) {
     baseUrl = QStringLiteral("http://127.0.0.1:%1/ctlg/").arg(itest::freePort());
     run();
     EXPECT_FALSE(closedByTest);
-    EXPECT_EQ(dialogNames(), QStringList{QStringLiteral("TNetworkErrorQueryDialog")});
+    EXPECT_EQ(dialogNames(), QStringList{QStringLiteral("NetworkErrorQueryDialog")});
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(form->isUpdateWindowOpen());
     EXPECT_EQ(form->findChild<UpdateWindow*>(), nullptr);
@@ -801,7 +801,7 @@ TEST_F(UpdateClientTest, NotFoundCheckGivesTheNetworkQuestion) {
     const TableDump before = dumpTables(dbPath);
     run();
     EXPECT_FALSE(closedByTest);
-    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("TNetworkErrorQueryDialog")});
+    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("NetworkErrorQueryDialog")});
     EXPECT_EQ(dialogs[0].label, kNoConnectionText);
     EXPECT_TRUE(boxes.empty());  // not a data-format message
     EXPECT_EQ(infoLines(), QStringList{kNoAppUpdate});
@@ -839,7 +839,7 @@ TEST_F(UpdateClientTest, PackageCutMidTransferLeavesTheCatalogueIntact) {
     // run ends on "Отмена" before anything is imported.
     EXPECT_FALSE(closedByTest);
     EXPECT_EQ(boxCaptions(), QStringList{kDbQuestion});
-    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("TNetworkErrorQueryDialog")});
+    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("NetworkErrorQueryDialog")});
     EXPECT_EQ(dialogs[0].label, kNoConnectionText + QLatin1Char(' '));
     EXPECT_FALSE(infoLines().contains(kDbDownloaded));
     form.reset();
@@ -1194,7 +1194,7 @@ TEST_F(UpdateClientTest, NothingComingBackGivesTheNetworkQuestion) {
     baseUrl = server.url(QStringLiteral("/ctlg/"));
     run();
     EXPECT_FALSE(closedByTest);  // "Отмена" closed the window
-    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("TNetworkErrorQueryDialog")});
+    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("NetworkErrorQueryDialog")});
     EXPECT_EQ(dialogs[0].label, kNoConnectionText + QLatin1Char(' '));
     EXPECT_TRUE(infoLines().isEmpty());
     EXPECT_TRUE(boxes.empty());
@@ -1213,7 +1213,7 @@ TEST_F(UpdateClientTest, AServerThatAcceptsAndNeverAnswersGivesTheNetworkQuestio
     adjust = [](update::UpdateEnvironment& env) { env.stallMs = 1000; };
     run();
     EXPECT_FALSE(closedByTest);
-    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("TNetworkErrorQueryDialog")});
+    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("NetworkErrorQueryDialog")});
     EXPECT_EQ(dialogs[0].label, kNoConnectionText + QLatin1Char(' '));
     EXPECT_EQ(infoLines(), QStringList{kNoAppUpdate});
     EXPECT_TRUE(

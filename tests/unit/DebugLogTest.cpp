@@ -51,12 +51,12 @@ TEST(DebugLog, BindLoadsTheFileAndNeverWritesIt) {
         "[01.02.2026 10:00:01]A>>B>\xcf\xf0\xe8\xe2\xe5\xf2\r\n";  // Windows-1251 text
     vexo::test::writeFile(name, content);
     DebugLog log;
-    log.Add(QStringLiteral("before"), QStringLiteral("bind"));
+    log.add(QStringLiteral("before"), QStringLiteral("bind"));
     log.bind(name);
     ASSERT_EQ(log.count(), 2);
     EXPECT_EQ(log.entries()[1].title, QStringLiteral("A>B"));
     EXPECT_EQ(log.entries()[1].description, QStringLiteral("Привет"));
-    log.Add(QStringLiteral("TMainForm::TMainForm"), QStringLiteral("Started"));
+    log.add(QStringLiteral("TMainForm::TMainForm"), QStringLiteral("Started"));
     EXPECT_EQ(log.count(), 3);
     QFile f(name);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));

@@ -45,7 +45,7 @@ TEST(SystemProxyTextTest, HttpEntryOrWholeTextThenPort) {
         {"", "", 0},
     };
     for (const Case& c : cases) {
-        const SystemProxy p = ParseSystemProxyText(QString::fromUtf8(c.text));
+        const SystemProxy p = parseSystemProxyText(QString::fromUtf8(c.text));
         EXPECT_EQ(p.server, QString::fromUtf8(c.server)) << c.text;
         EXPECT_EQ(p.port, c.port) << c.text;
     }
@@ -140,14 +140,14 @@ protected:
     void TearDown() override { platform::setProtectConfigDir({}); }
 
     void writeIni(const QByteArray& bytes) { test::writeFile(ini, bytes); }
-    TProxySettings load() {
-        TProxySettings r;
-        LoadProxySettings(dir.path(), r);
+    ProxySettings load() {
+        ProxySettings r;
+        loadProxySettings(dir.path(), r);
         return r;
     }
     EffectiveProxy resolve(const QString& system = {}) {
-        TProxySettings r;
-        return ResolveEffectiveProxy(dir.path(), r, [system] { return system; });
+        ProxySettings r;
+        return resolveEffectiveProxy(dir.path(), r, [system] { return system; });
     }
 
     test::TempDir dir;   // program folder
@@ -156,14 +156,14 @@ protected:
 };
 
 TEST_F(ProxySettingsTest, NoFileMeansSystemSettingsAndLeavesTheRest) {
-    TProxySettings r;
-    r.Server = QStringLiteral("kept");
-    r.Port = 5;
-    LoadProxySettings(dir.path(), r);
-    EXPECT_TRUE(r.UseProxy);
-    EXPECT_TRUE(r.ProxyAuto);
-    EXPECT_EQ(r.Server, QStringLiteral("kept"));
-    EXPECT_EQ(r.Port, 5);
+    ProxySettings r;
+    r.server = QStringLiteral("kept");
+    r.port = 5;
+    loadProxySettings(dir.path(), r);
+    EXPECT_TRUE(r.useProxy);
+    EXPECT_TRUE(r.proxyAuto);
+    EXPECT_EQ(r.server, QStringLiteral("kept"));
+    EXPECT_EQ(r.port, 5);
 
     const EffectiveProxy p = resolve(QStringLiteral("ftp=f:21;http=webproxy:8080;https=s:443"));
     EXPECT_TRUE(p.useProxy);
@@ -180,11 +180,11 @@ TEST_F(ProxySettingsTest, SystemModeReplacesServerAndPortOfTheRecord) {
     writeIni(
         "[Proxy]\r\nUseProxy=1\r\nProxyAuto=1\r\nServer=manual\r\nPort=1\r\n"
         "Username=bob\r\n");
-    TProxySettings r;
-    const EffectiveProxy p = ResolveEffectiveProxy(
+    ProxySettings r;
+    const EffectiveProxy p = resolveEffectiveProxy(
         dir.path(), r, [] { return QStringLiteral("http=a:81;https=b:443"); });
-    EXPECT_EQ(r.Server, QStringLiteral("a"));
-    EXPECT_EQ(r.Port, 81);
+    EXPECT_EQ(r.server, QStringLiteral("a"));
+    EXPECT_EQ(r.port, 81);
     EXPECT_TRUE(p.useProxy);
     EXPECT_EQ(p.host, QStringLiteral("a"));
     EXPECT_EQ(p.username, QStringLiteral("bob"));
@@ -199,7 +199,7 @@ TEST_F(ProxySettingsTest, DirectModeGivesNoProxyWhateverTheServer) {
         EXPECT_FALSE(p.useProxy) << flags;
         EXPECT_TRUE(p.host.isEmpty() && p.port == 0 && p.username.isEmpty() &&
                     p.password.isEmpty());
-        EXPECT_FALSE(load().UseProxy);
+        EXPECT_FALSE(load().useProxy);
     }
 }
 
@@ -228,60 +228,60 @@ TEST_F(ProxySettingsTest, ManualModeNeedsServerAndPort) {
 }
 
 TEST_F(ProxySettingsTest, SaveWritesSixKeysInOrderWithServerTrimmed) {
-    TProxySettings r;
-    r.UseProxy = true;
-    r.ProxyAuto = false;
-    r.Server = QStringLiteral("  proxy.lan \t");
-    r.Port = 3128;
-    r.Username = QStringLiteral("DOM\\user");
-    SaveProxySettings(dir.path(), true, r);
+    ProxySettings r;
+    r.useProxy = true;
+    r.proxyAuto = false;
+    r.server = QStringLiteral("  proxy.lan \t");
+    r.port = 3128;
+    r.username = QStringLiteral("DOM\\user");
+    saveProxySettings(dir.path(), true, r);
     EXPECT_EQ(readAll(ini),
               "[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nServer=proxy.lan\r\nPort=3128\r\n"
               "Username=DOM\\user\r\nPassword=\r\n");
-    const TProxySettings back = load();
-    EXPECT_TRUE(back.UseProxy);
-    EXPECT_FALSE(back.ProxyAuto);
-    EXPECT_EQ(back.Server, QStringLiteral("proxy.lan"));
-    EXPECT_EQ(back.Port, 3128);
-    EXPECT_EQ(back.Username, QStringLiteral("DOM\\user"));
+    const ProxySettings back = load();
+    EXPECT_TRUE(back.useProxy);
+    EXPECT_FALSE(back.proxyAuto);
+    EXPECT_EQ(back.server, QStringLiteral("proxy.lan"));
+    EXPECT_EQ(back.port, 3128);
+    EXPECT_EQ(back.username, QStringLiteral("DOM\\user"));
 }
 
 TEST_F(ProxySettingsTest, DirectModeKeepsManualServerAndPortInTheFile) {
-    TProxySettings r = load();
-    r.UseProxy = true;
-    r.ProxyAuto = false;
-    r.Server = QStringLiteral("proxy.lan");
-    r.Port = 3128;
-    SaveProxySettings(dir.path(), true, r);
+    ProxySettings r = load();
+    r.useProxy = true;
+    r.proxyAuto = false;
+    r.server = QStringLiteral("proxy.lan");
+    r.port = 3128;
+    saveProxySettings(dir.path(), true, r);
     r = load();
-    r.UseProxy = false;
-    r.ProxyAuto = false;
-    SaveProxySettings(dir.path(), true, r);
-    const TProxySettings back = load();
-    EXPECT_FALSE(back.UseProxy);
-    EXPECT_EQ(back.Server, QStringLiteral("proxy.lan"));
-    EXPECT_EQ(back.Port, 3128);
+    r.useProxy = false;
+    r.proxyAuto = false;
+    saveProxySettings(dir.path(), true, r);
+    const ProxySettings back = load();
+    EXPECT_FALSE(back.useProxy);
+    EXPECT_EQ(back.server, QStringLiteral("proxy.lan"));
+    EXPECT_EQ(back.port, 3128);
 }
 
 TEST_F(ProxySettingsTest, ReadOnlyProgramFolderWritesNothing) {
-    TProxySettings r;
-    r.UseProxy = false;
-    r.Server = QStringLiteral("x");
-    SaveProxySettings(dir.path(), false, r);
+    ProxySettings r;
+    r.useProxy = false;
+    r.server = QStringLiteral("x");
+    saveProxySettings(dir.path(), false, r);
     EXPECT_FALSE(QFile::exists(ini));
 
     writeIni("[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nServer=old\r\nPort=1\r\n");
     const QByteArray before = readAll(ini);
-    SaveProxySettings(dir.path(), false, r);
+    saveProxySettings(dir.path(), false, r);
     EXPECT_EQ(readAll(ini), before);
-    EXPECT_EQ(load().Server, QStringLiteral("old"));
+    EXPECT_EQ(load().server, QStringLiteral("old"));
 }
 
 TEST_F(ProxySettingsTest, FailedWriteNamesTheFile) {
     ASSERT_TRUE(QDir().mkdir(ini));
-    TProxySettings r;
+    ProxySettings r;
     try {
-        SaveProxySettings(dir.path(), true, r);
+        saveProxySettings(dir.path(), true, r);
         FAIL() << "no error";
     } catch (const Error& e) {
         EXPECT_TRUE(e.message().contains(QStringLiteral("VexoCatalog.ini")))
@@ -294,58 +294,58 @@ TEST_F(ProxySettingsTest, EarlierUnprotectedPasswordIsReadAndRewrittenProtected)
     const QString password = s("Пароль");
     for (const char* hex : {"CFE0F0EEEBFC", "cfe0f0eeebfc", "CFE0F0EEEBFCZZ41", "CFE0F0EEEBFC4"}) {
         writeIni("[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nPassword=" + QByteArray(hex) + "\r\n");
-        EXPECT_EQ(load().Password, password) << hex;
+        EXPECT_EQ(load().password, password) << hex;
     }
     // An earlier value may begin with the letters of the protected marker; none is long enough
     // to be a protected value (the dialog takes 25 characters).
     writeIni("[Proxy]\r\nPassword=" + QByteArray("VXP1").append(21, 'p').toHex() + "\r\n");
-    EXPECT_EQ(load().Password, QStringLiteral("VXP1") + QString(21, QLatin1Char('p')));
+    EXPECT_EQ(load().password, QStringLiteral("VXP1") + QString(21, QLatin1Char('p')));
 
     writeIni("[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nPassword=CFE0F0EEEBFC\r\n");
-    SaveProxySettings(dir.path(), true, load());
+    saveProxySettings(dir.path(), true, load());
     const QByteArray file = readAll(ini);
     EXPECT_FALSE(file.contains("CFE0F0EEEBFC"));
     EXPECT_TRUE(file.contains("Password=" + QByteArray("VXP1").toHex().toUpper()));
-    EXPECT_EQ(load().Password, password);
+    EXPECT_EQ(load().password, password);
 }
 
 TEST_F(ProxySettingsTest, WrittenFileHoldsNoReadablePassword) {
     const QString password = s("Секрет-pw42");
-    TProxySettings r = load();
-    r.Username = QStringLiteral("bob");
-    r.Password = password;
-    SaveProxySettings(dir.path(), true, r);
+    ProxySettings r = load();
+    r.username = QStringLiteral("bob");
+    r.password = password;
+    saveProxySettings(dir.path(), true, r);
     const QByteArray file = readAll(ini);
     const QByteArray utf8 = password.toUtf8();
     const QByteArray ansiHex = "D1E5EAF0E5F22D70773432";  // the earlier, unprotected form
     for (const QByteArray& needle : {utf8, utf8.toHex().toUpper(), utf8.toHex(), ansiHex,
                                      QByteArray("pw42"), QByteArray("pw42").toHex().toUpper()})
         EXPECT_FALSE(file.toUpper().contains(needle.toUpper())) << needle.constData();
-    EXPECT_EQ(load().Password, password);
+    EXPECT_EQ(load().password, password);
     // Protected anew at each save.
-    SaveProxySettings(dir.path(), true, load());
+    saveProxySettings(dir.path(), true, load());
     EXPECT_NE(readAll(ini), file);
-    EXPECT_EQ(load().Password, password);
+    EXPECT_EQ(load().password, password);
 }
 
 TEST_F(ProxySettingsTest, FileCopiedToAnotherUserDoesNotGiveThePassword) {
     const QString password = QStringLiteral("s3cret");
-    TProxySettings r = load();
-    r.Password = password;
-    SaveProxySettings(dir.path(), true, r);
-    ASSERT_EQ(load().Password, password);
+    ProxySettings r = load();
+    r.password = password;
+    saveProxySettings(dir.path(), true, r);
+    ASSERT_EQ(load().password, password);
 
     test::TempDir otherUser;
     platform::setProtectConfigDir(otherUser.path());
-    const QString there = load().Password;
+    const QString there = load().password;
     EXPECT_NE(there, password);
     EXPECT_FALSE(there.contains(password));
     // Even once that user has a key of their own.
     platform::protectData("x");
-    EXPECT_NE(load().Password, password);
+    EXPECT_NE(load().password, password);
 
     platform::setProtectConfigDir(keys.path());
-    EXPECT_EQ(load().Password, password);
+    EXPECT_EQ(load().password, password);
 }
 
 TEST_F(ProxySettingsTest, PasswordThatDoesNotUnprotectIsNoPasswordAndStaysUntilANewOne) {
@@ -368,19 +368,19 @@ TEST_F(ProxySettingsTest, PasswordThatDoesNotUnprotectIsNoPasswordAndStaysUntilA
     };
     for (const Case& c : cases) {
         QFile::remove(ini);
-        TProxySettings r = load();
-        r.ProxyAuto = false;
-        r.Server = QStringLiteral("proxy.lan");
-        r.Port = 3128;
-        r.Username = QStringLiteral("bob");
-        r.Password = QStringLiteral("s3cret");
-        SaveProxySettings(dir.path(), true, r);
+        ProxySettings r = load();
+        r.proxyAuto = false;
+        r.server = QStringLiteral("proxy.lan");
+        r.port = 3128;
+        r.username = QStringLiteral("bob");
+        r.password = QStringLiteral("s3cret");
+        saveProxySettings(dir.path(), true, r);
         const QString stored =
             IniFile(ini).readString(QStringLiteral("Proxy"), QStringLiteral("Password"));
         ASSERT_FALSE(stored.isEmpty());
 
         c.leave();
-        EXPECT_EQ(load().Password, QString()) << c.name;
+        EXPECT_EQ(load().password, QString()) << c.name;
         const EffectiveProxy p = resolve();
         EXPECT_TRUE(p.useProxy) << c.name;
         EXPECT_EQ(p.username, QStringLiteral("bob")) << c.name;
@@ -388,21 +388,21 @@ TEST_F(ProxySettingsTest, PasswordThatDoesNotUnprotectIsNoPasswordAndStaysUntilA
 
         // Saving other changes leaves the stored value exactly as it is.
         r = load();
-        r.Port = 8080;
-        SaveProxySettings(dir.path(), true, r);
-        EXPECT_EQ(load().Port, 8080) << c.name;
+        r.port = 8080;
+        saveProxySettings(dir.path(), true, r);
+        EXPECT_EQ(load().port, 8080) << c.name;
         EXPECT_EQ(IniFile(ini).readString(QStringLiteral("Proxy"), QStringLiteral("Password")),
                   stored)
             << c.name;
         c.back();
-        EXPECT_EQ(load().Password, QStringLiteral("s3cret")) << c.name;
+        EXPECT_EQ(load().password, QStringLiteral("s3cret")) << c.name;
 
         // A password the user enters replaces it.
         c.leave();
         r = load();
-        r.Password = QStringLiteral("fresh");
-        SaveProxySettings(dir.path(), true, r);
-        EXPECT_EQ(load().Password, QStringLiteral("fresh")) << c.name;
+        r.password = QStringLiteral("fresh");
+        saveProxySettings(dir.path(), true, r);
+        EXPECT_EQ(load().password, QStringLiteral("fresh")) << c.name;
         c.back();
     }
 }
@@ -425,9 +425,9 @@ TEST_F(ProxySettingsTest, SourceSaysWhereTheProxyCameFrom) {
     };
     for (const Case& c : cases) {
         writeIni("[Proxy]\r\n" + QByteArray(c.flags) + "\r\nServer=manual.lan\r\nPort=3128\r\n");
-        TProxySettings r;
+        ProxySettings r;
         const SystemProxyAnswer system = c.system;
-        const EffectiveProxy p = ResolveEffectiveProxy(dir.path(), r, [system] { return system; });
+        const EffectiveProxy p = resolveEffectiveProxy(dir.path(), r, [system] { return system; });
         EXPECT_EQ(proxySourceName(p.source), proxySourceName(c.source))
             << c.flags << " " << c.system.text.toStdString();
     }
@@ -466,8 +466,8 @@ TEST_F(ProxySettingsTest, SystemProxyComesFromQtsLookupThenTheVariables) {
         const std::string name = std::string(c.httpLower ? c.httpLower : "-") + " " +
                                  (c.httpUpper ? c.httpUpper : "-") + " " +
                                  (c.noProxy ? c.noProxy : "-");
-        TProxySettings r;
-        const EffectiveProxy p = ResolveEffectiveProxy(dir.path(), r);
+        ProxySettings r;
+        const EffectiveProxy p = resolveEffectiveProxy(dir.path(), r);
         EXPECT_EQ(p.useProxy, c.host != nullptr) << name;
         EXPECT_EQ(p.host, QString::fromLatin1(c.host)) << name;
         EXPECT_EQ(p.port, c.port) << name;
@@ -481,13 +481,13 @@ TEST_F(ProxySettingsTest, SystemProxyComesFromQtsLookupThenTheVariables) {
 TEST_F(ProxySettingsTest, SystemProxyIsAskedForTheUpdateServerOfTheDistribution) {
     ProxyVariables vars;
     vars.set("http://127.0.0.1:3128", nullptr, "updates.example.lan");
-    TProxySettings r;
-    EXPECT_EQ(ResolveEffectiveProxy(dir.path(), r).source, ProxySource::Desktop);
+    ProxySettings r;
+    EXPECT_EQ(resolveEffectiveProxy(dir.path(), r).source, ProxySource::Desktop);
     test::writeFile(dir.file(QStringLiteral("distribution.ini")),
                     "UpdateBaseUrl=https://updates.example.lan/ctlg/\n");
-    EXPECT_EQ(ResolveEffectiveProxy(dir.path(), r).source, ProxySource::None);
+    EXPECT_EQ(resolveEffectiveProxy(dir.path(), r).source, ProxySource::None);
     vars.set("127.0.0.1:3128", nullptr, "updates.example.lan");
-    EXPECT_EQ(ResolveEffectiveProxy(dir.path(), r).source, ProxySource::None);
+    EXPECT_EQ(resolveEffectiveProxy(dir.path(), r).source, ProxySource::None);
 }
 
 }  // namespace

@@ -87,23 +87,23 @@ public:
         note(QStringLiteral("network ") + caption + u'|' + text);
         return networkAnswer;
     }
-    int editProxyCredentials(settings::TProxySettings& record) override {
+    int editProxyCredentials(settings::ProxySettings& record) override {
         if (cancelled())
             return kCancelledAnswer;
         note(QStringLiteral("credentials"));
         if (credentialsAnswer == idOK) {
-            record.Username = QStringLiteral("vexo");
-            record.Password = QStringLiteral("pw");
+            record.username = QStringLiteral("vexo");
+            record.password = QStringLiteral("pw");
         }
         return credentialsAnswer;
     }
-    int editProxySettings(settings::TProxySettings& record) override {
+    int editProxySettings(settings::ProxySettings& record) override {
         if (cancelled())
             return kCancelledAnswer;
         note(QStringLiteral("settings"));
         if (settingsAnswer == idOK) {
-            record.UseProxy = false;
-            record.ProxyAuto = false;
+            record.useProxy = false;
+            record.proxyAuto = false;
         }
         return settingsAnswer;
     }
@@ -983,9 +983,9 @@ TEST_F(UpdateRunTest, ConfirmedCredentialsAreSavedAndUsedByTheNextPass) {
     EXPECT_EQ(requests[1].resource, QStringLiteral("vexoapp_check.php"));
     EXPECT_EQ(requests[1].proxyHost, QStringLiteral("127.0.0.1"));
     EXPECT_EQ(requests[1].proxyUser, QStringLiteral("vexo"));
-    settings::TProxySettings saved;
-    settings::LoadProxySettings(env.settingsDir, saved);
-    EXPECT_EQ(saved.Password, QStringLiteral("pw"));
+    settings::ProxySettings saved;
+    settings::loadProxySettings(env.settingsDir, saved);
+    EXPECT_EQ(saved.password, QStringLiteral("pw"));
     EXPECT_FALSE(logTexts().join(u'\n').contains(QLatin1String("pw")));
 }
 

@@ -11,8 +11,8 @@
 
 namespace vexo::settings {
 
-TNetworkErrorQueryDialog::TNetworkErrorQueryDialog(QWidget* owner) : QDialog(owner) {
-    setObjectName(QStringLiteral("TNetworkErrorQueryDialog"));
+NetworkErrorQueryDialog::NetworkErrorQueryDialog(QWidget* owner) : QDialog(owner) {
+    setObjectName(QStringLiteral("NetworkErrorQueryDialog"));
     setWindowTitle(QStringLiteral("Dialog"));
     setModal(true);
 
@@ -31,7 +31,7 @@ TNetworkErrorQueryDialog::TNetworkErrorQueryDialog(QWidget* owner) : QDialog(own
 }
 
 // Centred on the screen rather than on the owner, as designed.
-void TNetworkErrorQueryDialog::showEvent(QShowEvent* event) {
+void NetworkErrorQueryDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         // The caller has set the text by now.
         fitDesignedSize(this, QSize(529, 110));

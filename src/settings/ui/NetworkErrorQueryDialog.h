@@ -8,10 +8,10 @@ namespace vexo::settings {
 
 // Tells the user that the server cannot be reached. The caller sets the caption and the text of
 // Label1; OK ("Настройка") means the user wants the proxy settings.
-class TNetworkErrorQueryDialog : public QDialog {
+class NetworkErrorQueryDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit TNetworkErrorQueryDialog(QWidget* owner);
+    explicit NetworkErrorQueryDialog(QWidget* owner);
 
     QLabel* Label1;
 

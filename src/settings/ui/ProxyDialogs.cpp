@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 
 #include "settings/ProxySettings.h"
-#include "settings/ui/ProxySettingsDlg.h"
+#include "settings/ui/ProxySettingsDialog.h"
 
 namespace vexo::settings {
 
@@ -55,12 +55,12 @@ void fitDesignedSize(QDialog* dialog, QSize designed) {
 }
 
 int runProxySettingsDialog(QWidget* owner, const QString& programDir, bool programDirWritable) {
-    TProxySettings settings;
-    TProxySettingsDlg dialog(owner, &settings);
-    LoadProxySettings(programDir, settings);
+    ProxySettings settings;
+    ProxySettingsDialog dialog(owner, &settings);
+    loadProxySettings(programDir, settings);
     const int result = execDialog(dialog);
     if (result == QDialog::Accepted)
-        SaveProxySettings(programDir, programDirWritable, settings);
+        saveProxySettings(programDir, programDirWritable, settings);
     return result;
 }
 

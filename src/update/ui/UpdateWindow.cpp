@@ -5,9 +5,9 @@
 #include <QThread>
 
 #include "settings/ui/NetworkErrorQueryDialog.h"
-#include "settings/ui/ProxyAuthDlg.h"
+#include "settings/ui/ProxyAuthDialog.h"
 #include "settings/ui/ProxyDialogs.h"
-#include "settings/ui/ProxySettingsDlg.h"
+#include "settings/ui/ProxySettingsDialog.h"
 #include "ui/Art.h"
 #include "ui/MessageBox.h"
 #include "update/UpdateRules.h"
@@ -211,27 +211,27 @@ void UpdateWindow::showMessage(quint64 id, const QString& caption, const QString
 void UpdateWindow::askNetworkError(quint64 id, const QString& caption, const QString& text) {
     if (closed_)
         return;
-    settings::TNetworkErrorQueryDialog dlg(this);
+    settings::NetworkErrorQueryDialog dlg(this);
     dlg.setWindowTitle(caption);
     dlg.Label1->setText(text);
     answer(id, settings::execDialog(dlg) == QDialog::Accepted ? idOK : idCancel);
 }
 
-void UpdateWindow::editProxyCredentials(quint64 id, const settings::TProxySettings& record) {
+void UpdateWindow::editProxyCredentials(quint64 id, const settings::ProxySettings& record) {
     if (closed_)
         return;
-    settings::TProxySettings edited = record;
-    settings::TProxyAuthDlg dlg(this, &edited);
+    settings::ProxySettings edited = record;
+    settings::ProxyAuthDialog dlg(this, &edited);
     const int result = settings::execDialog(dlg) == QDialog::Accepted ? idOK : idCancel;
     if (worker_)
         worker_->answerRecord(id, result, edited);
 }
 
-void UpdateWindow::editProxySettings(quint64 id, const settings::TProxySettings& record) {
+void UpdateWindow::editProxySettings(quint64 id, const settings::ProxySettings& record) {
     if (closed_)
         return;
-    settings::TProxySettings edited = record;
-    settings::TProxySettingsDlg dlg(this, &edited);
+    settings::ProxySettings edited = record;
+    settings::ProxySettingsDialog dlg(this, &edited);
     const int result = settings::execDialog(dlg) == QDialog::Accepted ? idOK : idCancel;
     if (worker_)
         worker_->answerRecord(id, result, edited);

@@ -59,8 +59,8 @@ private:
     void askYesNo(quint64 id, const QString& caption, const QString& text);
     void showMessage(quint64 id, const QString& caption, const QString& text);
     void askNetworkError(quint64 id, const QString& caption, const QString& text);
-    void editProxyCredentials(quint64 id, const settings::TProxySettings& record);
-    void editProxySettings(quint64 id, const settings::TProxySettings& record);
+    void editProxyCredentials(quint64 id, const settings::ProxySettings& record);
+    void editProxySettings(quint64 id, const settings::ProxySettings& record);
     void resetPages(quint64 id);
     void answer(quint64 id, int result);
 

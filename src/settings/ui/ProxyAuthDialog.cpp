@@ -1,4 +1,4 @@
-#include "settings/ui/ProxyAuthDlg.h"
+#include "settings/ui/ProxyAuthDialog.h"
 #include "settings/ui/ProxyDialogs.h"
 
 #include <QGridLayout>
@@ -19,9 +19,9 @@ constexpr int kUsernameMax = 50;
 constexpr int kPasswordMax = 25;
 }  // namespace
 
-TProxyAuthDlg::TProxyAuthDlg(QWidget* owner, TProxySettings* settings)
+ProxyAuthDialog::ProxyAuthDialog(QWidget* owner, ProxySettings* settings)
     : QDialog(owner), settings_(settings) {
-    setObjectName(QStringLiteral("TProxyAuthDlg"));
+    setObjectName(QStringLiteral("ProxyAuthDialog"));
     setWindowTitle(QStringLiteral("Авторизация"));
     setModal(true);
 
@@ -60,11 +60,11 @@ TProxyAuthDlg::TProxyAuthDlg(QWidget* owner, TProxySettings* settings)
     QPushButton* ok = addOkCancelRow(this, main, QStringLiteral("OK"));
 
     setTabOrder(EditUsername, EditPassword);
-    connect(ok, &QPushButton::clicked, this, &TProxyAuthDlg::OKBtnClick);
+    connect(ok, &QPushButton::clicked, this, &ProxyAuthDialog::OKBtnClick);
     fitDesignedSize(this, QSize(329, 195));
 }
 
-void TProxyAuthDlg::showEvent(QShowEvent* event) {
+void ProxyAuthDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         FormShow();
         // Whatever font was found, every text shows whole.
@@ -73,21 +73,21 @@ void TProxyAuthDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TProxyAuthDlg::FormShow() {
+void ProxyAuthDialog::FormShow() {
     const QString user =
-        settings_->Username.isEmpty() ? platform::desktopAccountName() : settings_->Username;
+        settings_->username.isEmpty() ? platform::desktopAccountName() : settings_->username;
     // The limits hold what is typed; a longer stored value is shown whole rather than cut, as
     // OK would otherwise save the cut value.
     EditUsername->setMaxLength(std::max<int>(kUsernameMax, user.size()));
-    EditPassword->setMaxLength(std::max<int>(kPasswordMax, settings_->Password.size()));
+    EditPassword->setMaxLength(std::max<int>(kPasswordMax, settings_->password.size()));
     EditUsername->setText(user);
-    EditPassword->setText(settings_->Password);
+    EditPassword->setText(settings_->password);
     EditUsername->setFocus();
 }
 
-void TProxyAuthDlg::OKBtnClick() {
-    settings_->Username = EditUsername->text();
-    settings_->Password = EditPassword->text();
+void ProxyAuthDialog::OKBtnClick() {
+    settings_->username = EditUsername->text();
+    settings_->password = EditPassword->text();
     accept();
 }
 

@@ -1,4 +1,4 @@
-#include "settings/ui/ProxySettingsDlg.h"
+#include "settings/ui/ProxySettingsDialog.h"
 #include "settings/ui/ProxyDialogs.h"
 
 #include <QFont>
@@ -16,9 +16,9 @@
 
 namespace vexo::settings {
 
-TProxySettingsDlg::TProxySettingsDlg(QWidget* owner, TProxySettings* settings)
+ProxySettingsDialog::ProxySettingsDialog(QWidget* owner, ProxySettings* settings)
     : QDialog(owner), settings_(settings) {
-    setObjectName(QStringLiteral("TProxySettingsDlg"));
+    setObjectName(QStringLiteral("ProxySettingsDialog"));
     setWindowTitle(QStringLiteral("Настройка proxy"));
     setModal(true);
     // Qt's font matching substitutes a near family where Tahoma is not installed.
@@ -77,12 +77,12 @@ TProxySettingsDlg::TProxySettingsDlg(QWidget* owner, TProxySettings* settings)
     QPushButton* ok = addOkCancelRow(this, main, QStringLiteral("OK"));
 
     for (QRadioButton* b : {RadioButtonDirect, RadioButtonAuto, RadioButtonManual})
-        connect(b, &QRadioButton::toggled, this, &TProxySettingsDlg::UpdateEditsEnabled);
-    connect(ok, &QPushButton::clicked, this, &TProxySettingsDlg::OKBtnClick);
+        connect(b, &QRadioButton::toggled, this, &ProxySettingsDialog::UpdateEditsEnabled);
+    connect(ok, &QPushButton::clicked, this, &ProxySettingsDialog::OKBtnClick);
     fitDesignedSize(this, QSize(271, 288));
 }
 
-void TProxySettingsDlg::showEvent(QShowEvent* event) {
+void ProxySettingsDialog::showEvent(QShowEvent* event) {
     if (!event->spontaneous()) {
         FormShow();
         // Whatever font was found, every text shows whole.
@@ -91,32 +91,32 @@ void TProxySettingsDlg::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
 }
 
-void TProxySettingsDlg::FormShow() {
-    if (!settings_->UseProxy)
+void ProxySettingsDialog::FormShow() {
+    if (!settings_->useProxy)
         RadioButtonDirect->setChecked(true);
-    else if (settings_->ProxyAuto)
+    else if (settings_->proxyAuto)
         RadioButtonAuto->setChecked(true);
     else
         RadioButtonManual->setChecked(true);
     UpdateEditsEnabled();
-    EditServer->setText(settings_->Server.trimmed());
-    if (settings_->Port >= 1)
-        EditPort->setText(QString::number(settings_->Port));
+    EditServer->setText(settings_->server.trimmed());
+    if (settings_->port >= 1)
+        EditPort->setText(QString::number(settings_->port));
 }
 
-void TProxySettingsDlg::UpdateEditsEnabled() {
+void ProxySettingsDialog::UpdateEditsEnabled() {
     const bool manual = RadioButtonManual->isChecked();
     EditServer->setEnabled(manual);
     EditPort->setEnabled(manual);
 }
 
-void TProxySettingsDlg::OKBtnClick() {
-    settings_->UseProxy = !RadioButtonDirect->isChecked();
-    settings_->ProxyAuto = RadioButtonAuto->isChecked();
+void ProxySettingsDialog::OKBtnClick() {
+    settings_->useProxy = !RadioButtonDirect->isChecked();
+    settings_->proxyAuto = RadioButtonAuto->isChecked();
     // Kept whatever the mode, so a manual server survives a switch to another mode.
-    settings_->Server = EditServer->text();
+    settings_->server = EditServer->text();
     if (const auto port = parseInteger(EditPort->text()))
-        settings_->Port = *port;
+        settings_->port = *port;
     accept();
 }
 

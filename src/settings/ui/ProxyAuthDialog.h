@@ -9,10 +9,10 @@ class QLineEdit;
 namespace vexo::settings {
 
 // "Авторизация": the proxy user name and password of a record the caller owns; changed on OK.
-class TProxyAuthDlg : public QDialog {
+class ProxyAuthDialog : public QDialog {
     Q_OBJECT
 public:
-    TProxyAuthDlg(QWidget* owner, TProxySettings* settings);
+    ProxyAuthDialog(QWidget* owner, ProxySettings* settings);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -21,7 +21,7 @@ private:
     void FormShow();
     void OKBtnClick();
 
-    TProxySettings* settings_;
+    ProxySettings* settings_;
     QLineEdit* EditUsername;
     QLineEdit* EditPassword;
 };

@@ -11,10 +11,10 @@ namespace vexo::settings {
 
 // "Настройка proxy": the connection mode and the manual server and port of a record that the
 // caller owns. The record changes only on OK.
-class TProxySettingsDlg : public QDialog {
+class ProxySettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    TProxySettingsDlg(QWidget* owner, TProxySettings* settings);
+    ProxySettingsDialog(QWidget* owner, ProxySettings* settings);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -24,7 +24,7 @@ private:
     void UpdateEditsEnabled();
     void OKBtnClick();
 
-    TProxySettings* settings_;
+    ProxySettings* settings_;
     QRadioButton* RadioButtonDirect;
     QRadioButton* RadioButtonAuto;
     QRadioButton* RadioButtonManual;
