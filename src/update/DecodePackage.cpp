@@ -85,12 +85,12 @@ struct Inflater {
 
 }  // namespace
 
-void DecipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv,
+void decipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv,
                      const CancelCheck& cancelled) {
     CbcState(key, iv).run(body, BF_DECRYPT, cancelled);
 }
 
-void EncipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv) {
+void encipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv) {
     CbcState(key, iv).run(body, BF_ENCRYPT);
 }
 
@@ -179,7 +179,7 @@ void checkTrailer(const unsigned char* p, qsizetype n, const Inflated& r) {
 
 }  // namespace
 
-void GunzipMember(const QByteArray& gz, QByteArray& out, const CancelCheck& cancelled,
+void gunzipMember(const QByteArray& gz, QByteArray& out, const CancelCheck& cancelled,
                   qint64 maxDocument) {
     const auto* p = reinterpret_cast<const unsigned char*>(gz.constData());
     const qsizetype n = gz.size();
@@ -235,11 +235,11 @@ void GunzipMember(const QByteArray& gz, QByteArray& out, const CancelCheck& canc
     checkTrailer(p, n, r);
 }
 
-void DecodePackage(QByteArray& body, bool encrypted, QByteArray& out, const QByteArray& key,
+void decodePackage(QByteArray& body, bool encrypted, QByteArray& out, const QByteArray& key,
                    const QByteArray& iv, const CancelCheck& cancelled, qint64 maxDocument) {
     if (encrypted)
-        DecipherPackage(body, key, iv, cancelled);
-    GunzipMember(body, out, cancelled, maxDocument);
+        decipherPackage(body, key, iv, cancelled);
+    gunzipMember(body, out, cancelled, maxDocument);
 }
 
 }  // namespace vexo::update

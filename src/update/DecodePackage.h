@@ -23,19 +23,19 @@ inline constexpr qint64 kMaxDocumentBytes = qint64(1) << 30;
 // was appended before the failure stays in `out`.
 // `cancelled`, when given, is asked between blocks; a cancelled decoding ends with DataError.
 using CancelCheck = std::function<bool()>;
-void DecodePackage(QByteArray& body, bool encrypted, QByteArray& out, const QByteArray& key,
+void decodePackage(QByteArray& body, bool encrypted, QByteArray& out, const QByteArray& key,
                    const QByteArray& iv, const CancelCheck& cancelled = {},
                    qint64 maxDocument = kMaxDocumentBytes);
 
 // The maker's side of the cipher: enciphers `body` in place with the same key, IV and variant.
-void EncipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv);
+void encipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv);
 
-// Deciphers in place only (the first step of DecodePackage).
-void DecipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv,
+// Deciphers in place only (the first step of decodePackage).
+void decipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv,
                      const CancelCheck& cancelled = {});
 
-// Gunzips the first member of `gz` and appends it to `out` (the second step of DecodePackage).
-void GunzipMember(const QByteArray& gz, QByteArray& out, const CancelCheck& cancelled = {},
+// Gunzips the first member of `gz` and appends it to `out` (the second step of decodePackage).
+void gunzipMember(const QByteArray& gz, QByteArray& out, const CancelCheck& cancelled = {},
                   qint64 maxDocument = kMaxDocumentBytes);
 
 }  // namespace vexo::update

@@ -34,11 +34,9 @@ void UpdateRun::run() {
     for (;;) {
         // A new pass forgets every decision of the one before.
         appAccepted_ = false;
-        mediaNeeded_ = false;
-        catalogueNeeded_ = false;
+        catalogue_ = Package();
+        media_ = Package();
         sizeTotal_ = 0;
-        catalogueXml_ = QByteArray();
-        mediaXml_ = QByteArray();
         bool restart = false;
         try {
             Outcome o = applicationCheck();

@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "import/ImportHost.h"
 #include "update/HttpTransport.h"
@@ -81,7 +82,9 @@ private:
     Outcome installerStep();
     Outcome catalogueCheck();
     Outcome downloadAndImport();
-    void decode(QByteArray& body, bool encrypted, QByteArray& target, bool& needed);
+    // The package's document from its downloaded body; nothing (and the package no longer
+    // needed) when it does not decode, which the user is told unless the run was cancelled.
+    std::optional<QByteArray> decode(QByteArray& body, bool encrypted);
 
     // Records and report (UpdateRunRecords.cpp)
     Outcome updateRecords(bool mediaImported, bool catalogueImported);
@@ -109,14 +112,17 @@ private:
 
     // The check answers and the decisions of the current pass.
     QString appHash_, appVerTs_, appSize_, appVersion_, announcedVersion_, localVersion_;
-    QString catalogueHash_, catalogueVerTs_, catalogueSize_;
-    QString mediaHash_, mediaVerTs_, mediaSize_;
-    bool catalogueEncrypted_ = false;
-    bool mediaEncrypted_ = false;
-    QByteArray catalogueXml_, mediaXml_;
+    // A data package: what its check answered, and what becomes of it in this pass.
+    struct Package {
+        QString hash;            // its identity, token 1 of the check answer
+        QString verTs;           // its version time, token 2
+        QString size;            // its size in bytes, token 3
+        bool encrypted = false;  // the check's "Data-state" header
+        bool needed = false;     // newer than recorded, and the user wants it
+        QByteArray document;     // decoded, until imported
+    };
+    Package catalogue_, media_;
     bool appAccepted_ = false;
-    bool mediaNeeded_ = false;
-    bool catalogueNeeded_ = false;
     qint64 sizeTotal_ = 0;
     bool newProductsFound_ = false;
 };

@@ -44,12 +44,12 @@ UpdateRun::Outcome UpdateRun::updateRecords(bool mediaImported, bool catalogueIm
         // From here on a cancel no longer interrupts: the records of a finished import are
         // written, or the same packages would be downloaded again next time.
         if (mediaImported) {
-            records::insertPackage(*query_, mediaHash_, records::utMedia, toInteger(mediaVerTs_));
+            records::insertPackage(*query_, media_.hash, records::utMedia, toInteger(media_.verTs));
             conn_.commit();
         }
         if (catalogueImported) {
-            records::insertPackage(*query_, catalogueHash_, records::utCatalogue,
-                                   toInteger(catalogueVerTs_));
+            records::insertPackage(*query_, catalogue_.hash, records::utCatalogue,
+                                   toInteger(catalogue_.verTs));
             const QList<records::NewProductGroup> groups = records::newProducts(*query_);
             if (groups.isEmpty()) {
                 reporter_.infoLine(

@@ -139,90 +139,83 @@ UpdateRun::Outcome UpdateRun::catalogueCheck() {
     reporter_.buttonCaption(QStringLiteral("Прервать"));
     pause(env_.pauseMs);
 
-    auto check = [this](const QString& resource, bool& encrypted, QString& hash, QString& verTs,
-                        QString& size) {
+    auto check = [this](const QString& resource, Package& package) {
         prepareHttp();
         HttpResponse r = request(resource, kCheckBodyLimit, dataFormatErrorText());
         if (cancelled())
             return false;
         if (r.status != 200)
             throw Error(downloadErrorText());
-        encrypted = r.header("Data-state") == "encrypted";
+        package.encrypted = r.header("Data-state") == "encrypted";
         const QStringList tokens = splitTokens(QString::fromUtf8(r.body));
         if (tokens.size() < 3)
             throw Error(QStringLiteral("Неполный ответ сервера об обновлении базы данных") +
                         supportSentence());
-        hash = tokens[0];
-        verTs = tokens[1];
-        size = tokens[2];
+        package.hash = tokens[0];
+        package.verTs = tokens[1];
+        package.size = tokens[2];
         return true;
     };
-    if (!check(QStringLiteral("vexodb_check_v2.php"), catalogueEncrypted_, catalogueHash_,
-               catalogueVerTs_, catalogueSize_))
+    if (!check(QStringLiteral("vexodb_check_v2.php"), catalogue_))
         return Outcome::EndPath;
-    if (!check(QStringLiteral("vexodb_media_check_v2.php"), mediaEncrypted_, mediaHash_,
-               mediaVerTs_, mediaSize_))
+    if (!check(QStringLiteral("vexodb_media_check_v2.php"), media_))
         return Outcome::EndPath;
-    if (!isInteger(catalogueVerTs_) || !isInteger(mediaVerTs_))
+    if (!isInteger(catalogue_.verTs) || !isInteger(media_.verTs))
         throw Error(dataFormatErrorText());
 
-    if (records::latestHash(*query_, records::utMedia) != mediaHash_) {
-        mediaNeeded_ = true;
-        sizeTotal_ += toInteger(mediaSize_);
+    if (records::latestHash(*query_, records::utMedia) != media_.hash) {
+        media_.needed = true;
+        sizeTotal_ += toInteger(media_.size);
     }
-    if (records::latestHash(*query_, records::utCatalogue) != catalogueHash_) {
-        catalogueNeeded_ = true;
-        sizeTotal_ += toInteger(catalogueSize_);
+    if (records::latestHash(*query_, records::utCatalogue) != catalogue_.hash) {
+        catalogue_.needed = true;
+        sizeTotal_ += toInteger(catalogue_.size);
     }
     postProgressRange(0);
-    if (mediaNeeded_ || catalogueNeeded_) {
+    if (media_.needed || catalogue_.needed) {
         const int answer =
             reporter_.askYesNo(QStringLiteral("Доступно обновление базы данных"),
                                QStringLiteral("Загрузить обновление базы данных?\nРазмер: ") +
                                    megabytes(sizeTotal_) + QStringLiteral(" Мб"));
         if (answer == idNo) {
             reporter_.infoLine(QStringLiteral("Загрузка обновления базы данных отменена"));
-            mediaNeeded_ = false;
-            catalogueNeeded_ = false;
+            media_.needed = false;
+            catalogue_.needed = false;
         } else if (answer == idYes) {
             reporter_.status(QStringLiteral("Загрузка обновления базы данных..."));
         }
     } else {
         reporter_.infoLine(QStringLiteral("База данных в обновлении не нуждается"));
     }
-    if (mediaNeeded_ || catalogueNeeded_)
+    if (media_.needed || catalogue_.needed)
         postProgressRange(static_cast<int>(sizeTotal_));
     return downloadAndImport();
 }
 
 UpdateRun::Outcome UpdateRun::downloadAndImport() {
     // Each package is bounded by the size its check announced.
-    prepareHttp();
-    if (mediaNeeded_) {
-        HttpResponse r = request(QStringLiteral("vexodb_media_v2.gzc"),
-                                 qMax(0, toInteger(mediaSize_)), downloadErrorText());
-        postProgressRange(0);
+    auto download = [this](const QString& resource, Package& package, bool clearBar) {
+        prepareHttp();
+        if (!package.needed)
+            return true;
+        HttpResponse r = request(resource, qMax(0, toInteger(package.size)), downloadErrorText());
+        if (clearBar)
+            postProgressRange(0);
         if (cancelled())
-            return Outcome::EndPath;
+            return false;
         if (r.status != 200)
             throw Error(downloadErrorText());
-        decode(r.body, mediaEncrypted_, mediaXml_, mediaNeeded_);
-    }
-    prepareHttp();
-    if (catalogueNeeded_) {
-        HttpResponse r = request(QStringLiteral("vexodb_v2.gzc"),
-                                 qMax(0, toInteger(catalogueSize_)), downloadErrorText());
-        if (cancelled())
-            return Outcome::EndPath;
-        if (r.status != 200)
-            throw Error(downloadErrorText());
-        decode(r.body, catalogueEncrypted_, catalogueXml_, catalogueNeeded_);
-    }
-    if (cancelled())
+        std::optional<QByteArray> document = decode(r.body, package.encrypted);
+        package.needed = document.has_value();
+        package.document = document.value_or(QByteArray());
+        return true;
+    };
+    if (!download(QStringLiteral("vexodb_media_v2.gzc"), media_, true) ||
+        !download(QStringLiteral("vexodb_v2.gzc"), catalogue_, false) || cancelled())
         return Outcome::EndPath;
 
-    const bool mediaImport = mediaNeeded_;
-    const bool catalogueImport = catalogueNeeded_;
+    const bool mediaImport = media_.needed;
+    const bool catalogueImport = catalogue_.needed;
     if (mediaImport || catalogueImport) {
         reporter_.infoLine(QStringLiteral("Обновление базы данных загружено"));
         reporter_.status(QStringLiteral("База данных обновляется... "));
@@ -230,11 +223,11 @@ UpdateRun::Outcome UpdateRun::downloadAndImport() {
         {
             Interruptible interruptible(*this);
             if (mediaImport)
-                import::ImportMedia(*query_, mediaXml_, *this);
-            mediaXml_ = QByteArray();
+                import::ImportMedia(*query_, media_.document, *this);
+            media_.document = QByteArray();
             if (catalogueImport && !cancelled())
-                import::ImportCatalogue(*query_, catalogueXml_, *this);
-            catalogueXml_ = QByteArray();
+                import::ImportCatalogue(*query_, catalogue_.document, *this);
+            catalogue_.document = QByteArray();
         }
         if (cancelled())
             return Outcome::EndPath;
@@ -242,18 +235,19 @@ UpdateRun::Outcome UpdateRun::downloadAndImport() {
     return updateRecords(mediaImport, catalogueImport);
 }
 
-void UpdateRun::decode(QByteArray& body, bool encrypted, QByteArray& target, bool& needed) {
+std::optional<QByteArray> UpdateRun::decode(QByteArray& body, bool encrypted) {
+    QByteArray document;
     try {
-        DecodePackage(body, encrypted, target, env_.dist.packageKey, env_.dist.packageIV,
+        decodePackage(body, encrypted, document, env_.dist.packageKey, env_.dist.packageIV,
                       [this] { return cancelled(); });
+        return document;
     } catch (...) {
-        target = QByteArray();
-        needed = false;
         if (cancelled())
-            return;  // the run is ending: nobody is told about a decoding it broke off
+            return std::nullopt;  // the run is ending: nobody is told about a decoding it broke off
         reporter_.showMessage(
             QStringLiteral("Сообщение"),
             QStringLiteral("Ошибка при распаковке полученных данных") + supportSentence());
+        return std::nullopt;
     }
 }
 

@@ -51,7 +51,7 @@ QByteArray gzip(const QByteArray& data, const GzipHeader& h = {}) {
 
 QByteArray decode(QByteArray body, bool encrypted = false) {
     QByteArray out;
-    DecodePackage(body, encrypted, out, kKey, kIv);
+    decodePackage(body, encrypted, out, kKey, kIv);
     return out;
 }
 
@@ -80,9 +80,9 @@ TEST(DecodePackageTest, BlowfishMatchesPublishedVectors) {
     const QByteArray zeroIv(8, '\0');
     for (const Vector& v : kVectors) {
         QByteArray block = hex(v.cipher);
-        DecipherPackage(block, hex(v.key), zeroIv);
+        decipherPackage(block, hex(v.key), zeroIv);
         EXPECT_EQ(block.toHex().toUpper(), QByteArray(v.plain)) << v.key;
-        EncipherPackage(block, hex(v.key), zeroIv);
+        encipherPackage(block, hex(v.key), zeroIv);
         EXPECT_EQ(block.toHex().toUpper(), QByteArray(v.cipher)) << v.key;
     }
 }
@@ -90,16 +90,16 @@ TEST(DecodePackageTest, BlowfishMatchesPublishedVectors) {
 TEST(DecodePackageTest, WholeBlocksAreStandardCbc) {
     // Eric Young's CBC vector: 128-bit key, IV FEDCBA9876543210, zero-padded text.
     QByteArray body = hex("6B77B4D63006DEE605B156E27403979358DEB9E7154616D959F1652BD5FF92CC");
-    DecipherPackage(body, hex("0123456789ABCDEFF0E1D2C3B4A59687"), hex("FEDCBA9876543210"));
+    decipherPackage(body, hex("0123456789ABCDEFF0E1D2C3B4A59687"), hex("FEDCBA9876543210"));
     EXPECT_EQ(body, QByteArray("7654321 Now is the time for \0\0\0\0", 32));
 }
 
 TEST(DecodePackageTest, ShortTailIsXoredWithEncipheredChainValue) {
     // Shorter than a block: C = P xor E(IV); E(0) under the zero key is 4EF997456198DD78.
     QByteArray body = hex("010203");
-    EncipherPackage(body, QByteArray(8, '\0'), QByteArray(8, '\0'));
+    encipherPackage(body, QByteArray(8, '\0'), QByteArray(8, '\0'));
     EXPECT_EQ(body, hex("4FFB94"));
-    DecipherPackage(body, QByteArray(8, '\0'), QByteArray(8, '\0'));
+    decipherPackage(body, QByteArray(8, '\0'), QByteArray(8, '\0'));
     EXPECT_EQ(body, hex("010203"));
 }
 
@@ -109,16 +109,16 @@ TEST(DecodePackageTest, CipherRoundTripsEveryLengthInPlace) {
         for (int i = 0; i < n; ++i)
             plain[i] = char(i * 7 + 3);
         QByteArray body = plain;
-        EncipherPackage(body, kKey, kIv);
+        encipherPackage(body, kKey, kIv);
         EXPECT_EQ(body.size(), n);
         EXPECT_NE(body, plain) << n;
         // The whole blocks agree with plain CBC: the first block does not depend on the tail.
         if (n > 8) {
             QByteArray head = plain.left(8);
-            EncipherPackage(head, kKey, kIv);
+            encipherPackage(head, kKey, kIv);
             EXPECT_EQ(body.left(8), head) << n;
         }
-        DecipherPackage(body, kKey, kIv);
+        decipherPackage(body, kKey, kIv);
         EXPECT_EQ(body, plain) << n;
     }
 }
@@ -129,7 +129,7 @@ TEST(DecodePackageTest, EncipheredPackagesOfAnyLengthDecode) {
     for (int pad = 0; pad < 8; ++pad) {
         // Bytes after the member change the length modulo 8 without changing the document.
         QByteArray body = gz + QByteArray(pad, 'z');
-        EncipherPackage(body, kKey, kIv);
+        encipherPackage(body, kKey, kIv);
         EXPECT_EQ(decode(body, true), xml) << pad;
     }
 }
@@ -137,12 +137,12 @@ TEST(DecodePackageTest, EncipheredPackagesOfAnyLengthDecode) {
 TEST(DecodePackageTest, EncryptedFlagMustMatchThePackage) {
     const QByteArray xml = sampleXml(2000);
     QByteArray enciphered = gzip(xml);
-    EncipherPackage(enciphered, kKey, kIv);
+    encipherPackage(enciphered, kKey, kIv);
     // "Encrypted" in another letter case reaches us as false.
     EXPECT_THROW(decode(enciphered, false), DataError);
     EXPECT_THROW(decode(gzip(xml), true), DataError);
     QByteArray body = enciphered, out;
-    EXPECT_THROW(DecodePackage(body, true, out, QByteArrayLiteral("mrt917qwepxb6082"), kIv),
+    EXPECT_THROW(decodePackage(body, true, out, QByteArrayLiteral("mrt917qwepxb6082"), kIv),
                  DataError);
 }
 
@@ -169,7 +169,7 @@ TEST(DecodePackageTest, HeaderCrcIsNotChecked) {
 TEST(DecodePackageTest, OnlyTheFirstMemberIsDecodedAndOutputIsAppended) {
     QByteArray body = gzip("<first/>") + gzip("<second/>") + "trailing junk";
     QByteArray out = "kept:";
-    DecodePackage(body, false, out, kKey, kIv);
+    decodePackage(body, false, out, kKey, kIv);
     EXPECT_EQ(out, QByteArray("kept:<first/>"));
 }
 
@@ -252,19 +252,19 @@ namespace {
 TEST(DecodePackageTest, ACancelledDecodingStopsBetweenBlocks) {
     const QByteArray xml = sampleXml(3 << 20);
     QByteArray body = gzip(xml);
-    vexo::update::EncipherPackage(body, kKey, kIv);
+    vexo::update::encipherPackage(body, kKey, kIv);
     int asked = 0;
     QByteArray out;
     // The first question is answered "go on", the second "stop": the rest is never done.
     EXPECT_THROW(
-        vexo::update::DecodePackage(body, true, out, kKey, kIv, [&] { return ++asked > 1; }),
+        vexo::update::decodePackage(body, true, out, kKey, kIv, [&] { return ++asked > 1; }),
         DataError);
     EXPECT_EQ(asked, 2);
     EXPECT_TRUE(out.isEmpty());
     QByteArray plain = gzip(xml);
     asked = 0;
     EXPECT_THROW(
-        vexo::update::DecodePackage(plain, false, out, kKey, kIv, [&] { return ++asked > 3; }),
+        vexo::update::decodePackage(plain, false, out, kKey, kIv, [&] { return ++asked > 3; }),
         DataError);
     EXPECT_LT(out.size(), xml.size());
 }

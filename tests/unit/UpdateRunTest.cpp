@@ -1040,7 +1040,7 @@ QByteArray gzipOf(const QByteArray& data) {
 TEST(PackageBounds, ABombDeclaringOneKibFailsWithoutGrowingTheOutput) {
     QByteArray body = zeroBomb(1024, 1024);  // 1 GiB of output in about 1 MB
     QByteArray out;
-    EXPECT_THROW(DecodePackage(body, false, out, {}, {}), DataError);
+    EXPECT_THROW(decodePackage(body, false, out, {}, {}), DataError);
     EXPECT_TRUE(out.isEmpty());
     EXPECT_LE(out.capacity(), 64 * 1024);
 }
@@ -1048,7 +1048,7 @@ TEST(PackageBounds, ABombDeclaringOneKibFailsWithoutGrowingTheOutput) {
 TEST(PackageBounds, AnHonestSizeAboveTheLimitFails) {
     QByteArray body = zeroBomb(64, 64u << 20);
     QByteArray out;
-    EXPECT_THROW(DecodePackage(body, false, out, {}, {}, {}, 16 << 20), DataError);
+    EXPECT_THROW(decodePackage(body, false, out, {}, {}, {}, 16 << 20), DataError);
     EXPECT_LE(out.capacity(), (16 << 20) + 64 * 1024);
 }
 
@@ -1058,7 +1058,7 @@ TEST(PackageBounds, AMemberFollowedByASmallerOneStillDecodes) {
         xml[i] = char('a' + i % 26);
     QByteArray body = gzipOf(xml) + gzipOf("<second/>");
     QByteArray out = "kept:";
-    DecodePackage(body, false, out, {}, {});
+    decodePackage(body, false, out, {}, {});
     EXPECT_EQ(out, "kept:" + xml);
 }
 
@@ -1066,11 +1066,11 @@ TEST(PackageBounds, ADocumentAtTheLimitDecodes) {
     const QByteArray xml(1 << 20, 'y');
     QByteArray body = gzipOf(xml);
     QByteArray out;
-    DecodePackage(body, false, out, {}, {}, {}, xml.size());
+    decodePackage(body, false, out, {}, {}, {}, xml.size());
     EXPECT_EQ(out, xml);
     body = gzipOf(xml);
     out.clear();
-    EXPECT_THROW(DecodePackage(body, false, out, {}, {}, {}, xml.size() - 1), DataError);
+    EXPECT_THROW(decodePackage(body, false, out, {}, {}, {}, xml.size() - 1), DataError);
 }
 
 }  // namespace

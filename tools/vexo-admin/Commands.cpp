@@ -183,7 +183,7 @@ settings::Distribution distributionFor(const Args& a, const QString& beside) {
 QByteArray decodeFile(const QString& path, bool encrypted, const settings::Distribution& d) {
     QByteArray body = readFile(path);
     QByteArray xml;
-    update::DecodePackage(body, encrypted, xml, d.packageKey, d.packageIV);
+    update::decodePackage(body, encrypted, xml, d.packageKey, d.packageIV);
     return xml;
 }
 

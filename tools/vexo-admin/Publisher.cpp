@@ -388,7 +388,7 @@ QByteArray makePackage(const QByteArray& xml, bool encrypt, const QByteArray& ke
     QByteArray package = gzipBytes(xml);
     if (encrypt) {
         try {
-            update::EncipherPackage(package, key, iv);
+            update::encipherPackage(package, key, iv);
         } catch (const update::DataError&) {
             fail(QStringLiteral("The package key must be 1 to 56 bytes and the IV 8 bytes"));
         }
