@@ -55,6 +55,13 @@ protected:
         }
         return out;
     }
+    // The start-up offer of the new products has had its chance: its timer has run out.
+    void waitForTheStartupOffer() {
+        auto* offer = find<QTimer>("Timer1");
+        ASSERT_NE(offer, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([offer] { return !offer->isActive(); }, 5000));
+        settle();
+    }
     void openUpdateResultsFromTheStatusLine() {
         clickLinkAfter(find<QLabel>("UpdateInfoLabel"), QStringLiteral("Версия базы данных от "));
         settle();
@@ -202,7 +209,7 @@ TEST_F(LinesAndUpdatesTest, ReadOnlyCatalogueListsNewProductsAndAsksOnlyOnce) {
     EXPECT_TRUE(gridRows().contains(QStringLiteral("<a href=\"506\">VXB-600</a>|салон")));
     // The answer No was remembered for the user: the next start asks nothing.
     reopenWindow(false);
-    QTest::qWait(800);
+    waitForTheStartupOffer();
     EXPECT_EQ(rec.boxes.size(), 1u);
 }
 
@@ -238,7 +245,7 @@ TEST_F(LinesAndUpdatesTest, StartupQuestionOnlyForAnUnseenCatalogueUpdateAndNoMa
     EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
     // Seen: the next start asks nothing.
     reopenWindow();
-    QTest::qWait(800);
+    waitForTheStartupOffer();
     EXPECT_EQ(rec.boxes.size(), 1u);
 }
 

@@ -12,7 +12,9 @@
 #include <QTimer>
 
 #include "CatalogueFixture.h"
+#include "GuiSupport.h"
 #include "TestSupport.h"
+#include "UpdateEnvironmentFixture.h"
 #include "UpdateSite.h"
 #include "core/DebugLog.h"
 #include "db/CatalogueDatabase.h"
@@ -32,9 +34,7 @@ namespace {
 // A control of the update window, found by its design name.
 template <class T>
 T* control(QWidget& window, const char* name) {
-    T* c = window.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
+    return test::child<T>(&window, name);
 }
 
 const qint64 kVerTs = 1718000000;
@@ -50,16 +50,9 @@ protected:
         test::makeFixtureCatalogue(dir.file(QStringLiteral("vexo.db")));
         database.configure(dir.file(QStringLiteral("vexo.db")), false, {});
         database.open();
-        env.database = &database;
-        env.log = &log;
-        env.settingsDir = dir.path() + QLatin1Char('/');
-        env.downloadDir = dir.path() + QLatin1Char('/');
-        env.dist = settings::Distribution::defaults();
-        env.dist.updateBaseUrl =
-            QStringLiteral("http://127.0.0.1:1/ctlg/");  // nothing listens there
-        env.pauseMs = 0;
-        env.systemProxy = [] { return QString(); };
-        env.localVersion = [] { return QStringLiteral("1.0.0.44"); };
+        // Nothing listens at the server's address.
+        env = test::updateEnvironment(database, log, dir.path(),
+                                      QStringLiteral("http://127.0.0.1:1/ctlg/"));
     }
     void TearDown() override {
         ui::MessageBox::clearHook();

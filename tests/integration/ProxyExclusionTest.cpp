@@ -14,6 +14,7 @@
 #include "CatalogueFixture.h"
 #include "ServerFixture.h"
 #include "TestSupport.h"
+#include "UpdateEnvironmentFixture.h"
 #include "core/DebugLog.h"
 #include "db/CatalogueDatabase.h"
 #include "settings/ProxySettings.h"
@@ -128,16 +129,8 @@ TEST(ProxyExclusionRun, TheSettingsFilesProxyCarriesTheRunWhateverNoProxySays) {
     db::CatalogueDatabase database(dir.file(QStringLiteral("vexo.db")), false, {});
     database.open();
     DebugLog log;
-    update::UpdateEnvironment env;
-    env.database = &database;
-    env.log = &log;
-    env.settingsDir = dir.path() + QLatin1Char('/');
-    env.downloadDir = dir.path() + QLatin1Char('/');
-    env.dist = settings::Distribution::defaults();
-    env.dist.updateBaseUrl = origin.url(QStringLiteral("/ctlg/"));
-    env.pauseMs = 0;
-    env.systemProxy = [] { return QString(); };
-    env.localVersion = [] { return QStringLiteral("1.0.0.44"); };
+    update::UpdateEnvironment env =
+        test::updateEnvironment(database, log, dir.path(), origin.url(QStringLiteral("/ctlg/")));
     settings::setDialogDriverForTesting([](QDialog&) { return int(QDialog::Rejected); });
     ui::MessageBox::setHook([](const ui::MessageBox::Request&) { return QMessageBox::Ok; });
     {

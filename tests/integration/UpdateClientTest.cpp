@@ -23,6 +23,7 @@
 
 #include "AppWindow.h"
 #include "CatalogueFixture.h"
+#include "GuiSupport.h"
 #include "Publisher.h"
 #include "ServerFixture.h"
 #include "TestSupport.h"
@@ -55,9 +56,7 @@ namespace {
 // A control of the update window, found by its design name.
 template <class T>
 T* control(QWidget& window, const char* name) {
-    T* c = window.findChild<T*>(QString::fromLatin1(name));
-    EXPECT_NE(c, nullptr) << name;
-    return c;
+    return test::child<T>(&window, name);
 }
 
 const QString kSupport = settings::Distribution::defaults().supportEmail;
@@ -255,15 +254,6 @@ QString integrityCheck(const QString& path) {
     return r;
 }
 
-void execSql(const QString& path, const QString& sql) {
-    db::Conn c;
-    c.setDatabase(path);
-    c.connect();
-    c.execute(sql);
-    c.commit();
-    c.disconnect();
-}
-
 QByteArray readFile(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -327,7 +317,7 @@ protected:
                        "('2020-01-01 00:00:00', '%1', 3, 1600000000);")
                        .arg(QString::fromLatin1(site.mediaHash()));
         if (!sql.isEmpty())
-            execSql(dbPath, sql);
+            test::execSql(dbPath, sql);
     }
 
     void openForm() {
@@ -1128,11 +1118,12 @@ TEST_F(UpdateClientTest, ClosingDuringCompactionKeepsTheNextImportAtomic) {
     publishServer();
     startSite();
     // Padding makes the compaction last long enough to close the window in the middle of it.
-    execSql(dbPath,
-            QStringLiteral("create table padding (b blob);"
-                           "insert into padding select randomblob(1048576) from (with recursive "
-                           "c(x) as (select 1 union all select x + 1 from c where x < 48) select x "
-                           "from c);"));
+    test::execSql(
+        dbPath,
+        QStringLiteral("create table padding (b blob);"
+                       "insert into padding select randomblob(1048576) from (with recursive "
+                       "c(x) as (select 1 union all select x + 1 from c where x < 48) select x "
+                       "from c);"));
     const QString padded = serverDir.file(QStringLiteral("padded.db"));
     ASSERT_TRUE(QFile::copy(dbPath, padded));
     onBox = answerNoTo({kNewProductsQuestion});

@@ -27,13 +27,8 @@ void MainWindowTest::TearDown() {
 
 void MainWindowTest::openWindow(const QString& extraSql, bool writable) {
     makeFixtureCatalogue(catalogueFile());
-    if (!extraSql.isEmpty()) {
-        db::Conn c;
-        c.setDatabase(catalogueFile());
-        c.connect();
-        c.execute(extraSql);
-        c.commit();
-    }
+    if (!extraSql.isEmpty())
+        execSql(catalogueFile(), extraSql);
     reopenWindow(writable);
 }
 

@@ -104,6 +104,16 @@ QString integrityCheck(const QString& path, const QByteArray& password) {
     return lines.join(QLatin1Char('\n'));
 }
 
+void execSql(const QString& path, const QString& sql, const QByteArray& password) {
+    db::Conn c;
+    c.setDatabase(path);
+    c.connect();
+    if (!password.isEmpty())
+        c.key(password);
+    c.execute(sql);
+    c.commit();
+}
+
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));

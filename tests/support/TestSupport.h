@@ -28,6 +28,9 @@ void isolateFromTheMachine(const QTemporaryDir& home);
 void makeCatalogue(const QString& path, const QByteArray& password = {},
                    const QString& extraSql = {});
 
+// Runs SQL on a catalogue file and commits it.
+void execSql(const QString& path, const QString& sql, const QByteArray& password = {});
+
 // Writes bytes to a file, replacing it.
 void writeFile(const QString& path, const QByteArray& bytes);
 

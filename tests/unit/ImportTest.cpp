@@ -95,12 +95,12 @@ Failure failureOf(F&& run, QString* message = nullptr) {
         if (message)
             *message = e.message();
         return Failure::Parse;
+    } catch (const db::SqlError&) {
+        return Failure::Sql;
     } catch (const vexo::Error& e) {
         if (message)
             *message = e.message();
         return Failure::Value;
-    } catch (const db::SqlError&) {
-        return Failure::Sql;
     }
 }
 

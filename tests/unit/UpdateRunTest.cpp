@@ -17,6 +17,7 @@
 
 #include "CatalogueFixture.h"
 #include "TestSupport.h"
+#include "UpdateEnvironmentFixture.h"
 #include "UpdateSite.h"
 #include "core/DebugLog.h"
 #include "db/CatalogueDatabase.h"
@@ -157,15 +158,8 @@ protected:
         test::makeFixtureCatalogue(dbPath);
         database.configure(dbPath, false, {});
         database.open();
-        env.database = &database;
-        env.log = &log;
-        env.settingsDir = dir.path() + QLatin1Char('/');
-        env.downloadDir = dir.path() + QLatin1Char('/');
-        env.dist = settings::Distribution::defaults();
-        env.dist.updateBaseUrl = QStringLiteral("http://update.invalid/ctlg/");
-        env.pauseMs = 0;
-        env.systemProxy = [] { return QString(); };
-        env.localVersion = [] { return QStringLiteral("1.0.0.44"); };
+        env = test::updateEnvironment(database, log, dir.path(),
+                                      QStringLiteral("http://update.invalid/ctlg/"));
         env.startInstaller = [this](const QString& path) {
             started << path;
             startedBytes = readFile(path);
@@ -173,10 +167,11 @@ protected:
         };
         // The server's catalogue: the fixture with one new product in "Фильтры".
         test::makeFixtureCatalogue(serverDb);
-        execSql(serverDb, QStringLiteral("insert into products values (507, 'VX-700', '', '', "
-                                         "'Новый фильтр', NULL, NULL, NULL, NULL);"
-                                         "insert into prod_conf_group values (9, 507, 20, 1001, "
-                                         "'');"));
+        test::execSql(serverDb,
+                      QStringLiteral("insert into products values (507, 'VX-700', '', '', "
+                                     "'Новый фильтр', NULL, NULL, NULL, NULL);"
+                                     "insert into prod_conf_group values (9, 507, 20, 1001, "
+                                     "'');"));
         server->putApplicationCheck();
         server->publish(serverDb, kVerTs);
     }
@@ -189,14 +184,6 @@ protected:
         reporter.run = nullptr;
     }
 
-    static void execSql(const QString& path, const QString& sql) {
-        db::Conn c;
-        c.setDatabase(path);
-        c.connect();
-        c.execute(sql);
-        c.commit();
-        c.disconnect();
-    }
     static QByteArray readFile(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
