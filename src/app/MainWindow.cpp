@@ -236,6 +236,8 @@ void MainWindow::showEvent(QShowEvent* e) {
     newProductsTimer_->start();
     installationReport_->start();
     session_.reader().readNewProducts();
+    // After the first frame: a catalogue that never had its similar codes gets them now.
+    QTimer::singleShot(0, this, [this] { session_.refreshSimilarCodes(); });
 }
 
 void MainWindow::layoutMenuButtons() {
@@ -316,7 +318,10 @@ void MainWindow::openUpdateWindow() {
     env.dist = session_.distribution();
     env.localVersion = [] { return fileVersionString(); };
     env.startInstaller = [](const QString& path) { return startInstaller(path); };
-    env.resetPages = [this] { resetPages(); };
+    env.resetPages = [this] {
+        resetPages();
+        session_.refreshSimilarCodes();
+    };
     if (environmentHook())
         environmentHook()(env);
     QPointer<update::UpdateWindow> window = new update::UpdateWindow(this, env);

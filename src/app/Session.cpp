@@ -7,7 +7,9 @@
 #include "app/UserCatalogue.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueReader.h"
+#include "catalogue/SimilarCodes.h"
 #include "core/DebugLog.h"
+#include "core/Error.h"
 #include "core/Paths.h"
 
 namespace vexo::app {
@@ -70,6 +72,20 @@ Session::~Session() {
     catalogue_.reset();
     database_.connection().disconnect();
     removeCatalogueFont();
+}
+
+void Session::refreshSimilarCodes() {
+    if (!locations_.catalogueWritable)
+        return;
+    const QString title = QStringLiteral("TMainForm::SimilarCodes");
+    reader_->pause();
+    try {
+        if (catalogue::refreshSimilarCodes(database_.connection()))
+            log_->add(title, QStringLiteral("Made"));
+    } catch (const Error& e) {
+        log_->add(title, QStringLiteral("Not made: ") + e.message());
+    }
+    reader_->resume();
 }
 
 void Session::logLocations(const QString& distributionFile) {

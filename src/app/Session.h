@@ -51,6 +51,11 @@ public:
     catalogue::CatalogueReader& reader() { return *reader_; }
     UserState& userState() { return userState_; }
 
+    // Makes the catalogue's similar codes when its codes changed (the first open of a catalogue
+    // without them, an import); the background reader waits meanwhile. Failures are logged:
+    // the searches work without them.
+    void refreshSimilarCodes();
+
 private:
     void logLocations(const QString& distributionFile);
     void installCatalogueFont();

@@ -5,6 +5,7 @@
 #include "catalogue/Codes.h"
 #include "catalogue/Sql.h"
 #include "db/Conn.h"
+#include "db/SqlError.h"
 
 namespace vexo::catalogue {
 
@@ -92,10 +93,41 @@ QList<CodeHit> Catalogue::ownCodes(const QString& pattern) {
     return allRows(q, [&] { return CodeHit{q.integer(id), q.text(name), {}, {}}; });
 }
 
+QList<CodeHit> Catalogue::similarCodes(SearchKind kind, const QString& typed) {
+    const QString loose = looseCode(typed);
+    if (loose.isEmpty())
+        return {};
+    try {
+        if (kind == SearchKind::OwnCode) {
+            QString pattern = loose;
+            pattern.replace(QLatin1Char('%'), QStringLiteral("\\%"))
+                .replace(QLatin1Char('_'), QStringLiteral("\\_"));
+            db::Query& q = statement(sql::kSimilarOwnCodes, {likeContaining(pattern)});
+            const int id = q.column(QStringLiteral("id")), name = q.column(QStringLiteral("name"));
+            return allRows(q, [&] { return CodeHit{q.integer(id), q.text(name), {}, {}}; });
+        }
+        db::Query& q = statement(sql::kSimilarCrossCodes, {loose});
+        const int id = q.column(QStringLiteral("id")), name = q.column(QStringLiteral("name")),
+                  code = q.column(QStringLiteral("code")),
+                  brand = q.column(QStringLiteral("brand"));
+        return allRows(q, [&] {
+            return CodeHit{q.integer(id), q.text(name), q.text(code), q.text(brand)};
+        });
+    } catch (const db::SqlError& e) {
+        // A catalogue without loose forms (read-only, never opened for writing) has none to
+        // offer; anything else is an error like any other.
+        if (e.interrupted() || !e.message().contains(QStringLiteral("similar_codes")))
+            throw;
+        return {};
+    }
+}
+
 CodeSearchResult Catalogue::searchCodes(SearchKind kind, const QString& typed) {
     CodeSearchResult result;
     if (kind == SearchKind::OwnCode) {
         result.hits = ownCodes(trimInput(typed));
+        if (result.hits.isEmpty())
+            result.similar = similarCodes(kind, typed);
         return result;
     }
     const QString input = normaliseCrossInput(typed);
@@ -115,6 +147,8 @@ CodeSearchResult Catalogue::searchCodes(SearchKind kind, const QString& typed) {
     result.hits = allRows(own, [&] {
         return CodeHit{own.integer(ownId), own.text(ownName), QString(), QStringLiteral("VEXO")};
     });
+    if (result.hits.isEmpty())
+        result.similar = similarCodes(kind, typed);
     return result;
 }
 

@@ -54,6 +54,9 @@ struct CodeHit {
 struct CodeSearchResult {
     QList<CodeHit> hits;
     bool ownCodes = false;  // a cross search that matched no competitor code: the own codes
+    // Nothing found: codes that are the input as people type it (see looseCode()), offered
+    // beside the answer, never as a hit.
+    QList<CodeHit> similar;
 };
 
 // The card of the code searches: a product with the group of its first application.
@@ -129,7 +132,9 @@ public:
     // A code search of what the user typed, in the search's own form of it (see Codes.h). The
     // own-code search: codes that contain it ("%" and "_" act as wildcards, a backslash
     // escapes). The cross search: competitor codes equal to it; when there is none, the brand's
-    // own codes that contain it.
+    // own codes that contain it. When it finds nothing, the similar codes: the own codes whose
+    // loose form contains the input's, or, for the cross search, the competitor codes whose
+    // loose form is the input's.
     CodeSearchResult searchCodes(SearchKind kind, const QString& typed);
 
     // The card of a product; nothing when it has no application (the card joins its group).
@@ -156,6 +161,7 @@ private:
     // The statement of a text, prepared once, bound with these values and ready to run.
     db::Query& statement(const char* sql, std::initializer_list<QVariant> params = {});
     QList<CodeHit> ownCodes(const QString& pattern);
+    QList<CodeHit> similarCodes(SearchKind kind, const QString& typed);
 
     db::Conn& conn_;
     struct Statements;

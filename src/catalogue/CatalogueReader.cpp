@@ -40,7 +40,7 @@ public:
     // Guarded by the mutex.
     std::array<std::optional<QString>, 2> pendingSearch;
     bool newProductsWanted = false;
-    bool paused = false;
+    int pauses = 0;  // pause() calls not yet resumed
     bool stopped = false;
     Job running_ = Job::None;
     SearchKind runningKind_ = SearchKind::OwnCode;
@@ -51,7 +51,7 @@ public:
 
     bool quiet() const {
         return running_ == Job::None &&
-               ((!pendingSearch[0] && !pendingSearch[1] && !newProductsWanted) || paused ||
+               ((!pendingSearch[0] && !pendingSearch[1] && !newProductsWanted) || pauses > 0 ||
                 stopped);
     }
 
@@ -79,7 +79,7 @@ void CatalogueReader::Worker::drain(CatalogueReader* owner) {
         quint64 id = 0;
         {
             std::lock_guard lock(mutex);
-            if (!paused && !stopped) {
+            if (pauses == 0 && !stopped) {
                 for (SearchKind k : {SearchKind::OwnCode, SearchKind::CrossCode}) {
                     if (auto& p = pendingSearch[slot(k)]) {
                         job = Job::Search;
@@ -202,7 +202,7 @@ void CatalogueReader::settle() {
 
 void CatalogueReader::pause() {
     std::unique_lock lock(worker_->mutex);
-    worker_->paused = true;
+    ++worker_->pauses;
     worker_->breakOffIf(true);
     worker_->idle.wait(lock, [this] { return worker_->running_ == Worker::Job::None; });
 }
@@ -210,9 +210,8 @@ void CatalogueReader::pause() {
 void CatalogueReader::resume() {
     {
         std::lock_guard lock(worker_->mutex);
-        if (worker_->stopped)
+        if (worker_->stopped || worker_->pauses == 0 || --worker_->pauses > 0)
             return;
-        worker_->paused = false;
     }
     wake();
 }

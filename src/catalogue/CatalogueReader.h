@@ -42,7 +42,7 @@ public:
     // Waits until everything asked for has been answered, and delivers those answers now.
     void settle();
     // Before another connection writes to the catalogue: breaks off what runs and waits until
-    // the thread is idle. What is asked meanwhile waits for resume().
+    // the thread is idle. What is asked meanwhile waits for as many resume() calls.
     void pause();
     void resume();
     // Breaks off what runs and ends the thread (the window is closing); nothing is read after.

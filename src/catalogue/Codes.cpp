@@ -27,4 +27,36 @@ QString normaliseCrossInput(const QString& s) {
     return trimInput(t);
 }
 
+QString looseCode(const QString& s) {
+    // Upper-case Cyrillic look-alikes and the Latin letters they are read as.
+    static const char16_t kCyrillic[] = u"АВСЕНКМОРТХУ";
+    static const char16_t kLatin[] = u"ABCEHKMOPTXY";
+    QString out;
+    out.reserve(s.size());
+    for (QChar c : s) {
+        if (c.isSpace() || c.unicode() < 0x20)
+            continue;
+        switch (c.unicode()) {
+            case u'-':
+            case u'.':
+            case u',':
+            case u':':
+            case u'/':
+            case u'\\':
+                continue;
+            default:
+                break;
+        }
+        c = c.toUpper();
+        for (int i = 0; kCyrillic[i]; ++i) {
+            if (c.unicode() == kCyrillic[i]) {
+                c = QChar(kLatin[i]);
+                break;
+            }
+        }
+        out += c;
+    }
+    return out;
+}
+
 }  // namespace vexo::catalogue

@@ -11,4 +11,9 @@ QString trimInput(const QString& s);
 // trimmed as above.
 QString normaliseCrossInput(const QString& s);
 
+// The loose form of a code, as people type it off a box or a phone call: without blanks, "-",
+// ".", ",", ":", "/" and "\\", letters in one case, and the Cyrillic letters that look like Latin
+// ones (А В С Е Н К М О Р Т Х У) read as those. Similar codes are found by it.
+QString looseCode(const QString& s);
+
 }  // namespace vexo::catalogue

@@ -68,6 +68,18 @@ inline constexpr const char* kOwnCodeFallback =
     "upper(replace(replace(replace(replace(replace(name, ':', ''), ' ', ''), '-', ''), '.', ''), "
     "',', '')) like :param escape \"\\\" order by name";
 
+// Similar codes, when a search found nothing: the brand's codes whose loose form contains the
+// input's, and the competitor codes whose loose form is the input's (SimilarCodes.h). Ours; a
+// few hundred are all a list can usefully offer.
+inline constexpr const char* kSimilarOwnCodes =
+    "select p.name, p.id from similar_codes s join products p on p.id = s.ref where s.kind = 0 "
+    "and s.loose like :loose escape '\\' order by p.name limit 200";
+
+inline constexpr const char* kSimilarCrossCodes =
+    "select p.name, p.id, c.code, b.name as brand from similar_codes s join cross_codes c on "
+    "c.id = s.ref join cross_brands b on b.id = c.brand_id join products p on p.id = "
+    "c.product_id where s.kind = 1 and s.loose = :loose order by p.name, c.code limit 200";
+
 inline constexpr const char* kProduct =
     "select p.name || \" \" || p.description as name_1, p.name, p.size, p.contents, "
     "p.description,\n"

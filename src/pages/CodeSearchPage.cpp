@@ -132,16 +132,17 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue,
     // card an empty search may have cleared.
     connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             ui::guarded([this](const QModelIndex& current, const QModelIndex&) {
-                if (current.isValid())
+                if (current.isValid() && hits_->hitAt(current.row()))
                     itemChosen(current.row());
             }));
     // Enter (or a double click) on a hit opens its page.
     connect(list_, &QAbstractItemView::activated, this, ui::guarded([this](const QModelIndex& i) {
-                if (i.isValid())
-                    emit productRequested(hits_->hit(i.row()).productId);
+                if (const catalogue::CodeHit* h = i.isValid() ? hits_->hitAt(i.row()) : nullptr)
+                    emit productRequested(h->productId);
             }));
     connect(list_, &QAbstractItemView::clicked, this, ui::guarded([this](const QModelIndex& i) {
-                if (i.isValid() && card_->productId() != hits_->hit(i.row()).productId)
+                const catalogue::CodeHit* h = i.isValid() ? hits_->hitAt(i.row()) : nullptr;
+                if (h && card_->productId() != h->productId)
                     itemChosen(i.row());
             }));
 
@@ -255,7 +256,7 @@ void CodeSearchPage::foundWhileTyping(Kind kind, const QString&,
     if (kind != kind_)
         return;
     clearCard();
-    showHits(result.hits);
+    showHits(result);
 }
 
 void CodeSearchPage::search() {
@@ -272,17 +273,23 @@ void CodeSearchPage::search() {
         return;
     }
     hits_->clear();
-    QList<catalogue::CodeHit> hits = catalogue_.searchCodes(kind_, input_->text()).hits;
-    if (!hits.isEmpty())
+    catalogue::CodeSearchResult result = catalogue_.searchCodes(kind_, input_->text());
+    if (!result.hits.isEmpty())
         recent_->remember(input_->text());
-    showHits(std::move(hits));
+    showHits(result);
 }
 
-void CodeSearchPage::showHits(QList<catalogue::CodeHit> hits) {
-    const auto count = hits.size();
-    hits_->setHits(std::move(hits));
-    if (kind_ == Kind::CrossCode)
+void CodeSearchPage::showHits(const catalogue::CodeSearchResult& result) {
+    const auto count = result.hits.size();
+    hits_->setHits(result.hits, result.similar);
+    if (kind_ == Kind::CrossCode) {
+        // The heading of the similar codes spans the list.
+        auto* list = static_cast<QTreeView*>(list_);
+        const int heading = hits_->similarHeadingRow();
+        if (heading >= 0)
+            list->setFirstColumnSpanned(heading, QModelIndex(), true);
         fitCodeColumns();
+    }
     countLabel_->setText(QStringLiteral("Найдено продуктов: ") + QString::number(count));
     countLabel_->show();
 }
@@ -300,9 +307,11 @@ void CodeSearchPage::fitCodeColumns() {
 }
 
 void CodeSearchPage::itemChosen(int row) {
-    const int productId = hits_->hit(row).productId;
-    // A hit taken from the list while typing counts as a search of what was typed.
-    recent_->remember(catalogue::trimInput(input_->text()));
+    const catalogue::CodeHit* hit = hits_->hitAt(row);
+    const int productId = hit->productId;
+    // A hit taken from the list while typing counts as a search of what was typed; a similar
+    // code, which the typed text did not find, as a search of that code.
+    recent_->remember(row < hits_->hitCount() ? catalogue::trimInput(input_->text()) : hit->code);
     card_->show(productId, catalogue_.card(productId));
     applicability_->setTable(catalogue_.applicability(productId));
     applicability_->show();

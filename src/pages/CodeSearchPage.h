@@ -59,7 +59,7 @@ private:
     void typed();
     void foundWhileTyping(Kind kind, const QString& typed,
                           const catalogue::CodeSearchResult& result);
-    void showHits(QList<catalogue::CodeHit> hits);
+    void showHits(const catalogue::CodeSearchResult& result);
     void itemChosen(int row);
     void fitCodeColumns();
     // Card off, description empty, applicability, heading and link hidden.

@@ -100,16 +100,50 @@ QString jsonText(const QJsonValue& v) {
     return v.toString();
 }
 
+// The similar codes of a search that found nothing: in JSON a list beside the hits (the same
+// item shape), in text a section of its own after a line "similar".
+template <class Item, class Fields>
+void addSimilar(LookupAnswer& a, const QList<catalogue::CodeHit>& similar, Item item,
+                Fields fields) {
+    if (a.found > 0)
+        return;
+    QJsonArray list;
+    for (const catalogue::CodeHit& h : similar)
+        list.append(item(h));
+    a.json.insert(QStringLiteral("similar"), list);
+    if (similar.isEmpty())
+        return;
+    a.text += line({QStringLiteral("similar")});
+    for (const catalogue::CodeHit& h : similar)
+        a.text += line(fields(h));
+}
+
+QJsonObject codeItem(const catalogue::CodeHit& h) {
+    return {{QStringLiteral("id"), h.productId}, {QStringLiteral("code"), h.code}};
+}
+QStringList codeFields(const catalogue::CodeHit& h) {
+    return {QString::number(h.productId), h.code};
+}
+QJsonObject crossItem(const catalogue::CodeHit& h) {
+    return {{QStringLiteral("crossCode"), h.crossCode},
+            {QStringLiteral("brand"), h.brand},
+            {QStringLiteral("code"), h.code},
+            {QStringLiteral("productId"), h.productId}};
+}
+QStringList crossFields(const catalogue::CodeHit& h) {
+    return {h.crossCode, h.brand, h.code, QString::number(h.productId)};
+}
+
 LookupAnswer codes(catalogue::Catalogue& c, const QString& typed) {
     const QString input = catalogue::trimInput(typed);
     if (input.isEmpty())
         throw Error(QStringLiteral("the code is empty"));
+    const catalogue::CodeSearchResult r = c.searchCodes(catalogue::SearchKind::OwnCode, input);
     LookupAnswer a;
     QJsonArray products;
-    for (const catalogue::CodeHit& h : c.searchCodes(catalogue::SearchKind::OwnCode, input).hits) {
-        products.append(
-            QJsonObject{{QStringLiteral("id"), h.productId}, {QStringLiteral("code"), h.code}});
-        a.text += line({QString::number(h.productId), h.code});
+    for (const catalogue::CodeHit& h : r.hits) {
+        products.append(codeItem(h));
+        a.text += line(codeFields(h));
     }
     a.found = static_cast<int>(products.size());
     a.json = {
@@ -117,6 +151,7 @@ LookupAnswer codes(catalogue::Catalogue& c, const QString& typed) {
                                               {QStringLiteral("text"), input}}},
         {QStringLiteral("found"), a.found},
         {QStringLiteral("products"), products}};
+    addSimilar(a, r.similar, codeItem, codeFields);
     return a;
 }
 
@@ -127,11 +162,8 @@ LookupAnswer cross(catalogue::Catalogue& c, const QString& typed) {
     LookupAnswer a;
     QJsonArray hits;
     for (const catalogue::CodeHit& h : r.hits) {
-        hits.append(QJsonObject{{QStringLiteral("crossCode"), h.crossCode},
-                                {QStringLiteral("brand"), h.brand},
-                                {QStringLiteral("code"), h.code},
-                                {QStringLiteral("productId"), h.productId}});
-        a.text += line({h.crossCode, h.brand, h.code, QString::number(h.productId)});
+        hits.append(crossItem(h));
+        a.text += line(crossFields(h));
     }
     a.found = static_cast<int>(hits.size());
     a.json = {{QStringLiteral("query"),
@@ -140,6 +172,7 @@ LookupAnswer cross(catalogue::Catalogue& c, const QString& typed) {
               {QStringLiteral("found"), a.found},
               {QStringLiteral("ownCodes"), r.ownCodes},
               {QStringLiteral("hits"), hits}};
+    addSimilar(a, r.similar, crossItem, crossFields);
     return a;
 }
 

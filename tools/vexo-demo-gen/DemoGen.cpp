@@ -18,6 +18,7 @@
 #include "DemoData.h"
 #include "Pictures.h"
 #include "Random.h"
+#include "catalogue/SimilarCodes.h"
 #include "core/Error.h"
 #include "db/Conn.h"
 #include "db/Query.h"
@@ -1067,6 +1068,8 @@ Summary generate(const Options& options) {
         conn.setAutoCommit(false);
         writeDatabase(conn, b, renderer, sum);
         conn.commit();
+        // As the program would make them at the first open; a read-only copy has them too.
+        catalogue::refreshSimilarCodes(conn);
         conn.setAutoCommit(true);
         conn.disconnect();
     }

@@ -8,7 +8,9 @@
 namespace vexo::pages {
 
 // The hits of a code search as its result list shows them: a row per hit, with the columns that
-// list chose. Filled in one step, so that long results cost no widget item per row.
+// list chose. A search that found nothing may offer similar codes: they follow a heading row
+// that cannot be chosen, so that nobody takes them for hits. Filled in one step, so that long
+// results cost no widget item per row.
 class CodeHitModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -17,19 +19,24 @@ public:
         Column column;
         QString title;
     };
+    static QString similarHeading() { return QStringLiteral("Похожие артикулы:"); }
 
     explicit CodeHitModel(QList<Heading> headings, QObject* parent = nullptr);
 
-    void setHits(QList<catalogue::CodeHit> hits);
+    void setHits(QList<catalogue::CodeHit> hits, QList<catalogue::CodeHit> similar = {});
     void clear() { setHits({}); }
-    const QList<catalogue::CodeHit>& hits() const { return hits_; }
-    const catalogue::CodeHit& hit(int row) const { return hits_.at(row); }
-    // Every hit's text in one of the columns.
+    int hitCount() const { return static_cast<int>(hits_.size()); }
+    // The hit or similar code of a row; null for the heading of the similar codes.
+    const catalogue::CodeHit* hitAt(int row) const;
+    // The row of the heading of the similar codes, -1 when there is none.
+    int similarHeadingRow() const;
+    // Every row's text in one of the columns.
     QStringList texts(Column column) const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
 
 private:
@@ -37,6 +44,7 @@ private:
 
     QList<Heading> headings_;
     QList<catalogue::CodeHit> hits_;
+    QList<catalogue::CodeHit> similar_;
 };
 
 }  // namespace vexo::pages

@@ -1,0 +1,78 @@
+#include "catalogue/SimilarCodes.h"
+
+#include "catalogue/Codes.h"
+#include "db/Conn.h"
+#include "db/Query.h"
+
+namespace vexo::catalogue {
+
+namespace {
+
+// Kinds of similar_codes rows; `ref` is the product id or the competitor code's id.
+constexpr int kOwnCode = 0;
+constexpr int kCrossCode = 1;
+
+// What the loose forms were made from: counts, highest ids and total length of the codes. An
+// import replaces the tables whole, so any change of theirs moves one of these.
+const char* const kFingerprint =
+    "select (select count(*) from products) || ':' || (select ifnull(max(id), 0) from "
+    "products) || ':' || (select total(length(name)) from products) || ':' || (select count(*) "
+    "from cross_codes) || ':' || (select ifnull(max(id), 0) from cross_codes) || ':' || (select "
+    "total(length(code)) from cross_codes)";
+
+QString currentFingerprint(db::Conn& conn) {
+    db::Query q(conn, QString::fromLatin1(kFingerprint));
+    return q.next() ? q.text(0) : QString();
+}
+
+QString storedFingerprint(db::Conn& conn) {
+    db::Query exists(conn, QStringLiteral("select count(*) from sqlite_master where type = "
+                                          "'table' and name = 'similar_codes_state'"));
+    if (!exists.next() || exists.integer(0) == 0)
+        return QString();
+    exists.reset();
+    db::Query q(conn, QStringLiteral("select fingerprint from similar_codes_state"));
+    return q.next() ? q.text(0) : QString();
+}
+
+void fill(db::Conn& conn, int kind, const QString& select) {
+    db::Query insert(conn, QStringLiteral("insert into similar_codes (kind, loose, ref) values "
+                                          "(:kind, :loose, :ref)"));
+    db::Query rows(conn, select);
+    while (rows.next()) {
+        insert.bindInt(0, kind);
+        insert.bindText(1, looseCode(rows.text(1)));
+        insert.bindInt64(2, rows.int64(0));
+        insert.exec();
+    }
+}
+
+}  // namespace
+
+bool refreshSimilarCodes(db::Conn& conn) {
+    const QString fingerprint = currentFingerprint(conn);
+    if (!fingerprint.isEmpty() && fingerprint == storedFingerprint(conn))
+        return false;
+    try {
+        conn.execute(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS similar_codes (kind INTEGER, loose TEXT, ref INTEGER);"
+            "CREATE TABLE IF NOT EXISTS similar_codes_state (fingerprint TEXT);"
+            "DROP INDEX IF EXISTS similar_codes_loose; DELETE FROM similar_codes;"
+            "DELETE FROM similar_codes_state;"));
+        fill(conn, kOwnCode, QStringLiteral("select id, name from products"));
+        fill(conn, kCrossCode, QStringLiteral("select id, code from cross_codes"));
+        // Built once over the whole table rather than kept up row by row.
+        conn.execute(
+            QStringLiteral("CREATE INDEX similar_codes_loose ON similar_codes (kind, loose)"));
+        db::Query state(conn, QStringLiteral("insert into similar_codes_state values (:f)"));
+        state.bindText(0, fingerprint);
+        state.exec();
+        conn.commit();
+    } catch (...) {
+        conn.rollback();
+        throw;
+    }
+    return true;
+}
+
+}  // namespace vexo::catalogue
