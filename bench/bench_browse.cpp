@@ -18,8 +18,10 @@
 #include "BenchSupport.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Codes.h"
+#include "catalogue/SimilarCodes.h"
 #include "catalogue/Sql.h"
 #include "db/CatalogueDatabase.h"
+#include "db/Query.h"
 #include "settings/Distribution.h"
 
 namespace {
@@ -33,6 +35,10 @@ struct Fixture {
     int confDetailId = 0;  // the configuration with the most products
     int productId = 0;     // the product with the most applicability rows
     QString crossCode;     // a competitor code as a customer types it
+    // Codes that find nothing as typed, only similar codes: the brand's code without its blank
+    // and dash, in lower case with a Cyrillic look-alike; a competitor code with one.
+    QString looseOwnCode;
+    QString looseCrossCode;
 };
 
 Fixture g_fx[2];
@@ -65,6 +71,34 @@ void prepare(bool encrypted) {
                                            "max(id) / 2 from cross_codes)"));
     fx.crossCode = q.next() ? q.text(0).toLower() : QStringLiteral("0986494195");
     q.reset();
+    // As the program makes them at the first open (a catalogue generated earlier may lack them).
+    vexo::catalogue::refreshSimilarCodes(conn);
+    vexo::db::Query own(conn, QStringLiteral("select name from products where name like 'VX %-%' "
+                                             "order by id limit 1 offset 100"));
+    fx.looseOwnCode = own.next() ? own.text(0)
+                                       .toLower()
+                                       .remove(QLatin1Char(' '))
+                                       .remove(QLatin1Char('-'))
+                                       .replace(QLatin1Char('x'), QChar(0x0445))
+                                 : QString();
+    own.reset();
+    vexo::db::Query cross(conn, QStringLiteral("select code from cross_codes where code glob "
+                                               "'*[ABCEHKMOPTXY]*' order by id limit 1 offset "
+                                               "100"));
+    if (cross.next()) {
+        // The first of its look-alike letters typed on a Russian layout.
+        static const QString latin = QStringLiteral("ABCEHKMOPTXY");
+        static const QString cyrillic = QStringLiteral("АВСЕНКМОРТХУ");
+        fx.looseCrossCode = cross.text(0);
+        for (QChar& c : fx.looseCrossCode) {
+            const qsizetype i = latin.indexOf(c);
+            if (i >= 0) {
+                c = cyrillic[i];
+                break;
+            }
+        }
+    }
+    cross.reset();
 }
 
 Fixture& fx(const benchmark::State& s) {
@@ -108,6 +142,25 @@ void CrossSearch(benchmark::State& s) {
     for (auto _ : s)
         benchmark::DoNotOptimize(
             catalogue(s).searchCodes(vexo::catalogue::SearchKind::CrossCode, code));
+}
+
+// A code typed loosely: the search finds nothing and looks again for similar codes.
+void SimilarOwnCodes(benchmark::State& s) {
+    qsizetype rows = 0;
+    for (auto _ : s)
+        rows = catalogue(s)
+                   .searchCodes(vexo::catalogue::SearchKind::OwnCode, fx(s).looseOwnCode)
+                   .similar.size();
+    s.counters["similar"] = static_cast<double>(rows);
+}
+
+void SimilarCrossCodes(benchmark::State& s) {
+    qsizetype rows = 0;
+    for (auto _ : s)
+        rows = catalogue(s)
+                   .searchCodes(vexo::catalogue::SearchKind::CrossCode, fx(s).looseCrossCode)
+                   .similar.size();
+    s.counters["similar"] = static_cast<double>(rows);
 }
 
 void ShowProduct(benchmark::State& s) {
@@ -161,6 +214,35 @@ void CrossSearchSql(benchmark::State& s) {
         });
 }
 
+void bindText(sqlite3_stmt* st, const QByteArray& text) {
+    sqlite3_bind_text(st, 1, text.constData(), -1, SQLITE_STATIC);
+}
+
+void SimilarOwnCodesSql(benchmark::State& s) {
+    const QByteArray typed = '%' + fx(s).looseOwnCode.toUtf8() + '%';
+    const QByteArray loose = '%' + vexo::catalogue::looseCode(fx(s).looseOwnCode).toUtf8() + '%';
+    for (auto _ : s) {
+        bareSql(handle(s), vexo::catalogue::sql::kCodeSearch,
+                [&](sqlite3_stmt* st) { bindText(st, typed); });
+        bareSql(handle(s), vexo::catalogue::sql::kSimilarOwnCodes,
+                [&](sqlite3_stmt* st) { bindText(st, loose); });
+    }
+}
+
+void SimilarCrossCodesSql(benchmark::State& s) {
+    const QByteArray typed = vexo::catalogue::normaliseCrossInput(fx(s).looseCrossCode).toUtf8();
+    const QByteArray contains = '%' + typed + '%';
+    const QByteArray loose = vexo::catalogue::looseCode(fx(s).looseCrossCode).toUtf8();
+    for (auto _ : s) {
+        bareSql(handle(s), vexo::catalogue::sql::kCrossSearch,
+                [&](sqlite3_stmt* st) { bindText(st, typed); });
+        bareSql(handle(s), vexo::catalogue::sql::kOwnCodeFallback,
+                [&](sqlite3_stmt* st) { bindText(st, contains); });
+        bareSql(handle(s), vexo::catalogue::sql::kSimilarCrossCodes,
+                [&](sqlite3_stmt* st) { bindText(st, loose); });
+    }
+}
+
 void ShowProductSql(benchmark::State& s) {
     const int id = fx(s).productId;
     for (auto _ : s) {
@@ -191,6 +273,10 @@ BENCHMARK(CodeSearchOneCharacter)->Apply(steps);
 BENCHMARK(CodeSearchOneCharacterSql)->Apply(steps);
 BENCHMARK(CrossSearch)->Apply(steps);
 BENCHMARK(CrossSearchSql)->Apply(steps);
+BENCHMARK(SimilarOwnCodes)->Apply(steps);
+BENCHMARK(SimilarOwnCodesSql)->Apply(steps);
+BENCHMARK(SimilarCrossCodes)->Apply(steps);
+BENCHMARK(SimilarCrossCodesSql)->Apply(steps);
 BENCHMARK(ShowProduct)->Apply(steps);
 BENCHMARK(ShowProductSql)->Apply(steps);
 

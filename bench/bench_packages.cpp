@@ -204,12 +204,12 @@ void BM_DecodePackage(benchmark::State& state) {
     QByteArray body, out;
     // One untimed run first: the reference also starts with its output buffer in place.
     refill(body, pkg);
-    update::DecodePackage(body, enc, out, kDist.packageKey, kDist.packageIV);
+    update::decodePackage(body, enc, out, kDist.packageKey, kDist.packageIV);
     for (auto _ : state) {
         refill(body, pkg);
         out.resize(0);
         const auto t0 = Clock::now();
-        update::DecodePackage(body, enc, out, kDist.packageKey, kDist.packageIV);
+        update::decodePackage(body, enc, out, kDist.packageKey, kDist.packageIV);
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(s);
         record(enc ? "decode/encrypted" : "decode/plain", s);

@@ -33,6 +33,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
+#include "DesignNames.h"
 #include "app/MainWindow.h"
 #include "app/Session.h"
 #include "catalogue/Codes.h"
@@ -45,6 +46,7 @@
 namespace {
 
 using vexo::bench::bareSql;
+using namespace vexo::test::names;
 
 QElapsedTimer g_clock;
 qint64 g_lastFrameNs = 0;
@@ -109,6 +111,9 @@ struct Fixture {
     int modelId = 0;
     int volumeId = 0;
     QString crossCode;  // a competitor code as a customer types it
+    // Codes that find nothing as typed, only similar codes (see bench_browse).
+    QString looseOwnCode;
+    QString looseCrossCode;
     int productId = 0;  // the product with the most applicability rows
     sqlite3* db() { return session->database().connection().handle(); }
 };
@@ -163,6 +168,19 @@ void prepare(bool encrypted) {
                                                "max(id) / 2 from cross_codes)"))
                        .toString()
                        .toLower();
+    // The brand's code without its blank and dash, lower case, a Cyrillic "х"; a competitor
+    // code with its first "P" typed as the Cyrillic "Р".
+    fx.looseOwnCode = scalar(conn, QStringLiteral("select name from products where name like "
+                                                  "'VX %-%' order by id limit 1 offset 100"))
+                          .toString()
+                          .toLower()
+                          .remove(QLatin1Char(' '))
+                          .remove(QLatin1Char('-'))
+                          .replace(QLatin1Char('x'), QChar(0x0445));
+    fx.looseCrossCode = scalar(conn, QStringLiteral("select code from cross_codes where code "
+                                                    "glob 'P*' order by id limit 1 offset 100"))
+                            .toString()
+                            .replace(0, 1, QChar(0x0420));
 }
 
 Fixture& fx(const benchmark::State& s) {
@@ -187,7 +205,7 @@ void chooseNow(QComboBox* box, const QString& text) {
 }
 
 void clickTab(QWidget* w, int index) {
-    QTabBar* bar = find<QTabWidget>(w, "SearchPageControl")->tabBar();
+    QTabBar* bar = find<QTabWidget>(w, kSearchTabs)->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
 }
 
@@ -215,7 +233,7 @@ void clickLabelLink(QLabel* label, const QString& before = {}) {
 }
 
 void toVehicleStart(QWidget* w) {
-    QTest::mouseClick(find(w, "MenuButtonSearch"), Qt::LeftButton);
+    QTest::mouseClick(find(w, kMenuSearchButton), Qt::LeftButton);
     clickTab(w, 0);
     settle();
 }
@@ -233,7 +251,7 @@ void Make(benchmark::State& s) {
     QWidget* w = fx(s).window.get();
     report(s, [&] {
         toVehicleStart(w);
-        return chooseInput(find<QComboBox>(w, "JvComboBox1"), fx(s).makeName);
+        return chooseInput(find<QComboBox>(w, kMakeList), fx(s).makeName);
     });
 }
 
@@ -241,8 +259,8 @@ void Model(benchmark::State& s) {
     QWidget* w = fx(s).window.get();
     report(s, [&] {
         toVehicleStart(w);
-        chooseNow(find<QComboBox>(w, "JvComboBox1"), fx(s).makeName);
-        return chooseInput(find<QComboBox>(w, "JvComboBox2"), fx(s).modelName);
+        chooseNow(find<QComboBox>(w, kMakeList), fx(s).makeName);
+        return chooseInput(find<QComboBox>(w, kModelList), fx(s).modelName);
     });
 }
 
@@ -250,9 +268,9 @@ void Volume(benchmark::State& s) {
     QWidget* w = fx(s).window.get();
     report(s, [&] {
         toVehicleStart(w);
-        chooseNow(find<QComboBox>(w, "JvComboBox1"), fx(s).makeName);
-        chooseNow(find<QComboBox>(w, "JvComboBox2"), fx(s).modelName);
-        return chooseInput(find<QComboBox>(w, "JvComboBox3"), fx(s).volumeName);
+        chooseNow(find<QComboBox>(w, kMakeList), fx(s).makeName);
+        chooseNow(find<QComboBox>(w, kModelList), fx(s).modelName);
+        return chooseInput(find<QComboBox>(w, kVolumeList), fx(s).volumeName);
     });
 }
 
@@ -260,10 +278,10 @@ void Volume(benchmark::State& s) {
 void toConfigurations(Fixture& f) {
     QWidget* w = f.window.get();
     toVehicleStart(w);
-    chooseNow(find<QComboBox>(w, "JvComboBox1"), f.makeName);
-    chooseNow(find<QComboBox>(w, "JvComboBox2"), f.modelName);
-    chooseNow(find<QComboBox>(w, "JvComboBox3"), f.volumeName);
-    auto* grid = find<QAbstractItemView>(w, "ResultGrid1");
+    chooseNow(find<QComboBox>(w, kMakeList), f.makeName);
+    chooseNow(find<QComboBox>(w, kModelList), f.modelName);
+    chooseNow(find<QComboBox>(w, kVolumeList), f.volumeName);
+    auto* grid = find<QAbstractItemView>(w, kConfigurationGrid);
     grid->setCurrentIndex(grid->model()->index(0, 0));
     grid->setFocus();
 }
@@ -272,7 +290,7 @@ void ConfigurationParts(benchmark::State& s) {
     QWidget* w = fx(s).window.get();
     report(s, [&] {
         toConfigurations(fx(s));
-        return [w] { QTest::keyClick(find(w, "ResultGrid1"), Qt::Key_Return); };
+        return [w] { QTest::keyClick(find(w, kConfigurationGrid), Qt::Key_Return); };
     });
 }
 
@@ -280,9 +298,9 @@ void ProductFromVehicle(benchmark::State& s) {
     QWidget* w = fx(s).window.get();
     report(s, [&] {
         toConfigurations(fx(s));
-        QTest::keyClick(find(w, "ResultGrid1"), Qt::Key_Return);
+        QTest::keyClick(find(w, kConfigurationGrid), Qt::Key_Return);
         settle();
-        auto* tree = find<QTreeWidget>(w, "ProdResultGrid");
+        auto* tree = find<QTreeWidget>(w, kConfigurationProductsGrid);
         tree->expandAll();
         settle();
         const QModelIndex link = tree->model()->index(0, 1, tree->model()->index(0, 0));
@@ -292,7 +310,7 @@ void ProductFromVehicle(benchmark::State& s) {
 }
 
 void searchFor(QWidget* w, int tab, const char* edit, const QString& text) {
-    QTest::mouseClick(find(w, "MenuButtonSearch"), Qt::LeftButton);
+    QTest::mouseClick(find(w, kMenuSearchButton), Qt::LeftButton);
     clickTab(w, tab);
     auto* e = find<QLineEdit>(w, edit);
     e->setText(text);
@@ -302,14 +320,14 @@ void searchFor(QWidget* w, int tab, const char* edit, const QString& text) {
 void CodeSearch(benchmark::State& s) {
     QWidget* w = fx(s).window.get();
     report(s, [&] {
-        searchFor(w, 1, "Edit1", QStringLiteral("VX"));
-        return [w] { QTest::mouseClick(find(w, "AdvGlassButton2"), Qt::LeftButton); };
+        searchFor(w, 1, kCodeInput, QStringLiteral("VX"));
+        return [w] { QTest::mouseClick(find(w, kCodeSearchButton), Qt::LeftButton); };
     });
 }
 
 void codeSearched(QWidget* w) {
-    searchFor(w, 1, "Edit1", QStringLiteral("VX"));
-    QTest::mouseClick(find(w, "AdvGlassButton2"), Qt::LeftButton);
+    searchFor(w, 1, kCodeInput, QStringLiteral("VX"));
+    QTest::mouseClick(find(w, kCodeSearchButton), Qt::LeftButton);
     settle();
 }
 
@@ -318,7 +336,7 @@ void Card(benchmark::State& s) {
     int row = 0;
     report(s, [&] {
         codeSearched(w);
-        auto* list = find<QAbstractItemView>(w, "CodeListBox");
+        auto* list = find<QAbstractItemView>(w, kCodeList);
         const QPoint at = list->visualRect(list->model()->index(row++ % 5, 0)).center();
         return [list, at] { QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at); };
     });
@@ -328,33 +346,50 @@ void ProductFromCode(benchmark::State& s) {
     QWidget* w = fx(s).window.get();
     report(s, [&] {
         codeSearched(w);
-        auto* list = find<QAbstractItemView>(w, "CodeListBox");
+        auto* list = find<QAbstractItemView>(w, kCodeList);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(list->model()->index(0, 0)).center());
         settle();
-        return [w] { clickLabelLink(find<QLabel>(w, "JvLinkLabel1")); };
+        return [w] { clickLabelLink(find<QLabel>(w, kCodeCardLink)); };
     });
 }
 
 void CrossSearch(benchmark::State& s) {
     QWidget* w = fx(s).window.get();
     report(s, [&] {
-        searchFor(w, 2, "Edit2", fx(s).crossCode);
-        return [w] { QTest::mouseClick(find(w, "LMDButton1"), Qt::LeftButton); };
+        searchFor(w, 2, kCrossInput, fx(s).crossCode);
+        return [w] { QTest::mouseClick(find(w, kCrossSearchButton), Qt::LeftButton); };
+    });
+}
+
+// A code typed as people type it: nothing found, the similar codes offered.
+void SimilarOwnCodes(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        searchFor(w, 1, kCodeInput, fx(s).looseOwnCode);
+        return [w] { QTest::mouseClick(find(w, kCodeSearchButton), Qt::LeftButton); };
+    });
+}
+
+void SimilarCrossCodes(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        searchFor(w, 2, kCrossInput, fx(s).looseCrossCode);
+        return [w] { QTest::mouseClick(find(w, kCrossSearchButton), Qt::LeftButton); };
     });
 }
 
 void ProductFromCross(benchmark::State& s) {
     QWidget* w = fx(s).window.get();
     report(s, [&] {
-        searchFor(w, 2, "Edit2", fx(s).crossCode);
-        QTest::mouseClick(find(w, "LMDButton1"), Qt::LeftButton);
+        searchFor(w, 2, kCrossInput, fx(s).crossCode);
+        QTest::mouseClick(find(w, kCrossSearchButton), Qt::LeftButton);
         settle();
-        auto* list = find<QAbstractItemView>(w, "TPCodeListBox");
+        auto* list = find<QAbstractItemView>(w, kCrossList);
         QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                           list->visualRect(list->model()->index(0, 0)).center());
         settle();
-        return [w] { clickLabelLink(find<QLabel>(w, "JvLinkLabel5")); };
+        return [w] { clickLabelLink(find<QLabel>(w, kCrossCardLink)); };
     });
 }
 
@@ -362,7 +397,7 @@ void SearchTabs(benchmark::State& s) {
     QWidget* w = fx(s).window.get();
     int tab = 0;
     report(s, [&] {
-        QTest::mouseClick(find(w, "MenuButtonSearch"), Qt::LeftButton);
+        QTest::mouseClick(find(w, kMenuSearchButton), Qt::LeftButton);
         tab = (tab + 1) % 3;
         return [w, t = tab] { clickTab(w, t); };
     });
@@ -372,7 +407,7 @@ void ProductLines(benchmark::State& s) {
     QWidget* w = fx(s).window.get();
     report(s, [&] {
         toVehicleStart(w);
-        return [w] { QTest::mouseClick(find(w, "MenuButtonProd"), Qt::LeftButton); };
+        return [w] { QTest::mouseClick(find(w, kMenuProductLinesButton), Qt::LeftButton); };
     });
 }
 
@@ -380,9 +415,9 @@ void ProductLine(benchmark::State& s) {
     QWidget* w = fx(s).window.get();
     int row = 0;
     report(s, [&] {
-        QTest::mouseClick(find(w, "MenuButtonProd"), Qt::LeftButton);
+        QTest::mouseClick(find(w, kMenuProductLinesButton), Qt::LeftButton);
         settle();
-        auto* list = find<QTableWidget>(w, "ProdListGrid");
+        auto* list = find<QTableWidget>(w, kProductLineGrid);
         const QModelIndex index = list->model()->index(row++ % list->rowCount(), 1);
         list->scrollTo(index);
         const QPoint at = linkPoint(list, index);
@@ -396,20 +431,20 @@ void UpdateResults(benchmark::State& s) {
     QWidget* w = fx(s).window.get();
     report(s, [&] {
         toVehicleStart(w);
-        return [w] { clickLabelLink(find<QLabel>(w, "UpdateInfoLabel"), kDateLinkBefore); };
+        return [w] { clickLabelLink(find<QLabel>(w, kStatusLine), kDateLinkBefore); };
     });
 }
 
 void UpdateResultsReturn(benchmark::State& s) {
     QWidget* w = fx(s).window.get();
     report(s, [&] {
-        clickLabelLink(find<QLabel>(w, "UpdateInfoLabel"), kDateLinkBefore);
+        clickLabelLink(find<QLabel>(w, kStatusLine), kDateLinkBefore);
         settle();
-        auto* grid = find<QTableWidget>(w, "UpdateResultGrid");
+        auto* grid = find<QTableWidget>(w, kNewProductsGrid);
         QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
                           linkPoint(grid, grid->model()->index(1, 0)));
         settle();
-        return [w] { clickLabelLink(find<QLabel>(w, "JvLinkLabel4")); };
+        return [w] { clickLabelLink(find<QLabel>(w, kProductBackToUpdatesLink)); };
     });
 }
 
@@ -496,6 +531,8 @@ BENCHMARK(ProductFromCode)->Apply(steps);
 BENCHMARK(CrossSearch)->Apply(steps);
 BENCHMARK(CrossSearchSql)->Apply(sqlSteps);
 BENCHMARK(ProductFromCross)->Apply(steps);
+BENCHMARK(SimilarOwnCodes)->Apply(steps);
+BENCHMARK(SimilarCrossCodes)->Apply(steps);
 BENCHMARK(ProductSql)->Apply(sqlSteps);
 BENCHMARK(SearchTabs)->Apply(steps);
 BENCHMARK(ProductLines)->Apply(steps);

@@ -87,6 +87,8 @@ Distribution Distribution::loadFile(const QString& file) {
             d.databasePassword = raw;
         else if (key == QLatin1String("installerpublickey"))
             d.installerPublicKey = value;
+        else if (key == QLatin1String("packagepublickey"))
+            d.packagePublicKey = value;
         else if (key == QLatin1String("installerfilename") && isUsableInstallerFileName(value))
             d.installerFileName = value;
     }

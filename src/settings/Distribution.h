@@ -17,6 +17,9 @@ struct Distribution {
     QByteArray packageIV;         // 8 ASCII characters
     QByteArray databasePassword;  // the key of an encrypted catalogue file
     QString installerPublicKey;   // hex Ed25519 public key that signs installers
+    // Hex Ed25519 public keys (commas or blanks between several) that sign the catalogue and
+    // media packages; empty (the built-in value): packages are taken unsigned.
+    QString packagePublicKey;
     // The installer's name on the update server and in the download folder: a plain file name
     // that none of the program's own files has (any other value keeps the default).
     QString installerFileName = defaultInstallerFileName();

@@ -8,6 +8,7 @@ namespace {
 
 const char* kLatestOfKind =
     "select * from updates where type_id = :type_id order by entry_date desc limit 1";
+const char* kNewestVerTs = "select max(ver_ts) as ver_ts from updates where type_id = :type_id";
 const char* kMarkChecked =
     "update updates set checked = 1 where id = (select id from updates where type_id = :type_id "
     "order by entry_date desc limit 1)";
@@ -33,6 +34,17 @@ QString latestHash(db::Query& query, int kind) {
     const QString hash = query.next() ? query.text(hashColumn) : QString();
     query.reset();
     return hash;
+}
+
+std::optional<qint64> newestVerTs(db::Query& query, int kind) {
+    query.setSql(QString::fromUtf8(kNewestVerTs));
+    query.bindInt(0, kind);
+    const int column = query.column(QStringLiteral("ver_ts"));
+    std::optional<qint64> newest;
+    if (query.next() && !query.null(column))
+        newest = query.int64(column);
+    query.reset();
+    return newest;
 }
 
 void insertApplication(db::Query& query, const QString& hash, int verTs, const QString& version) {

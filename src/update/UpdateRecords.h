@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace vexo::db {
 class Query;
@@ -15,6 +16,8 @@ enum Kind : int { utCatalogue = 1, utApplication = 2, utMedia = 3 };
 
 // The hash of the newest row of a kind; empty when there is none.
 QString latestHash(db::Query& query, int kind);
+// The highest version time recorded for a kind; nothing when none is.
+std::optional<qint64> newestVerTs(db::Query& query, int kind);
 void insertApplication(db::Query& query, const QString& hash, int verTs, const QString& version);
 void insertPackage(db::Query& query, const QString& hash, int kind, int verTs);
 void markLatestChecked(db::Query& query, int kind);

@@ -11,6 +11,7 @@
 
 #include "import/ImportHost.h"
 #include "update/HttpTransport.h"
+#include "update/PackageSignature.h"
 #include "update/UpdateEnvironment.h"
 #include "update/UpdateReporter.h"
 
@@ -20,6 +21,13 @@ class Query;
 }  // namespace vexo::db
 
 namespace vexo::update {
+
+// A data package the run will not take: its signature does not verify, it is cut or larger than
+// announced, or it is older than what is installed. The run ends with nothing written.
+class PackageRefused : public vexo::Error {
+public:
+    using Error::Error;
+};
 
 // One update run: the version check with the installer step, the catalogue and media packages
 // (check, download, decode, import), the records and the report, all inside one error policy
@@ -85,6 +93,20 @@ private:
     // The package's document from its downloaded body; nothing (and the package no longer
     // needed) when it does not decode, which the user is told unless the run was cancelled.
     std::optional<QByteArray> decode(QByteArray& body, bool encrypted);
+
+    // Package signatures (UpdateRunVerify.cpp), checked only when distribution.ini names a
+    // package public key.
+    struct Package;
+    bool verifyingPackages() const;
+    // A needed package announced as older than the newest recorded one of its kind.
+    void refuseRollback(PackageKind kind, const Package& package);
+    // The downloaded body against its check answer, before anything decodes it; logs the verdict.
+    // False when a cancel ended the check.
+    bool acceptPackage(PackageKind kind, const Package& package, const QByteArray& body);
+    [[noreturn]] void refusePackage(PackageKind kind, const QString& logReason,
+                                    const QString& userReason);
+    [[noreturn]] void refusePackage(PackageKind kind, PackageVerdict verdict);
+    HttpResponse downloadPackage(const QString& resource, PackageKind kind, const Package& package);
 
     // Records and report (UpdateRunRecords.cpp)
     Outcome updateRecords(bool mediaImported, bool catalogueImported);

@@ -10,8 +10,8 @@
 namespace vexo::update {
 
 // The one handler of the run. The first kind that matches decides: 1 not connected (a cancel),
-// 2 nothing came back, 3 socket error, 4 XML, 5 database, 6 HTTP status, 7 any other error with
-// a message, 8 anything else.
+// 2 nothing came back, 3 socket error, 4 XML or a refused package, 5 database, 6 HTTP status, 7 any
+// other error with a message, 8 anything else.
 bool UpdateRun::handleError(std::exception_ptr error) {
     auto logClass = [this](const QString& name) {
         log(texts::executeTitle(), QStringLiteral("Exception class=") + name);
@@ -36,6 +36,10 @@ bool UpdateRun::handleError(std::exception_ptr error) {
         clearBar();
         return networkQuestion(texts::noConnectionText() + QLatin1Char(' '));
     } catch (const import::XmlError& e) {
+        logClass(errorClassName(typeid(e)));
+        clearBar();
+        reporter_.showMessage(QStringLiteral("Ошибка данных"), e.message());
+    } catch (const PackageRefused& e) {
         logClass(errorClassName(typeid(e)));
         clearBar();
         reporter_.showMessage(QStringLiteral("Ошибка данных"), e.message());

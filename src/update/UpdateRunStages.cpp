@@ -171,6 +171,9 @@ UpdateRun::Outcome UpdateRun::catalogueCheck() {
         catalogue_.needed = true;
         sizeTotal_ += toInteger(catalogue_.size);
     }
+    // A replayed older package would undo the maker's corrections: refused before any download.
+    refuseRollback(PackageKind::Media, media_);
+    refuseRollback(PackageKind::Catalogue, catalogue_);
     postProgressRange(0);
     if (media_.needed || catalogue_.needed) {
         const int answer =
@@ -194,24 +197,29 @@ UpdateRun::Outcome UpdateRun::catalogueCheck() {
 
 UpdateRun::Outcome UpdateRun::downloadAndImport() {
     // Each package is bounded by the size its check announced.
-    auto download = [this](const QString& resource, Package& package, bool clearBar) {
+    auto download = [this](const QString& resource, PackageKind kind, Package& package,
+                           bool clearBar) {
         prepareHttp();
         if (!package.needed)
             return true;
-        HttpResponse r = request(resource, qMax(0, toInteger(package.size)), downloadErrorText());
+        HttpResponse r = downloadPackage(resource, kind, package);
         if (clearBar)
             postProgressRange(0);
         if (cancelled())
             return false;
         if (r.status != 200)
             throw Error(downloadErrorText());
+        // Nothing of a package reaches the decoder before its signature is checked.
+        if (!acceptPackage(kind, package, r.body))
+            return false;
         std::optional<QByteArray> document = decode(r.body, package.encrypted);
         package.needed = document.has_value();
         package.document = document.value_or(QByteArray());
         return true;
     };
-    if (!download(QStringLiteral("vexodb_media_v2.gzc"), media_, true) ||
-        !download(QStringLiteral("vexodb_v2.gzc"), catalogue_, false) || cancelled())
+    if (!download(QStringLiteral("vexodb_media_v2.gzc"), PackageKind::Media, media_, true) ||
+        !download(QStringLiteral("vexodb_v2.gzc"), PackageKind::Catalogue, catalogue_, false) ||
+        cancelled())
         return Outcome::EndPath;
 
     const bool mediaImport = media_.needed;

@@ -18,11 +18,13 @@
 #include <atomic>
 #include <thread>
 
+#include "DesignNames.h"
 #include "MainWindowFixture.h"
 #include "ui/MessageBox.h"
 
 using namespace vexo;
 using namespace vexo::test;
+using namespace vexo::test::names;
 
 namespace {
 
@@ -126,17 +128,17 @@ TEST_F(HostileContentTest, ProductLineTextsReadNoFile) {
     WorkingFolder cwd(bait.folder());
     FifoWatch watch(bait.fifo());
 
-    click(find("MenuButtonProd"));
-    auto* list = find<QTableWidget>("ProdListGrid");
+    click(find(kMenuProductLinesButton));
+    auto* list = find<QTableWidget>(kProductLineGrid);
     ASSERT_EQ(list->rowCount(), 2);
     EXPECT_FALSE(shows(list->viewport(), kSecretColour));  // the grid cells
     clickLinkIn(list, list->model()->index(1, 1));         // the line whose texts are hostile
-    ASSERT_EQ(current("ProdAboutPageControl"), QStringLiteral("ProdAboutDetails"));
-    auto* view = find<QTextBrowser>("ProdHTML");
+    ASSERT_EQ(current(kProductLineSheets), QString::fromLatin1(kProductLineDetailsSheet));
+    auto* view = find<QTextBrowser>(kProductLineHtml);
     EXPECT_FALSE(shows(view->viewport(), kSecretColour));  // the description's view
     EXPECT_TRUE(shows(view->viewport(), ownColour));
-    EXPECT_FALSE(shows(find("ProdAboutDetail1"), kSecretColour));  // a label
-    auto* purpose = find("ProdAboutDetail2");
+    EXPECT_FALSE(shows(find(kProductLineDescription), kSecretColour));  // a label
+    auto* purpose = find(kProductLinePurpose);
     purpose->show();
     EXPECT_FALSE(shows(purpose, kSecretColour));
     EXPECT_EQ(watch.readers(), 0);

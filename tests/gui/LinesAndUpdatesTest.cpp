@@ -17,6 +17,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+#include "DesignNames.h"
 #include "MainWindowFixture.h"
 #include "pages/StatusLine.h"
 #include "pages/widgets/CatalogueHtmlView.h"
@@ -26,6 +27,7 @@
 
 using namespace vexo;
 using namespace vexo::test;
+using namespace vexo::test::names;
 
 namespace {
 
@@ -45,7 +47,7 @@ protected:
         return scalar(QStringLiteral("select checked from updates where id = %1").arg(id)).toInt();
     }
     QStringList gridRows() {
-        auto* g = find<QTableWidget>("UpdateResultGrid");
+        auto* g = find<QTableWidget>(kNewProductsGrid);
         QStringList out;
         for (int r = 0; r < g->rowCount(); ++r) {
             QString line = g->item(r, 0) ? g->item(r, 0)->text() : QString();
@@ -57,13 +59,13 @@ protected:
     }
     // The start-up offer of the new products has had its chance: its timer has run out.
     void waitForTheStartupOffer() {
-        auto* offer = find<QTimer>("Timer1");
+        auto* offer = find<QTimer>(kNewProductsTimer);
         ASSERT_NE(offer, nullptr);
         EXPECT_TRUE(QTest::qWaitFor([offer] { return !offer->isActive(); }, 5000));
         settle();
     }
     void openUpdateResultsFromTheStatusLine() {
-        clickLinkAfter(find<QLabel>("UpdateInfoLabel"), QStringLiteral("Версия базы данных от "));
+        clickLinkAfter(find<QLabel>(kStatusLine), QStringLiteral("Версия базы данных от "));
         settle();
     }
     // Runs `check` on the modal window that the next action opens, then lets it go.
@@ -103,9 +105,9 @@ TEST_F(LinesAndUpdatesTest, ProductLinesListAndDetails) {
                        "src=\"lines/red.png\">' where id = 20;"
                        "insert into prod_groups values (40, 'Амортизаторы', 'А', 'd', '', '', 77);"
                        "insert into images values (77, x'00112233');"));  // does not decode
-    click(find("MenuButtonProd"));
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageAboutProd"));
-    auto* grid = find<QTableWidget>("ProdListGrid");
+    click(find(kMenuProductLinesButton));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kProductLinesPage));
+    auto* grid = find<QTableWidget>(kProductLineGrid);
     // Listed by name; the group with an empty long name is left out.
     ASSERT_EQ(grid->rowCount(), 3);
     EXPECT_EQ(grid->item(0, 1)->text(),
@@ -118,20 +120,20 @@ TEST_F(LinesAndUpdatesTest, ProductLinesListAndDetails) {
     EXPECT_TRUE(grid->item(1, 0)->data(pages::PictureRole).isValid());
 
     clickLinkIn(grid, grid->model()->index(2, 1));  // Фильтры
-    EXPECT_EQ(current("ProdAboutPageControl"), QStringLiteral("ProdAboutDetails"));
-    EXPECT_EQ(find<QLabel>("DBText4")->text(), QStringLiteral("Фильтры"));
-    EXPECT_FALSE(find("ProdAboutImage")->isVisible());  // no picture
-    EXPECT_FALSE(find("ProdAboutDetail2")->isVisible());
-    EXPECT_EQ(find<ui::RichTextLabel>("ProdAboutDetail2")->text(), QStringLiteral("p2"));
-    EXPECT_TRUE(find("ProdHTML")->hasFocus());
-    EXPECT_TRUE(find<QTextBrowser>("ProdHTML")->toPlainText().startsWith(QLatin1Char('t')));
-    clickLink(find<QLabel>("JvLinkLabel3"));
-    EXPECT_EQ(current("ProdAboutPageControl"), QStringLiteral("ProdAboutList"));
+    EXPECT_EQ(current(kProductLineSheets), QString::fromLatin1(kProductLineDetailsSheet));
+    EXPECT_EQ(find<QLabel>(kProductLineName)->text(), QStringLiteral("Фильтры"));
+    EXPECT_FALSE(find(kProductLinePicture)->isVisible());  // no picture
+    EXPECT_FALSE(find(kProductLinePurpose)->isVisible());
+    EXPECT_EQ(find<ui::RichTextLabel>(kProductLinePurpose)->text(), QStringLiteral("p2"));
+    EXPECT_TRUE(find(kProductLineHtml)->hasFocus());
+    EXPECT_TRUE(find<QTextBrowser>(kProductLineHtml)->toPlainText().startsWith(QLatin1Char('t')));
+    clickLink(find<QLabel>(kBackToProductLinesLink));
+    EXPECT_EQ(current(kProductLineSheets), QString::fromLatin1(kProductLineListSheet));
     clickLinkIn(grid, grid->model()->index(1, 1));  // Колодки
-    EXPECT_TRUE(find("ProdAboutImage")->isVisible());
+    EXPECT_TRUE(find(kProductLinePicture)->isVisible());
     // Backspace follows the back link too, even from the description that has the focus.
-    QTest::keyClick(find("ProdHTML"), Qt::Key_Backspace);
-    EXPECT_EQ(current("ProdAboutPageControl"), QStringLiteral("ProdAboutList"));
+    QTest::keyClick(find(kProductLineHtml), Qt::Key_Backspace);
+    EXPECT_EQ(current(kProductLineSheets), QString::fromLatin1(kProductLineListSheet));
 }
 
 TEST(CatalogueHtml, LoadsOnlyRegularFilesBelowItsFolderUpToALimit) {
@@ -175,7 +177,7 @@ TEST_F(LinesAndUpdatesTest, StatusLineShowsTheLatestDataDate) {
                        "insert into updates (entry_date, hash, type_id, ver_ts) values "
                        "('2026-01-03 10:00:00', 'c', 2, 1720000000);"));
     // The newer media update's date; the application update is not data.
-    auto* status = find<pages::StatusLine>("UpdateInfoLabel");
+    auto* status = find<pages::StatusLine>(kStatusLine);
     EXPECT_EQ(
         status->statusText(),
         QStringLiteral("Версия базы данных от <a href=\"db_log\"><font color=\"#FFFFFF\"><i><u>") +
@@ -189,7 +191,7 @@ TEST_F(LinesAndUpdatesTest, StatusLineShowsTheLatestDataDate) {
 
 TEST_F(LinesAndUpdatesTest, StatusLineWithoutUpdatesShowsOnlyTheProxyLink) {
     openWindow();
-    EXPECT_EQ(find<pages::StatusLine>("UpdateInfoLabel")->statusText(),
+    EXPECT_EQ(find<pages::StatusLine>(kStatusLine)->statusText(),
               QStringLiteral("<a href=\"proxy_settings\"><font color=\"#FFFFFF\"><u>Настройка "
                              "proxy</u></font></a>"));
 }
@@ -205,7 +207,7 @@ TEST_F(LinesAndUpdatesTest, ReadOnlyCatalogueListsNewProductsAndAsksOnlyOnce) {
     // The list reads without writing: no "SQL Error", the new product listed.
     openUpdateResultsFromTheStatusLine();
     EXPECT_EQ(rec.boxes.size(), 1u);
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageUpdateResult"));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kUpdateResultsPage));
     EXPECT_TRUE(gridRows().contains(QStringLiteral("<a href=\"506\">VXB-600</a>|салон")));
     // The answer No was remembered for the user: the next start asks nothing.
     reopenWindow(false);
@@ -220,7 +222,7 @@ TEST_F(LinesAndUpdatesTest, UpdateResultsShowWholeCodesAndDoNotScrollSideways) {
                               "506; delete from _m_products where id = 506;") +
                kUnseenUpdate);
     openUpdateResultsFromTheStatusLine();
-    auto* grid = find<QTableWidget>("UpdateResultGrid");
+    auto* grid = find<QTableWidget>(kNewProductsGrid);
     const QFontMetrics fm(grid->font());
     EXPECT_GE(grid->columnWidth(0),
               fm.horizontalAdvance(QStringLiteral("VX 2125-1606558-LONG-CODE")));
@@ -242,7 +244,7 @@ TEST_F(LinesAndUpdatesTest, StartupQuestionOnlyForAnUnseenCatalogueUpdateAndNoMa
     EXPECT_EQ(rec.boxes[0].caption, QStringLiteral("База данных обновлена"));
     EXPECT_EQ(rec.boxes[0].text, QStringLiteral("Показать список новых продуктов?"));
     EXPECT_EQ(checked(2), 1);
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kSearchPage));
     // Seen: the next start asks nothing.
     reopenWindow();
     waitForTheStartupOffer();
@@ -253,9 +255,10 @@ TEST_F(LinesAndUpdatesTest, YesShowsTheListWhichMarksTheUpdateSeen) {
     BoxRecorder rec(QMessageBox::Yes);
     openWindow(kSnapshotAll + QStringLiteral("delete from _m_products where id in (501, 506);") +
                kUnseenUpdate);
-    QTRY_COMPARE_WITH_TIMEOUT(current("MainPageControl"), QStringLiteral("PageUpdateResult"), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(current(kMainPages), QString::fromLatin1(kUpdateResultsPage), 5000);
     EXPECT_EQ(checked(2), 1);
-    EXPECT_EQ(find<QLabel>("Label5")->text(), QStringLiteral("Новинки VEXO от 15.11.2023"));
+    EXPECT_EQ(find<QLabel>(kUpdateResultsTitle)->text(),
+              QStringLiteral("Новинки VEXO от 15.11.2023"));
     // 501 has two notes in group 10; 506 is in groups 20 and 30 (same name). The order of the
     // two rows of 501 is the database's (the query orders by group and code only).
     QStringList rows = gridRows();
@@ -270,25 +273,25 @@ TEST_F(LinesAndUpdatesTest, YesShowsTheListWhichMarksTheUpdateSeen) {
                         QStringLiteral("<font size=12>Фильтры</font>"),
                         QStringLiteral("<a href=\"506\">VXB-600</a>|салон"),
                     }));
-    EXPECT_FALSE(find("Label11")->isVisible());
+    EXPECT_FALSE(find(kNoNewProductsNotice)->isVisible());
     // The product page from the list links back to the list.
-    auto* grid = find<QTableWidget>("UpdateResultGrid");
+    auto* grid = find<QTableWidget>(kNewProductsGrid);
     clickLinkIn(grid, grid->model()->index(4, 0));
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
-    EXPECT_EQ(find<QLabel>("DBText3")->text(), QStringLiteral("VXB-600 Фильтр салона"));
-    EXPECT_TRUE(find("JvLinkLabel4")->isVisible());
-    EXPECT_FALSE(find("JvLinkLabel2")->isVisible());
-    clickLink(find<QLabel>("JvLinkLabel4"));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));
+    EXPECT_EQ(find<QLabel>(kProductTitle)->text(), QStringLiteral("VXB-600 Фильтр салона"));
+    EXPECT_TRUE(find(kProductBackToUpdatesLink)->isVisible());
+    EXPECT_FALSE(find(kProductBackToSearchLink)->isVisible());
+    clickLink(find<QLabel>(kProductBackToUpdatesLink));
     settle();
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageUpdateResult"));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kUpdateResultsPage));
     EXPECT_EQ(gridRows().size(), 7);
     // The same with the keyboard: Enter on a product row, Backspace back to the list.
     clickRow(grid, 1);
     QTest::keyClick(grid, Qt::Key_Return);
-    EXPECT_EQ(find<QLabel>("DBText3")->text(), QStringLiteral("VX-100 Колодки передние"));
+    EXPECT_EQ(find<QLabel>(kProductTitle)->text(), QStringLiteral("VX-100 Колодки передние"));
     QTest::keyClick(window.get(), Qt::Key_Backspace);
     settle();
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageUpdateResult"));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kUpdateResultsPage));
 }
 
 TEST_F(LinesAndUpdatesTest, TheListIsKeptWithItsPlaceWhileTheUpdateIsTheSame) {
@@ -303,8 +306,8 @@ TEST_F(LinesAndUpdatesTest, TheListIsKeptWithItsPlaceWhileTheUpdateIsTheSame) {
             "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40)"
             " insert into prod_conf_group select 200 + i, 600 + i, 10, 1001, '' from n;") +
         kUnseenUpdate);
-    QTRY_COMPARE_WITH_TIMEOUT(current("MainPageControl"), QStringLiteral("PageUpdateResult"), 5000);
-    auto* grid = find<QTableWidget>("UpdateResultGrid");
+    QTRY_COMPARE_WITH_TIMEOUT(current(kMainPages), QString::fromLatin1(kUpdateResultsPage), 5000);
+    auto* grid = find<QTableWidget>(kNewProductsGrid);
     ASSERT_EQ(grid->rowCount(), 41);
     clickRow(grid, 1, 1);  // beside the code's link
     QTest::keyClick(grid, Qt::Key_PageDown);
@@ -315,11 +318,11 @@ TEST_F(LinesAndUpdatesTest, TheListIsKeptWithItsPlaceWhileTheUpdateIsTheSame) {
     const QString code = grid->item(row, 0)->text();
     QTableWidgetItem* const first = grid->item(0, 0);
     QTest::keyClick(grid, Qt::Key_Return);
-    ASSERT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
-    EXPECT_TRUE(code.contains(find<QLabel>("DBText3")->text().section(QLatin1Char(' '), 0, 0)));
+    ASSERT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));
+    EXPECT_TRUE(code.contains(find<QLabel>(kProductTitle)->text().section(QLatin1Char(' '), 0, 0)));
     QTest::keyClick(window.get(), Qt::Key_Backspace);
     settle();
-    ASSERT_EQ(current("MainPageControl"), QStringLiteral("PageUpdateResult"));
+    ASSERT_EQ(current(kMainPages), QString::fromLatin1(kUpdateResultsPage));
     EXPECT_EQ(grid->item(0, 0), first);  // not built again
     EXPECT_EQ(grid->currentRow(), row);
     EXPECT_EQ(grid->verticalScrollBar()->value(), scrolled);
@@ -329,10 +332,11 @@ TEST_F(LinesAndUpdatesTest, EmptyListShowsTheNotice) {
     BoxRecorder rec(QMessageBox::No);
     openWindow(kSnapshotAll + kUnseenUpdate);
     openUpdateResultsFromTheStatusLine();
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageUpdateResult"));
-    EXPECT_TRUE(find("Label11")->isVisible());
-    EXPECT_FALSE(find("UpdateResultGrid")->isVisible());
-    EXPECT_EQ(find<QLabel>("Label5")->text(), QStringLiteral("Новинки VEXO от 15.11.2023"));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kUpdateResultsPage));
+    EXPECT_TRUE(find(kNoNewProductsNotice)->isVisible());
+    EXPECT_FALSE(find(kNewProductsGrid)->isVisible());
+    EXPECT_EQ(find<QLabel>(kUpdateResultsTitle)->text(),
+              QStringLiteral("Новинки VEXO от 15.11.2023"));
 }
 
 TEST_F(LinesAndUpdatesTest, MissingSnapshotReachesTheStandardBox) {
@@ -344,15 +348,16 @@ TEST_F(LinesAndUpdatesTest, MissingSnapshotReachesTheStandardBox) {
     EXPECT_EQ(rec.boxes.back().caption, QStringLiteral("Каталог VEXO"));
     EXPECT_TRUE(rec.boxes.back().text.contains(QStringLiteral("_m_products")));
     // The page stays as far as it was filled: shown, marked and titled.
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageUpdateResult"));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kUpdateResultsPage));
     EXPECT_EQ(checked(2), 1);
-    EXPECT_EQ(find<QLabel>("Label5")->text(), QStringLiteral("Новинки VEXO от 15.11.2023"));
+    EXPECT_EQ(find<QLabel>(kUpdateResultsTitle)->text(),
+              QStringLiteral("Новинки VEXO от 15.11.2023"));
 }
 
 TEST_F(LinesAndUpdatesTest, CopyMenuCopiesWholeGridAndTheShownPictureAtThePointer) {
     openWindow();
     openProductByCode(QStringLiteral("VX-100"));
-    auto* grid = find<QTableView>("ResultGrid4");
+    auto* grid = find<QTableView>(kProductApplicabilityGrid);
     const QPoint at = grid->visualRect(grid->model()->index(1, 2)).center();
     const QPoint menuAt = copyFrom(grid->viewport(), at);
     // The menu opens at the pointer, not shifted by the header.
@@ -361,22 +366,22 @@ TEST_F(LinesAndUpdatesTest, CopyMenuCopiesWholeGridAndTheShownPictureAtThePointe
     ASSERT_EQ(lines.size(), 3);  // header and both rows, not only the clicked one
     EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Марка\tМодель")));
 
-    click(find("ProdImage2"));
-    auto* big = find("ProdImageBig");
+    click(find(kProductThumbnail2));
+    auto* big = find(kProductPicture);
     copyFrom(big, big->rect().center());
     EXPECT_EQ(QApplication::clipboard()->image().width(), 50);  // the second fixture picture
     EXPECT_TRUE(QApplication::clipboard()->text().isEmpty());
 
-    auto* title = find("DBText3");
+    auto* title = find(kProductTitle);
     copyFrom(title, QPoint(5, title->height() / 2));
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("VX-100 Колодки передние"));
-    EXPECT_EQ(find("ResultGrid2")->contextMenuPolicy(), Qt::DefaultContextMenu);
+    EXPECT_EQ(find(kChosenConfigurationGrid)->contextMenuPolicy(), Qt::DefaultContextMenu);
 }
 
 TEST_F(LinesAndUpdatesTest, DetailsGridCopiesWithTheClipboardKeys) {
     openWindow();
     openProductByCode(QStringLiteral("VX-100"));
-    auto* details = find<QTableWidget>("ProdDetailsGrid");
+    auto* details = find<QTableWidget>(kProductDetailsGrid);
     QApplication::clipboard()->clear();
     clickRow(details, 0, 1);
     QTest::keyClick(details, Qt::Key_C, Qt::ControlModifier);
@@ -386,20 +391,20 @@ TEST_F(LinesAndUpdatesTest, DetailsGridCopiesWithTheClipboardKeys) {
 TEST_F(LinesAndUpdatesTest, ImageWindowClosesOnEscapeAndKeepsItsMinimum) {
     openWindow();
     openProductByCode(QStringLiteral("VX-100"));
-    click(find("ProdImage3"));
+    click(find(kProductThumbnail3));
     QSize size, minimum, shown;
     QString caption;
     bool closed = false;
     whenModal([&](QWidget* w) {
         size = w->size();
         caption = w->windowTitle();
-        shown = child<pages::PictureView>(w, "DBImage")->image().size();
+        shown = child<pages::PictureView>(w, kImageWindowPicture)->image().size();
         w->resize(100, 100);
         minimum = w->size();
         QTest::keyClick(w, Qt::Key_Escape);
         closed = !w->isVisible();
     });
-    click(find("ProdImageBig"));
+    click(find(kProductPicture));
     EXPECT_TRUE(closed);
     EXPECT_EQ(size, QSize(800, 600));
     EXPECT_EQ(minimum, QSize(300, 300));

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <thread>
 
+#include "DesignNames.h"
 #include "MainWindowFixture.h"
 #include "app/SingleInstance.h"
 #include "app/SplashWindow.h"
@@ -24,6 +25,7 @@
 
 using namespace vexo;
 using namespace vexo::test;
+using namespace vexo::test::names;
 
 namespace {
 
@@ -35,7 +37,7 @@ TEST_F(FrameTest, MenuButtonsShareThePanelWidth) {
         openWindow({}, writable);
         const int expected = writable ? 180 : 225;
         QList<QPushButton*> visible;
-        for (auto* b : find("MainMenuPanel")->findChildren<QPushButton*>())
+        for (auto* b : find(kMenuPanel)->findChildren<QPushButton*>())
             if (b->isVisible())
                 visible.append(b);
         ASSERT_EQ(visible.size(), writable ? 5 : 4);
@@ -43,7 +45,7 @@ TEST_F(FrameTest, MenuButtonsShareThePanelWidth) {
             EXPECT_EQ(visible[k]->width(), expected);
             EXPECT_EQ(visible[k]->x(), expected * k);
         }
-        EXPECT_EQ(find("MenuButtonUpdate")->isVisible(), writable);
+        EXPECT_EQ(find(kMenuUpdateButton)->isVisible(), writable);
         EXPECT_EQ(session->database().connection().readOnly(), !writable);
         window.reset();
         QFile::remove(catalogueFile());
@@ -52,21 +54,21 @@ TEST_F(FrameTest, MenuButtonsShareThePanelWidth) {
 
 TEST_F(FrameTest, StartsOnSearchPageAndMenuSwitchesPages) {
     openWindow();
-    auto* tabs = find<QTabWidget>("SearchPageControl");
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
+    auto* tabs = find<QTabWidget>(kSearchTabs);
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kSearchPage));
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(0), QStringLiteral("Поиск по применению"));
     EXPECT_EQ(tabs->tabText(1), QStringLiteral("Поиск по артикулу VEXO"));
     EXPECT_EQ(tabs->tabText(2), QStringLiteral("Поиск по кроссам"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Каталог VEXO"));
-    auto* search = find<QPushButton>("MenuButtonSearch");
-    auto* prod = find<QPushButton>("MenuButtonProd");
+    auto* search = find<QPushButton>(kMenuSearchButton);
+    auto* prod = find<QPushButton>(kMenuProductLinesButton);
     click(prod);
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageAboutProd"));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kProductLinesPage));
     EXPECT_TRUE(prod->isChecked());
     EXPECT_FALSE(search->isChecked());
     click(search);
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kSearchPage));
     EXPECT_TRUE(search->isChecked());
     const auto entries = session->log().entries();
     ASSERT_FALSE(entries.isEmpty());
@@ -89,23 +91,23 @@ TEST_F(FrameTest, FeedbackAndWebLinksGoToTheShell) {
         return true;
     });
     openWindow();
-    click(find("MenuButtonFeedback"));
-    click(find("MenuButtonWeb"));
+    click(find(kMenuFeedbackButton));
+    click(find(kMenuWebButton));
     ui::setShellOpenHook({});
     const settings::Distribution& dist = session->distribution();
     ASSERT_EQ(opened.size(), 2);
     EXPECT_EQ(opened[0], QStringLiteral("mailto:") + dist.feedbackEmail +
                              QStringLiteral("?subject=Каталог VEXO"));
     EXPECT_EQ(opened[1], dist.webSite);
-    EXPECT_EQ(find<QPushButton>("MenuButtonWeb")->text(), dist.webSiteCaption());
+    EXPECT_EQ(find<QPushButton>(kMenuWebButton)->text(), dist.webSiteCaption());
 }
 
 TEST_F(FrameTest, LinksThatCannotOpenShowTheAddress) {
     ui::setShellOpenHook([](const QString&) { return false; });
     openWindow();
     BoxRecorder rec;
-    click(find("MenuButtonFeedback"));
-    click(find("MenuButtonWeb"));
+    click(find(kMenuFeedbackButton));
+    click(find(kMenuWebButton));
     ui::setShellOpenHook({});
     ASSERT_EQ(rec.boxes.size(), 2u);
     EXPECT_TRUE(rec.boxes[0].text.contains(session->distribution().feedbackEmail));
@@ -185,13 +187,14 @@ TEST(StandardError, FullStopRule) {
 TEST(Splash, ShowsVersionOrStaysEmpty) {
     app::SplashWindow withVersion;
     withVersion.show();
-    EXPECT_EQ(child<QLabel>(&withVersion, "VersionLabel")->text(), QStringLiteral(VEXO_VERSION));
+    EXPECT_EQ(child<QLabel>(&withVersion, kSplashVersionLabel)->text(),
+              QStringLiteral(VEXO_VERSION));
     const QString none;
     setFileVersionOverride(&none);
     app::SplashWindow without;
     without.show();
     setFileVersionOverride(nullptr);
-    EXPECT_TRUE(child<QLabel>(&without, "VersionLabel")->text().isEmpty());
+    EXPECT_TRUE(child<QLabel>(&without, kSplashVersionLabel)->text().isEmpty());
     EXPECT_EQ(without.size(), QSize(500, 380));
 }
 

@@ -14,12 +14,14 @@
 #include <QTreeView>
 #include <QTreeWidget>
 
+#include "DesignNames.h"
 #include "MainWindowFixture.h"
 #include "db/Conn.h"
 #include "pages/widgets/PictureView.h"
 
 using namespace vexo;
 using namespace vexo::test;
+using namespace vexo::test::names;
 
 namespace {
 
@@ -36,29 +38,29 @@ protected:
     bool shown(const char* name) { return find(name)->isVisible(); }
     // Clicks the link of a product row's code cell.
     void clickProductLink(QTreeWidgetItem* item) {
-        auto* grid = find<QTreeWidget>("ProdResultGrid");
+        auto* grid = find<QTreeWidget>(kConfigurationProductsGrid);
         clickLinkIn(grid, grid->model()->index(
                               item->parent()->indexOfChild(item), 1,
                               grid->model()->index(grid->indexOfTopLevelItem(item->parent()), 0)));
     }
     void openTab(int index) {
-        auto* tabs = find<QTabWidget>("SearchPageControl");
+        auto* tabs = find<QTabWidget>(kSearchTabs);
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
                           tabs->tabBar()->tabRect(index).center());
     }
     // A code search through its input and button; returns the listed texts.
     QStringList searchCodes(const QString& text) {
         openTab(1);
-        type(find<QLineEdit>("Edit1"), text);
-        click(find<QPushButton>("AdvGlassButton2"));
-        return column("CodeListBox", 0);
+        type(find<QLineEdit>(kCodeInput), text);
+        click(find<QPushButton>(kCodeSearchButton));
+        return column(kCodeList, 0);
     }
     QStringList searchCross(const QString& text) {
         openTab(2);
-        type(find<QLineEdit>("Edit2"), text);
-        click(find<QPushButton>("LMDButton1"));
+        type(find<QLineEdit>(kCrossInput), text);
+        click(find<QPushButton>(kCrossSearchButton));
         QStringList items;
-        auto* list = find<QTreeView>("TPCodeListBox");
+        auto* list = find<QTreeView>(kCrossList);
         for (int r = 0; r < list->model()->rowCount(); ++r)
             items << QStringList({list->model()->index(r, 0).data().toString(),
                                   list->model()->index(r, 1).data().toString(),
@@ -69,100 +71,100 @@ protected:
     // Opens a product's page from the code search.
     void openProduct(const QString& code) {
         ASSERT_EQ(searchCodes(code).value(0), code);
-        clickRow(find<QListView>("CodeListBox"), 0);
-        clickLink(find<QLabel>("JvLinkLabel1"));
-        ASSERT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
+        clickRow(find<QListView>(kCodeList), 0);
+        clickLink(find<QLabel>(kCodeCardLink));
+        ASSERT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));
     }
 };
 
 TEST_F(PagesTest, InitialStateAfterReset) {
-    auto* makes = find<QComboBox>("JvComboBox1");
+    auto* makes = find<QComboBox>(kMakeList);
     ASSERT_EQ(makes->count(), 4);
     EXPECT_EQ(makes->itemText(0), QStringLiteral("Выбор"));
     EXPECT_EQ(makes->itemData(0).toInt(), 0);
     EXPECT_EQ(makes->itemText(1), QStringLiteral("Empty"));  // ordered by name
     EXPECT_EQ(makes->itemData(3).toInt(), 1);
-    EXPECT_FALSE(find("JvComboBox2")->isEnabled());
-    EXPECT_FALSE(find("JvComboBox3")->isEnabled());
-    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet1"));
-    EXPECT_FALSE(shown("SearchBackLink"));
-    EXPECT_TRUE(label("SearchInfoLabel").isEmpty());
+    EXPECT_FALSE(find(kModelList)->isEnabled());
+    EXPECT_FALSE(find(kVolumeList)->isEnabled());
+    EXPECT_EQ(current(kVehicleResultSheets), QString::fromLatin1(kInstructionSheet));
+    EXPECT_FALSE(shown(kBackToConfigurationsLink));
+    EXPECT_TRUE(label(kChosenVehicleLabel).isEmpty());
 }
 
 TEST_F(PagesTest, MakeOnlyListsEveryConfigurationOfItsModelsAndChoiceReturns) {
-    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
-    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet2"));
-    EXPECT_EQ(label("SearchInfoLabel"), QStringLiteral("Lada"));
-    QStringList modifs = column("ResultGrid1", 3);
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    EXPECT_EQ(current(kVehicleResultSheets), QString::fromLatin1(kConfigurationSheet));
+    EXPECT_EQ(label(kChosenVehicleLabel), QStringLiteral("Lada"));
+    QStringList modifs = column(kConfigurationGrid, 3);
     modifs.sort();
     EXPECT_EQ(modifs, QStringList({QStringLiteral("1.6 16V"), QStringLiteral("1.6 8V"),
                                    QStringLiteral("1.7"), QStringLiteral("1.8 16V")}));
-    auto* models = find<QComboBox>("JvComboBox2");
+    auto* models = find<QComboBox>(kModelList);
     EXPECT_TRUE(models->isEnabled());
     EXPECT_EQ(models->count(), 3);
     // With a configuration open, "Выбор" returns to the instructions and hides the back link.
-    doubleClickRow(find<QTableView>("ResultGrid1"), 0);
-    ASSERT_TRUE(shown("SearchBackLink"));
-    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Выбор"));
-    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet1"));
-    EXPECT_TRUE(label("SearchInfoLabel").isEmpty());
-    EXPECT_FALSE(shown("SearchBackLink"));
+    doubleClickRow(find<QTableView>(kConfigurationGrid), 0);
+    ASSERT_TRUE(shown(kBackToConfigurationsLink));
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Выбор"));
+    EXPECT_EQ(current(kVehicleResultSheets), QString::fromLatin1(kInstructionSheet));
+    EXPECT_TRUE(label(kChosenVehicleLabel).isEmpty());
+    EXPECT_FALSE(shown(kBackToConfigurationsLink));
 }
 
 TEST_F(PagesTest, ModelWithSingleVolumeNarrowsWithoutTheVolumeList) {
-    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
-    choose(find<QComboBox>("JvComboBox2"), QStringLiteral("Niva"));
-    auto* volumes = find<QComboBox>("JvComboBox3");
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    choose(find<QComboBox>(kModelList), QStringLiteral("Niva"));
+    auto* volumes = find<QComboBox>(kVolumeList);
     EXPECT_FALSE(volumes->isEnabled());
     EXPECT_EQ(volumes->count(), 0);
-    EXPECT_EQ(label("SearchInfoLabel"), QStringLiteral("Lada - Niva"));
-    EXPECT_EQ(column("ResultGrid1", 3), QStringList({QStringLiteral("1.7")}));
-    EXPECT_EQ(column("ResultGrid1", 2), QStringList({QStringLiteral("1.7")}));
+    EXPECT_EQ(label(kChosenVehicleLabel), QStringLiteral("Lada - Niva"));
+    EXPECT_EQ(column(kConfigurationGrid, 3), QStringList({QStringLiteral("1.7")}));
+    EXPECT_EQ(column(kConfigurationGrid, 2), QStringList({QStringLiteral("1.7")}));
 }
 
 TEST_F(PagesTest, VolumeNarrowsAndChoiceAgainWidens) {
-    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
-    choose(find<QComboBox>("JvComboBox2"), QStringLiteral("Granta"));
-    auto* volumes = find<QComboBox>("JvComboBox3");
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    choose(find<QComboBox>(kModelList), QStringLiteral("Granta"));
+    auto* volumes = find<QComboBox>(kVolumeList);
     EXPECT_TRUE(volumes->isEnabled());
     EXPECT_EQ(volumes->count(), 3);
-    EXPECT_EQ(column("ResultGrid1", 3).size(), 3);
+    EXPECT_EQ(column(kConfigurationGrid, 3).size(), 3);
     choose(volumes, QStringLiteral("1.8"));
-    EXPECT_EQ(label("SearchInfoLabel"), QStringLiteral("Lada - Granta - 1.8"));
-    EXPECT_EQ(column("ResultGrid1", 3), QStringList({QStringLiteral("1.8 16V")}));
+    EXPECT_EQ(label(kChosenVehicleLabel), QStringLiteral("Lada - Granta - 1.8"));
+    EXPECT_EQ(column(kConfigurationGrid, 3), QStringList({QStringLiteral("1.8 16V")}));
     choose(volumes, QStringLiteral("Выбор"));
-    EXPECT_EQ(label("SearchInfoLabel"), QStringLiteral("Lada - Granta"));
-    EXPECT_EQ(column("ResultGrid1", 3).size(), 3);
+    EXPECT_EQ(label(kChosenVehicleLabel), QStringLiteral("Lada - Granta"));
+    EXPECT_EQ(column(kConfigurationGrid, 3).size(), 3);
 }
 
 TEST_F(PagesTest, PowerZeroShowsDashAndOpenEndShowsStartOnly) {
-    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
-    choose(find<QComboBox>("JvComboBox2"), QStringLiteral("Granta"));
-    choose(find<QComboBox>("JvComboBox3"), QStringLiteral("1.6"));
-    const QStringList modif = column("ResultGrid1", 3);
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    choose(find<QComboBox>(kModelList), QStringLiteral("Granta"));
+    choose(find<QComboBox>(kVolumeList), QStringLiteral("1.6"));
+    const QStringList modif = column(kConfigurationGrid, 3);
     const int zero = modif.indexOf(QStringLiteral("1.6 16V"));
     const int full = modif.indexOf(QStringLiteral("1.6 8V"));
     ASSERT_GE(zero, 0);
     ASSERT_GE(full, 0);
-    EXPECT_EQ(column("ResultGrid1", 5)[zero], QStringLiteral("-"));
-    EXPECT_EQ(column("ResultGrid1", 6)[zero], QStringLiteral("-"));
-    EXPECT_EQ(column("ResultGrid1", 5)[full], QStringLiteral("87"));
-    EXPECT_EQ(column("ResultGrid1", 6)[full], QStringLiteral("64"));
-    EXPECT_EQ(column("ResultGrid1", 7)[zero], QStringLiteral(" c 05/2012"));
-    EXPECT_EQ(column("ResultGrid1", 7)[full], QStringLiteral(" c 03/2011 по 06/2018"));
+    EXPECT_EQ(column(kConfigurationGrid, 5)[zero], QStringLiteral("-"));
+    EXPECT_EQ(column(kConfigurationGrid, 6)[zero], QStringLiteral("-"));
+    EXPECT_EQ(column(kConfigurationGrid, 5)[full], QStringLiteral("87"));
+    EXPECT_EQ(column(kConfigurationGrid, 6)[full], QStringLiteral("64"));
+    EXPECT_EQ(column(kConfigurationGrid, 7)[zero], QStringLiteral(" c 05/2012"));
+    EXPECT_EQ(column(kConfigurationGrid, 7)[full], QStringLiteral(" c 03/2011 по 06/2018"));
 }
 
 TEST_F(PagesTest, ConfigurationProductsGroupByIdAndTheLinksLeadBackAsLeft) {
-    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
-    choose(find<QComboBox>("JvComboBox2"), QStringLiteral("Granta"));
-    choose(find<QComboBox>("JvComboBox3"), QStringLiteral("1.6"));
-    auto* configurations = find<QTableView>("ResultGrid1");
-    const int row = column("ResultGrid1", 3).indexOf(QStringLiteral("1.6 8V"));
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    choose(find<QComboBox>(kModelList), QStringLiteral("Granta"));
+    choose(find<QComboBox>(kVolumeList), QStringLiteral("1.6"));
+    auto* configurations = find<QTableView>(kConfigurationGrid);
+    const int row = column(kConfigurationGrid, 3).indexOf(QStringLiteral("1.6 8V"));
     doubleClickRow(configurations, row);
-    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet3"));
-    EXPECT_TRUE(shown("SearchBackLink"));
-    EXPECT_EQ(column("ResultGrid2", 3), QStringList({QStringLiteral("1.6 8V")}));
-    auto* grid = find<QTreeWidget>("ProdResultGrid");
+    EXPECT_EQ(current(kVehicleResultSheets), QString::fromLatin1(kConfigurationProductsSheet));
+    EXPECT_TRUE(shown(kBackToConfigurationsLink));
+    EXPECT_EQ(column(kChosenConfigurationGrid, 3), QStringList({QStringLiteral("1.6 8V")}));
+    auto* grid = find<QTreeWidget>(kConfigurationProductsGrid);
     // Колодки (10), Фильтры (20), Фильтры (30): same name, other id, own heading.
     ASSERT_EQ(grid->topLevelItemCount(), 3);
     EXPECT_EQ(grid->topLevelItem(0)->text(1), QStringLiteral("<font size=12>Колодки</font>"));
@@ -178,49 +180,49 @@ TEST_F(PagesTest, ConfigurationProductsGroupByIdAndTheLinksLeadBackAsLeft) {
     clickRow(grid, 0, 1);
     ASSERT_TRUE(pads->isExpanded());
     clickProductLink(pads->child(0));
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
-    EXPECT_EQ(label("DBText3"), QStringLiteral("VX-100 Колодки передние"));
-    EXPECT_TRUE(shown("JvLinkLabel2"));
-    EXPECT_FALSE(shown("JvLinkLabel4"));
-    clickLink(find<QLabel>("JvLinkLabel2"));
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
-    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet3"));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));
+    EXPECT_EQ(label(kProductTitle), QStringLiteral("VX-100 Колодки передние"));
+    EXPECT_TRUE(shown(kProductBackToSearchLink));
+    EXPECT_FALSE(shown(kProductBackToUpdatesLink));
+    clickLink(find<QLabel>(kProductBackToSearchLink));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kSearchPage));
+    EXPECT_EQ(current(kVehicleResultSheets), QString::fromLatin1(kConfigurationProductsSheet));
 
     // Back to the configurations: every one of the listing, on the row the user left.
-    clickLink(find<QLabel>("SearchBackLink"));
-    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet2"));
-    EXPECT_FALSE(shown("SearchBackLink"));
-    EXPECT_EQ(column("ResultGrid1", 3).size(), 2);
+    clickLink(find<QLabel>(kBackToConfigurationsLink));
+    EXPECT_EQ(current(kVehicleResultSheets), QString::fromLatin1(kConfigurationSheet));
+    EXPECT_FALSE(shown(kBackToConfigurationsLink));
+    EXPECT_EQ(column(kConfigurationGrid, 3).size(), 2);
     EXPECT_EQ(configurations->currentIndex().row(), row);
 }
 
 TEST_F(PagesTest, EnterOnAConfigurationOpensIt) {
-    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
-    choose(find<QComboBox>("JvComboBox2"), QStringLiteral("Niva"));
-    auto* configurations = find<QTableView>("ResultGrid1");
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    choose(find<QComboBox>(kModelList), QStringLiteral("Niva"));
+    auto* configurations = find<QTableView>(kConfigurationGrid);
     clickRow(configurations, 0);
     QTest::keyClick(configurations, Qt::Key_Return);
-    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet3"));
-    auto* grid = find<QTreeWidget>("ProdResultGrid");
+    EXPECT_EQ(current(kVehicleResultSheets), QString::fromLatin1(kConfigurationProductsSheet));
+    auto* grid = find<QTreeWidget>(kConfigurationProductsGrid);
     ASSERT_EQ(grid->topLevelItemCount(), 1);
     EXPECT_EQ(grid->topLevelItem(0)->text(1),
               QStringLiteral("Подходящих запасных частей не найдено"));
 }
 
 TEST_F(PagesTest, KeysActOnlyWhereTheyWerePressed) {
-    auto* makes = find<QComboBox>("JvComboBox1");
-    auto* configurations = find<QTableView>("ResultGrid1");
+    auto* makes = find<QComboBox>(kMakeList);
+    auto* configurations = find<QTableView>(kConfigurationGrid);
     // Typing in the closed list picks as it goes and keeps the focus for the next letters.
     makes->setFocus();
     QTest::keyClicks(makes, QStringLiteral("la"));
     EXPECT_EQ(makes->currentText(), QStringLiteral("Lada"));
     EXPECT_TRUE(makes->hasFocus());
-    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet2"));
+    EXPECT_EQ(current(kVehicleResultSheets), QString::fromLatin1(kConfigurationSheet));
     // Enter makes the choice: the grid takes the focus, and the key's release does not open a
     // configuration there.
     QTest::keyClick(makes, Qt::Key_Return);
     EXPECT_TRUE(configurations->hasFocus());
-    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet2"));
+    EXPECT_EQ(current(kVehicleResultSheets), QString::fromLatin1(kConfigurationSheet));
 
     // Chosen in the open list with the arrow keys and Enter: the same.
     QTest::mouseClick(makes, Qt::LeftButton);
@@ -231,110 +233,111 @@ TEST_F(PagesTest, KeysActOnlyWhereTheyWerePressed) {
     settle();
     QTest::keyRelease(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(makes->currentText(), QStringLiteral("Kia"));
-    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet2"));
-    EXPECT_EQ(column("ResultGrid1", 1), QStringList({QStringLiteral("Rio")}));
+    EXPECT_EQ(current(kVehicleResultSheets), QString::fromLatin1(kConfigurationSheet));
+    EXPECT_EQ(column(kConfigurationGrid, 1), QStringList({QStringLiteral("Rio")}));
 }
 
 TEST_F(PagesTest, ProductWithOnlyTheThirdPicture) {
     openProduct(QStringLiteral("VX-200"));
-    auto* big = find<pages::PictureView>("ProdImageBig");
+    auto* big = find<pages::PictureView>(kProductPicture);
     EXPECT_FALSE(big->isVisible());  // it starts on the first picture
-    EXPECT_FALSE(shown("ProdImage1"));
-    EXPECT_FALSE(shown("ProdImage2"));
-    EXPECT_TRUE(shown("ProdImage3"));
-    EXPECT_FALSE(shown("ProdImage4"));
-    click(find("ProdImage3"));
+    EXPECT_FALSE(shown(kProductThumbnail1));
+    EXPECT_FALSE(shown(kProductThumbnail2));
+    EXPECT_TRUE(shown(kProductThumbnail3));
+    EXPECT_FALSE(shown(kProductThumbnail4));
+    click(find(kProductThumbnail3));
     EXPECT_TRUE(big->isVisible());
     EXPECT_EQ(big->image().width(), 60);  // the third fixture picture
-    EXPECT_EQ(label("StaticText1"), QStringLiteral("Применимость детали VX-200"));
-    EXPECT_EQ(label("DBText3"), QStringLiteral("VX-200 Колодки задние"));
+    EXPECT_EQ(label(kProductApplicabilityHeading), QStringLiteral("Применимость детали VX-200"));
+    EXPECT_EQ(label(kProductTitle), QStringLiteral("VX-200 Колодки задние"));
 
     // The next product starts on its first picture again.
-    clickLink(find<QLabel>("JvLinkLabel2"));
+    clickLink(find<QLabel>(kProductBackToSearchLink));
     openProduct(QStringLiteral("VX-100"));
     EXPECT_EQ(big->image().width(), 40);
-    for (const char* n : {"ProdImageBig", "ProdImage1", "ProdImage2", "ProdImage3", "ProdImage4"})
+    for (const char* n : {kProductPicture, kProductThumbnail1, kProductThumbnail2,
+                          kProductThumbnail3, kProductThumbnail4})
         EXPECT_TRUE(shown(n)) << n;
-    auto* details = find<QTableWidget>("ProdDetailsGrid");
+    auto* details = find<QTableWidget>(kProductDetailsGrid);
     EXPECT_EQ(details->item(0, 0)->text(), QStringLiteral(" Габариты"));
     EXPECT_EQ(details->item(0, 1)->text(), QStringLiteral("250 x 60 мм"));
     EXPECT_EQ(details->item(1, 0)->text(), QStringLiteral(" Комплектация"));
     EXPECT_EQ(details->item(0, 1)->background().color(), QColor(0xF5, 0xF5, 0xF5));
-    EXPECT_EQ(column("ResultGrid4", 0),
+    EXPECT_EQ(column(kProductApplicabilityGrid, 0),
               QStringList({QStringLiteral("Lada"), QStringLiteral("Lada")}));
 }
 
 TEST_F(PagesTest, LongContentsRowGrowsAndHeadingIsPlainText) {
     openProduct(QStringLiteral("VX-100"));
-    auto* details = find<QTableWidget>("ProdDetailsGrid");
+    auto* details = find<QTableWidget>(kProductDetailsGrid);
     const int shortRow = details->rowHeight(1);
-    clickLink(find<QLabel>("JvLinkLabel2"));
+    clickLink(find<QLabel>(kProductBackToSearchLink));
     openProduct(QStringLiteral("VXB-600"));
     EXPECT_GT(details->rowHeight(1), shortRow * 3);
-    EXPECT_EQ(find<QLabel>("StaticText1")->textFormat(), Qt::PlainText);
+    EXPECT_EQ(find<QLabel>(kProductApplicabilityHeading)->textFormat(), Qt::PlainText);
 }
 
 TEST_F(PagesTest, CodeSearchTrimsAndUsesWildcards) {
-    auto* edit = find<QLineEdit>("Edit1");
+    auto* edit = find<QLineEdit>(kCodeInput);
     EXPECT_EQ(searchCodes(QStringLiteral("  vx-\t")),
               QStringList(
                   {QStringLiteral("VX-100"), QStringLiteral("VX-200"), QStringLiteral("VX-500")}));
     EXPECT_EQ(edit->text(), QStringLiteral("vx-"));
-    EXPECT_EQ(label("SearchResultLabel"), QStringLiteral("Найдено продуктов: 3"));
+    EXPECT_EQ(label(kCodeCountLabel), QStringLiteral("Найдено продуктов: 3"));
 
     // "_" matches any one character, "%" too is a wildcard; Enter searches like the button.
     type(edit, QStringLiteral("X_3"), true);
-    EXPECT_EQ(column("CodeListBox", 0), QStringList({QStringLiteral("VX%300")}));
+    EXPECT_EQ(column(kCodeList, 0), QStringList({QStringLiteral("VX%300")}));
     EXPECT_EQ(searchCodes(QStringLiteral("VX%00")).size(), 6);
 
     // Blanks only: the field empties, the count goes, the previous list stays.
     EXPECT_EQ(searchCodes(QStringLiteral("   ")).size(), 6);
     EXPECT_TRUE(edit->text().isEmpty());
-    EXPECT_FALSE(shown("SearchResultLabel"));
+    EXPECT_FALSE(shown(kCodeCountLabel));
 
     EXPECT_TRUE(searchCodes(QStringLiteral("zzz")).isEmpty());
-    EXPECT_EQ(label("SearchResultLabel"), QStringLiteral("Найдено продуктов: 0"));
+    EXPECT_EQ(label(kCodeCountLabel), QStringLiteral("Найдено продуктов: 0"));
 }
 
 TEST_F(PagesTest, CodeSearchCardFollowsTheClickedItem) {
     searchCodes(QStringLiteral("VX-100"));
-    EXPECT_FALSE(shown("ResultGrid3"));
-    EXPECT_FALSE(shown("JvLinkLabel1"));
-    EXPECT_TRUE(label("DBText1").isEmpty());
-    auto* list = find<QListView>("CodeListBox");
+    EXPECT_FALSE(shown(kCodeApplicabilityGrid));
+    EXPECT_FALSE(shown(kCodeCardLink));
+    EXPECT_TRUE(label(kCodeCardCode).isEmpty());
+    auto* list = find<QListView>(kCodeList);
     clickRow(list, 0);
-    EXPECT_EQ(label("DBText1"), QStringLiteral("VX-100"));
-    EXPECT_EQ(label("DBText2"), QStringLiteral("Колодки"));
-    EXPECT_EQ(label("LMDSimpleLabel1"), QStringLiteral("Колодки передние"));
-    EXPECT_FALSE(find<pages::PictureView>("SearchCodeImage")->image().isNull());
-    EXPECT_TRUE(shown("ResultGrid3"));
-    EXPECT_TRUE(shown("Label9"));
-    EXPECT_EQ(column("ResultGrid3", 0),
+    EXPECT_EQ(label(kCodeCardCode), QStringLiteral("VX-100"));
+    EXPECT_EQ(label(kCodeCardGroup), QStringLiteral("Колодки"));
+    EXPECT_EQ(label(kCodeCardDescription), QStringLiteral("Колодки передние"));
+    EXPECT_FALSE(find<pages::PictureView>(kCodeCardPicture)->image().isNull());
+    EXPECT_TRUE(shown(kCodeApplicabilityGrid));
+    EXPECT_TRUE(shown(kCodeApplicabilityHeading));
+    EXPECT_EQ(column(kCodeApplicabilityGrid, 0),
               QStringList({QStringLiteral("Lada"), QStringLiteral("Lada")}));
-    EXPECT_EQ(column("ResultGrid3", 1),
+    EXPECT_EQ(column(kCodeApplicabilityGrid, 1),
               QStringList({QStringLiteral("Granta"), QStringLiteral("Granta")}));
 
     // An empty search clears the card; a click on the item still highlighted shows it again.
-    click(find<QPushButton>("AdvGlassButton2"));
-    type(find<QLineEdit>("Edit1"), QStringLiteral(" "));
-    click(find<QPushButton>("AdvGlassButton2"));
-    EXPECT_TRUE(label("DBText1").isEmpty());
+    click(find<QPushButton>(kCodeSearchButton));
+    type(find<QLineEdit>(kCodeInput), QStringLiteral(" "));
+    click(find<QPushButton>(kCodeSearchButton));
+    EXPECT_TRUE(label(kCodeCardCode).isEmpty());
     clickRow(list, 0);
-    EXPECT_EQ(label("DBText1"), QStringLiteral("VX-100"));
+    EXPECT_EQ(label(kCodeCardCode), QStringLiteral("VX-100"));
 
-    clickLink(find<QLabel>("JvLinkLabel1"));
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
-    EXPECT_EQ(label("DBText3"), QStringLiteral("VX-100 Колодки передние"));
+    clickLink(find<QLabel>(kCodeCardLink));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));
+    EXPECT_EQ(label(kProductTitle), QStringLiteral("VX-100 Колодки передние"));
 }
 
 TEST_F(PagesTest, ProductWithoutApplicabilityHasAnEmptyCardButItsPageOpens) {
     searchCodes(QStringLiteral("VX-500"));
-    clickRow(find<QListView>("CodeListBox"), 0);
-    EXPECT_TRUE(label("DBText1").isEmpty());  // the card joins the product's group
-    EXPECT_EQ(column("ResultGrid3", 0), QStringList());
-    clickLink(find<QLabel>("JvLinkLabel1"));
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
-    EXPECT_EQ(label("DBText3"), QStringLiteral("VX-500 Без применения"));
+    clickRow(find<QListView>(kCodeList), 0);
+    EXPECT_TRUE(label(kCodeCardCode).isEmpty());  // the card joins the product's group
+    EXPECT_EQ(column(kCodeApplicabilityGrid, 0), QStringList());
+    clickLink(find<QLabel>(kCodeCardLink));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));
+    EXPECT_EQ(label(kProductTitle), QStringLiteral("VX-500 Без применения"));
 }
 
 TEST_F(PagesTest, CrossSearchMatchesPunctuationAndCaseAndFallsBack) {
@@ -342,8 +345,8 @@ TEST_F(PagesTest, CrossSearchMatchesPunctuationAndCaseAndFallsBack) {
     EXPECT_EQ(searchCross(QStringLiteral(" 0986-494,195 ")),
               QStringList({QStringLiteral("0 986-494.195;BOSCH;VX-100"),
                            QStringLiteral("0986494195;TRW;VX-200")}));
-    EXPECT_EQ(find<QLineEdit>("Edit2")->text(), QStringLiteral("0986-494,195"));
-    EXPECT_EQ(label("SearchTPResultLabel"), QStringLiteral("Найдено продуктов: 2"));
+    EXPECT_EQ(find<QLineEdit>(kCrossInput)->text(), QStringLiteral("0986-494,195"));
+    EXPECT_EQ(label(kCrossCountLabel), QStringLiteral("Найдено продуктов: 2"));
     // Case and punctuation: two codes of one product count as two items.
     EXPECT_EQ(searchCross(QStringLiteral("Gdb 1330")),
               QStringList(
@@ -353,16 +356,16 @@ TEST_F(PagesTest, CrossSearchMatchesPunctuationAndCaseAndFallsBack) {
     EXPECT_EQ(searchCross(QStringLiteral("X_4")), QStringList({QStringLiteral(";VEXO;VX_400")}));
     EXPECT_EQ(searchCross(QStringLiteral("VX-500")), QStringList({QStringLiteral(";VEXO;VX-500")}));
     EXPECT_EQ(searchCross(QStringLiteral("vx 100")), QStringList({QStringLiteral(";VEXO;VX-100")}));
-    EXPECT_EQ(label("SearchTPResultLabel"), QStringLiteral("Найдено продуктов: 1"));
-    EXPECT_EQ(find<QTreeView>("TPCodeListBox")->model()->headerData(2, Qt::Horizontal).toString(),
+    EXPECT_EQ(label(kCrossCountLabel), QStringLiteral("Найдено продуктов: 1"));
+    EXPECT_EQ(find<QTreeView>(kCrossList)->model()->headerData(2, Qt::Horizontal).toString(),
               QStringLiteral("VEXO"));
-    EXPECT_EQ(label("SearchTPResultLabel"), QStringLiteral("Найдено продуктов: 1"));
+    EXPECT_EQ(label(kCrossCountLabel), QStringLiteral("Найдено продуктов: 1"));
     // Only removed characters: the fall-back pattern "%%" lists every own product.
     EXPECT_EQ(searchCross(QStringLiteral("--")).size(), 6);
     // A chosen item shows the card.
-    clickRow(find<QTreeView>("TPCodeListBox"), 0);
-    EXPECT_TRUE(shown("ResultGrid5"));
-    EXPECT_FALSE(label("DBText5").isEmpty());
+    clickRow(find<QTreeView>(kCrossList), 0);
+    EXPECT_TRUE(shown(kCrossApplicabilityGrid));
+    EXPECT_FALSE(label(kCrossCardCode).isEmpty());
 }
 
 TEST_F(PagesTest, CodeColumnsShowWholeCodesAtTheDesignedRowHeights) {
@@ -373,12 +376,12 @@ TEST_F(PagesTest, CodeColumnsShowWholeCodesAtTheDesignedRowHeights) {
                        "update cross_codes set code = '%2' where id = 1;")
             .arg(longCode, longCross));
     // The product list of a configuration: the code column takes the widest code.
-    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
-    choose(find<QComboBox>("JvComboBox2"), QStringLiteral("Granta"));
-    choose(find<QComboBox>("JvComboBox3"), QStringLiteral("1.6"));
-    doubleClickRow(find<QTableView>("ResultGrid1"),
-                   column("ResultGrid1", 3).indexOf(QStringLiteral("1.6 8V")));
-    auto* products = find<QTreeWidget>("ProdResultGrid");
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    choose(find<QComboBox>(kModelList), QStringLiteral("Granta"));
+    choose(find<QComboBox>(kVolumeList), QStringLiteral("1.6"));
+    doubleClickRow(find<QTableView>(kConfigurationGrid),
+                   column(kConfigurationGrid, 3).indexOf(QStringLiteral("1.6 8V")));
+    auto* products = find<QTreeWidget>(kConfigurationProductsGrid);
     EXPECT_GE(products->columnWidth(1), products->fontMetrics().horizontalAdvance(longCode));
     clickRow(products, 0, 1);
     for (int r = 0; r < 2; ++r)
@@ -386,15 +389,15 @@ TEST_F(PagesTest, CodeColumnsShowWholeCodesAtTheDesignedRowHeights) {
 
     // The cross results: neither the competitor's code nor the brand's own is cut.
     searchCross(QStringLiteral("0986494195AB-LONG-CODE"));
-    auto* cross = find<QTreeView>("TPCodeListBox");
+    auto* cross = find<QTreeView>(kCrossList);
     ASSERT_EQ(cross->model()->rowCount(), 1);
     const QFontMetrics fm(cross->font());
     EXPECT_GE(cross->columnWidth(0), fm.horizontalAdvance(longCross));
     EXPECT_GE(cross->columnWidth(2), fm.horizontalAdvance(longCode));
     EXPECT_EQ(cross->visualRect(cross->model()->index(0, 0)).height(), 16);
-    EXPECT_EQ(find<QListView>("CodeListBox")->sizeHintForRow(0), -1);  // empty until searched
+    EXPECT_EQ(find<QListView>(kCodeList)->sizeHintForRow(0), -1);  // empty until searched
     searchCodes(QStringLiteral("VX"));
-    EXPECT_EQ(find<QListView>("CodeListBox")->sizeHintForRow(0), 18);
+    EXPECT_EQ(find<QListView>(kCodeList)->sizeHintForRow(0), 18);
 }
 
 // Typing a code at ten keys a second: every key lands in the field before the next comes, and
@@ -410,8 +413,8 @@ TEST_F(PagesTest, BothSearchesAnswerAsTheUserTypes) {
         const char* list;
         const char* code;
     };
-    for (const Case& c : {Case{1, "Edit1", "AdvGlassButton2", "CodeListBox", "VX 2125-1606"},
-                          Case{2, "Edit2", "LMDButton1", "TPCodeListBox", "0986-494,195"}}) {
+    for (const Case& c : {Case{1, kCodeInput, kCodeSearchButton, kCodeList, "VX 2125-1606"},
+                          Case{2, kCrossInput, kCrossSearchButton, kCrossList, "0986-494,195"}}) {
         SCOPED_TRACE(c.code);
         openTab(c.tab);
         auto* edit = find<QLineEdit>(c.edit);
@@ -426,8 +429,7 @@ TEST_F(PagesTest, BothSearchesAnswerAsTheUserTypes) {
         }
         QTRY_VERIFY_WITH_TIMEOUT(find(c.list)->isVisible() && !column(c.list, 0).isEmpty(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(
-            find<QLabel>(c.tab == 1 ? "SearchResultLabel" : "SearchTPResultLabel")->isVisible(),
-            true, 5000);
+            find<QLabel>(c.tab == 1 ? kCodeCountLabel : kCrossCountLabel)->isVisible(), true, 5000);
         QStringList whileTyping;
         for (int col = 0; col < (c.tab == 1 ? 1 : 3); ++col)
             whileTyping += column(c.list, col);
@@ -441,100 +443,101 @@ TEST_F(PagesTest, BothSearchesAnswerAsTheUserTypes) {
 }
 
 TEST_F(PagesTest, HeadersSortNumbersAsNumbersAndPeriodsByTheirStart) {
-    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
-    auto* grid = find<QTableView>("ResultGrid1");
-    const QStringList statementOrder = column("ResultGrid1", 3);
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    auto* grid = find<QTableView>(kConfigurationGrid);
+    const QStringList statementOrder = column(kConfigurationGrid, 3);
     auto clickHeader = [grid](int column) {
         QHeaderView* h = grid->horizontalHeader();
         QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                           QPoint(h->sectionViewportPosition(column) + 5, h->height() / 2));
     };
     clickHeader(5);  // Мощность, л.с.: 0 (shown "-"), 83, 87, 122
-    EXPECT_EQ(column("ResultGrid1", 5), QStringList({QStringLiteral("-"), QStringLiteral("83"),
-                                                     QStringLiteral("87"), QStringLiteral("122")}));
+    EXPECT_EQ(column(kConfigurationGrid, 5),
+              QStringList({QStringLiteral("-"), QStringLiteral("83"), QStringLiteral("87"),
+                           QStringLiteral("122")}));
     clickHeader(5);
-    EXPECT_EQ(column("ResultGrid1", 5).first(), QStringLiteral("122"));
+    EXPECT_EQ(column(kConfigurationGrid, 5).first(), QStringLiteral("122"));
     clickHeader(7);  // Год: by the start, 07/2009 .. 01/2015
-    EXPECT_EQ(column("ResultGrid1", 3),
+    EXPECT_EQ(column(kConfigurationGrid, 3),
               QStringList({QStringLiteral("1.7"), QStringLiteral("1.6 8V"),
                            QStringLiteral("1.6 16V"), QStringLiteral("1.8 16V")}));
     // A sorted row opens its own configuration.
     doubleClickRow(grid, 0);
-    EXPECT_EQ(column("ResultGrid2", 3), QStringList({QStringLiteral("1.7")}));
+    EXPECT_EQ(column(kChosenConfigurationGrid, 3), QStringList({QStringLiteral("1.7")}));
     // A new listing comes in the statement's order again.
-    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
-    EXPECT_EQ(column("ResultGrid1", 3), statementOrder);
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    EXPECT_EQ(column(kConfigurationGrid, 3), statementOrder);
 }
 
 TEST_F(PagesTest, TheKeyboardReachesEveryPageAndBack) {
     // Enter on a product of a configuration opens its page; Backspace comes back.
-    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
-    choose(find<QComboBox>("JvComboBox2"), QStringLiteral("Granta"));
-    choose(find<QComboBox>("JvComboBox3"), QStringLiteral("1.6"));
-    auto* configurations = find<QTableView>("ResultGrid1");
-    clickRow(configurations, column("ResultGrid1", 3).indexOf(QStringLiteral("1.6 8V")));
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    choose(find<QComboBox>(kModelList), QStringLiteral("Granta"));
+    choose(find<QComboBox>(kVolumeList), QStringLiteral("1.6"));
+    auto* configurations = find<QTableView>(kConfigurationGrid);
+    clickRow(configurations, column(kConfigurationGrid, 3).indexOf(QStringLiteral("1.6 8V")));
     QTest::keyClick(configurations, Qt::Key_Return);
-    auto* products = find<QTreeWidget>("ProdResultGrid");
-    ASSERT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet3"));
+    auto* products = find<QTreeWidget>(kConfigurationProductsGrid);
+    ASSERT_EQ(current(kVehicleResultSheets), QString::fromLatin1(kConfigurationProductsSheet));
     ASSERT_TRUE(products->hasFocus());
     products->setCurrentItem(products->topLevelItem(0));
     QTest::keyClick(products, Qt::Key_Return);  // opens the group
     ASSERT_TRUE(products->topLevelItem(0)->isExpanded());
     QTest::keyClick(products, Qt::Key_Down);
     QTest::keyClick(products, Qt::Key_Return);
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
-    EXPECT_EQ(label("DBText3"), QStringLiteral("VX-100 Колодки передние"));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));
+    EXPECT_EQ(label(kProductTitle), QStringLiteral("VX-100 Колодки передние"));
     QTest::keyClick(window.get(), Qt::Key_Backspace);
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
-    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet3"));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kSearchPage));
+    EXPECT_EQ(current(kVehicleResultSheets), QString::fromLatin1(kConfigurationProductsSheet));
     QTest::keyClick(window.get(), Qt::Key_Left, Qt::AltModifier);  // the page's own back link
-    EXPECT_EQ(current("SearchResultPageControl"), QStringLiteral("SearchResultSheet2"));
+    EXPECT_EQ(current(kVehicleResultSheets), QString::fromLatin1(kConfigurationSheet));
 
     // Ctrl+2 and Ctrl+F: into the code search's input; Enter on a hit opens its page.
     QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
     QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
-    auto* edit = find<QLineEdit>("Edit1");
+    auto* edit = find<QLineEdit>(kCodeInput);
     EXPECT_TRUE(edit->hasFocus());
     QTest::keyClicks(edit, QStringLiteral("VX-200"));
     QTest::keyClick(edit, Qt::Key_Return);
     // Tab runs in reading order: the input, the list beside it, the button below.
     QTest::keyClick(edit, Qt::Key_Tab);
-    auto* list = find<QListView>("CodeListBox");
+    auto* list = find<QListView>(kCodeList);
     EXPECT_TRUE(list->hasFocus());
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Return);
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
-    EXPECT_EQ(label("DBText3"), QStringLiteral("VX-200 Колодки задние"));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));
+    EXPECT_EQ(label(kProductTitle), QStringLiteral("VX-200 Колодки задние"));
 
     // Ctrl+3 from the product page: the cross search, its input ready.
     QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
-    EXPECT_EQ(current("MainPageControl"), QStringLiteral("PageSearch"));
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kSearchPage));
     QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
-    auto* crossEdit = find<QLineEdit>("Edit2");
+    auto* crossEdit = find<QLineEdit>(kCrossInput);
     EXPECT_TRUE(crossEdit->hasFocus());
     QTest::keyClicks(crossEdit, QStringLiteral("gdb1330"));
     QTest::keyClick(crossEdit, Qt::Key_Return);
-    auto* cross = find<QTreeView>("TPCodeListBox");
+    auto* cross = find<QTreeView>(kCrossList);
     cross->setFocus();
     QTest::keyClick(cross, Qt::Key_Down);
     QTest::keyClick(cross, Qt::Key_Return);
-    EXPECT_EQ(label("DBText3"), QStringLiteral("VX-100 Колодки передние"));
+    EXPECT_EQ(label(kProductTitle), QStringLiteral("VX-100 Колодки передние"));
 
     // Ctrl+1 and Ctrl+F: the make list.
     QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
     QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
-    EXPECT_TRUE(find("JvComboBox1")->hasFocus());
+    EXPECT_TRUE(find(kMakeList)->hasFocus());
 }
 
 TEST_F(PagesTest, DatabaseErrorReachesTheStandardBoxAndPageKeepsItsState) {
     ASSERT_EQ(searchCodes(QStringLiteral("VX")).size(), 6);
     session->database().connection().execute(QStringLiteral("drop table prod_groups"));
     BoxRecorder rec;
-    clickRow(find<QListView>("CodeListBox"), 1);
+    clickRow(find<QListView>(kCodeList), 1);
     ASSERT_FALSE(rec.boxes.empty());
     EXPECT_EQ(rec.boxes[0].caption, QStringLiteral("Каталог VEXO"));
     EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral("prod_groups")));
-    EXPECT_EQ(column("CodeListBox", 0).size(), 6);
+    EXPECT_EQ(column(kCodeList, 0).size(), 6);
 }
 
 }  // namespace

@@ -19,12 +19,14 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "DesignNames.h"
 #include "MainWindowFixture.h"
 #include "pages/widgets/GridExport.h"
 #include "ui/FileDialog.h"
 
 using namespace vexo;
 using namespace vexo::test;
+using namespace vexo::test::names;
 
 namespace {
 
@@ -117,7 +119,7 @@ TEST_F(PrintExportTest, PrintPreviewFromTheKeysAndBothCommandsFromThePageMenu) {
     QTimer::singleShot(0, [&title] {
         QWidget* w = QApplication::activeModalWidget();
         ASSERT_NE(w, nullptr);
-        EXPECT_EQ(w->objectName(), QStringLiteral("PrintPreview"));
+        EXPECT_EQ(w->objectName(), QString::fromLatin1(kPrintPreview));
         title = w->windowTitle();
         static_cast<QDialog*>(w)->reject();
     });
@@ -136,7 +138,7 @@ TEST_F(PrintExportTest, PrintPreviewFromTheKeysAndBothCommandsFromThePageMenu) {
         QTest::keyClick(menu, Qt::Key_Return);
     });
     saveTo = dir.file(QStringLiteral("menu.pdf"));
-    rightClick(find("StaticText1"), QPoint(5, 5));
+    rightClick(find(kProductApplicabilityHeading), QPoint(5, 5));
     settle();
     EXPECT_EQ(items, QStringList({QStringLiteral("Печать…\tCtrl+P"),
                                   QStringLiteral("Сохранить в PDF…\tCtrl+Shift+S")}));
@@ -144,7 +146,7 @@ TEST_F(PrintExportTest, PrintPreviewFromTheKeysAndBothCommandsFromThePageMenu) {
 
     // Elsewhere the keys do nothing.
     asked.clear();
-    clickLink(find<QLabel>("JvLinkLabel2"));
+    clickLink(find<QLabel>(kProductBackToSearchLink));
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_TRUE(asked.isEmpty());
 }
@@ -197,8 +199,8 @@ TEST(CsvText, CellsASpreadsheetWouldEvaluateAreSavedAsText) {
 
 TEST_F(PrintExportTest, GridsSaveWhatTheyShowInTheOrderShown) {
     openWindow();
-    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
-    auto* grid = find<QTableView>("ResultGrid1");
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    auto* grid = find<QTableView>(kConfigurationGrid);
     QHeaderView* h = grid->horizontalHeader();
     QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
                       QPoint(h->sectionViewportPosition(5) + 5, h->height() / 2));
@@ -220,7 +222,7 @@ TEST_F(PrintExportTest, GridsSaveWhatTheyShowInTheOrderShown) {
 
     // The products of a configuration (a tree) save their rows too.
     QTest::keyClick(grid, Qt::Key_Return);
-    auto* products = find<QTreeWidget>("ProdResultGrid");
+    auto* products = find<QTreeWidget>(kConfigurationProductsGrid);
     ASSERT_TRUE(products->isVisible());
     saveTo = dir.file(QStringLiteral("products.csv"));
     QTest::keyClick(products, Qt::Key_E, Qt::ControlModifier);

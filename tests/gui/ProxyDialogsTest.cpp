@@ -14,6 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "DesignNames.h"
 #include "TestSupport.h"
 #include "platform/Protect.h"
 #include "settings/ProxySettings.h"
@@ -24,6 +25,7 @@
 
 using namespace vexo;
 using namespace vexo::settings;
+using namespace vexo::test::names;
 
 namespace {
 
@@ -53,16 +55,16 @@ struct Shown {
 
 Shown shown(QDialog& d) {
     Shown r;
-    if (child<QRadioButton>(d, "RadioButtonDirect")->isChecked())
+    if (child<QRadioButton>(d, kDirectConnection)->isChecked())
         r.mode = QStringLiteral("direct");
-    if (child<QRadioButton>(d, "RadioButtonAuto")->isChecked())
+    if (child<QRadioButton>(d, kAutomaticProxy)->isChecked())
         r.mode += QStringLiteral("auto");
-    if (child<QRadioButton>(d, "RadioButtonManual")->isChecked())
+    if (child<QRadioButton>(d, kManualProxy)->isChecked())
         r.mode += QStringLiteral("manual");
-    r.serverEnabled = child<QLineEdit>(d, "EditServer")->isEnabled();
-    r.portEnabled = child<QLineEdit>(d, "EditPort")->isEnabled();
-    r.server = child<QLineEdit>(d, "EditServer")->text();
-    r.port = child<QLineEdit>(d, "EditPort")->text();
+    r.serverEnabled = child<QLineEdit>(d, kProxyServerInput)->isEnabled();
+    r.portEnabled = child<QLineEdit>(d, kProxyPortInput)->isEnabled();
+    r.server = child<QLineEdit>(d, kProxyServerInput)->text();
+    r.port = child<QLineEdit>(d, kProxyPortInput)->text();
     return r;
 }
 
@@ -89,7 +91,7 @@ protected:
     Shown openAndCancel() {
         Shown seen;
         open(
-            true, [](QDialog&) { return "CancelBtn"; }, &seen);
+            true, [](QDialog&) { return kCancelButton; }, &seen);
         return seen;
     }
     ProxySettings load() {
@@ -109,7 +111,7 @@ TEST_F(ProxyDialogsTest, NoTextIsCutWithAWiderFont) {
     ProxySettingsDialog settingsDialog(nullptr, &r);
     ProxyAuthDialog authDialog(nullptr, &r);
     NetworkErrorQueryDialog errorDialog(nullptr);
-    child<QLabel>(errorDialog, "Label1")
+    child<QLabel>(errorDialog, kProxyDialogText)
         ->setText(s("Не удалось установить соединение с сервером.\n 1. Проверьте подключение "
                     "компьютера к интернету\n 2. Если для подключения используется прокси, то "
                     "необходимо указать адрес прокси-сервера и порт"));
@@ -147,20 +149,20 @@ TEST_F(ProxyDialogsTest, SettingsDialogFormAsDesigned) {
     EXPECT_EQ(d.font().family(), QStringLiteral("Tahoma"));
     EXPECT_EQ(d.font().pointSize(), 8);
     EXPECT_TRUE(d.isModal());
-    auto* bevel = child<QGroupBox>(d, "Bevel1");
-    EXPECT_EQ(child<QRadioButton>(*bevel, "RadioButtonDirect")->text(),
+    auto* bevel = child<QGroupBox>(d, kProxyDialogFrame);
+    EXPECT_EQ(child<QRadioButton>(*bevel, kDirectConnection)->text(),
               s("Прямое подключение к интернету"));
-    EXPECT_EQ(child<QRadioButton>(*bevel, "RadioButtonAuto")->text(),
+    EXPECT_EQ(child<QRadioButton>(*bevel, kAutomaticProxy)->text(),
               s("Использовать системные настройки"));
-    EXPECT_EQ(child<QRadioButton>(*bevel, "RadioButtonManual")->text(), s("Ручная настройка"));
-    EXPECT_EQ(child<QLabel>(*bevel, "Label1")->text(),
+    EXPECT_EQ(child<QRadioButton>(*bevel, kManualProxy)->text(), s("Ручная настройка"));
+    EXPECT_EQ(child<QLabel>(*bevel, kProxyDialogText)->text(),
               s("Настройки подключения к интернету вы можете узнать у администратора вашей "
                 "компьютерной сети."));
-    EXPECT_EQ(child<QLabel>(*bevel, "LabelServer")->text(), s("Сервер:"));
-    EXPECT_EQ(child<QLabel>(*bevel, "LabelPort")->text(), s("Порт:"));
-    EXPECT_EQ(child<QPushButton>(d, "OKBtn")->text(), QStringLiteral("OK"));
-    EXPECT_TRUE(child<QPushButton>(d, "OKBtn")->isDefault());
-    EXPECT_EQ(child<QPushButton>(d, "CancelBtn")->text(), s("Отмена"));
+    EXPECT_EQ(child<QLabel>(*bevel, kProxyServerLabel)->text(), s("Сервер:"));
+    EXPECT_EQ(child<QLabel>(*bevel, kProxyPortLabel)->text(), s("Порт:"));
+    EXPECT_EQ(child<QPushButton>(d, kOkButton)->text(), QStringLiteral("OK"));
+    EXPECT_TRUE(child<QPushButton>(d, kOkButton)->isDefault());
+    EXPECT_EQ(child<QPushButton>(d, kCancelButton)->text(), s("Отмена"));
 }
 
 TEST_F(ProxyDialogsTest, NoFileOpensInSystemModeWithEmptyDisabledEdits) {
@@ -203,12 +205,11 @@ TEST_F(ProxyDialogsTest, RadioClicksEnableTheEditsOnlyInManualMode) {
     r.proxyAuto = true;
     ProxySettingsDialog d(nullptr, &r);
     d.show();
-    auto* server = child<QLineEdit>(d, "EditServer");
-    auto* port = child<QLineEdit>(d, "EditPort");
-    for (const char* name :
-         {"RadioButtonManual", "RadioButtonDirect", "RadioButtonManual", "RadioButtonAuto"}) {
+    auto* server = child<QLineEdit>(d, kProxyServerInput);
+    auto* port = child<QLineEdit>(d, kProxyPortInput);
+    for (const char* name : {kManualProxy, kDirectConnection, kManualProxy, kAutomaticProxy}) {
         click(d, name);
-        const bool manual = QByteArray(name) == "RadioButtonManual";
+        const bool manual = QByteArray(name) == kManualProxy;
         EXPECT_EQ(server->isEnabled(), manual) << name;
         EXPECT_EQ(port->isEnabled(), manual) << name;
     }
@@ -216,10 +217,10 @@ TEST_F(ProxyDialogsTest, RadioClicksEnableTheEditsOnlyInManualMode) {
 
 TEST_F(ProxyDialogsTest, ManualServerIsSavedAndShownWithoutBlanks) {
     const int result = open(true, [](QDialog& d) {
-        click(d, "RadioButtonManual");
-        QTest::keyClicks(child<QLineEdit>(d, "EditServer"), QStringLiteral("  proxy.lan  "));
-        QTest::keyClicks(child<QLineEdit>(d, "EditPort"), QStringLiteral("3128"));
-        return "OKBtn";
+        click(d, kManualProxy);
+        QTest::keyClicks(child<QLineEdit>(d, kProxyServerInput), QStringLiteral("  proxy.lan  "));
+        QTest::keyClicks(child<QLineEdit>(d, kProxyPortInput), QStringLiteral("3128"));
+        return kOkButton;
     });
     EXPECT_EQ(result, int(QDialog::Accepted));
     const ProxySettings back = load();
@@ -236,14 +237,14 @@ TEST_F(ProxyDialogsTest, ManualServerIsSavedAndShownWithoutBlanks) {
 TEST_F(ProxyDialogsTest, LettersInThePortKeepTheOldPortButModeAndServerAreSaved) {
     test::writeFile(ini, "[Proxy]\r\nUseProxy=1\r\nProxyAuto=1\r\nServer=old\r\nPort=3128\r\n");
     open(true, [](QDialog& d) {
-        click(d, "RadioButtonManual");
-        auto* server = child<QLineEdit>(d, "EditServer");
+        click(d, kManualProxy);
+        auto* server = child<QLineEdit>(d, kProxyServerInput);
         server->clear();
         QTest::keyClicks(server, QStringLiteral("new.lan"));
-        auto* port = child<QLineEdit>(d, "EditPort");
+        auto* port = child<QLineEdit>(d, kProxyPortInput);
         port->clear();
         QTest::keyClicks(port, QStringLiteral("80a"));
-        return "OKBtn";
+        return kOkButton;
     });
     ProxySettings back = load();
     EXPECT_FALSE(back.proxyAuto);
@@ -252,8 +253,8 @@ TEST_F(ProxyDialogsTest, LettersInThePortKeepTheOldPortButModeAndServerAreSaved)
 
     // An emptied port field keeps it too.
     open(true, [](QDialog& d) {
-        child<QLineEdit>(d, "EditPort")->clear();
-        return "OKBtn";
+        child<QLineEdit>(d, kProxyPortInput)->clear();
+        return kOkButton;
     });
     EXPECT_EQ(load().port, 3128);
 }
@@ -262,16 +263,16 @@ TEST_F(ProxyDialogsTest, DirectModeKeepsTheManualServerForLater) {
     test::writeFile(ini,
                     "[Proxy]\r\nUseProxy=1\r\nProxyAuto=0\r\nServer=proxy.lan\r\nPort=3128\r\n");
     open(true, [](QDialog& d) {
-        click(d, "RadioButtonDirect");
-        return "OKBtn";
+        click(d, kDirectConnection);
+        return kOkButton;
     });
     EXPECT_FALSE(load().useProxy);
     Shown seen;
     open(
         true,
         [](QDialog& d) {
-            click(d, "RadioButtonManual");
-            return "OKBtn";
+            click(d, kManualProxy);
+            return kOkButton;
         },
         &seen);
     EXPECT_EQ(seen.mode, QStringLiteral("direct"));
@@ -285,14 +286,14 @@ TEST_F(ProxyDialogsTest, DirectModeKeepsTheManualServerForLater) {
 TEST_F(ProxyDialogsTest, CancelAndReadOnlyFolderLeaveEverythingAsItWas) {
     const auto edit = [](const char* button) {
         return [button](QDialog& d) {
-            click(d, "RadioButtonDirect");
-            QTest::keyClicks(child<QLineEdit>(d, "EditServer"), QStringLiteral("x"));
+            click(d, kDirectConnection);
+            QTest::keyClicks(child<QLineEdit>(d, kProxyServerInput), QStringLiteral("x"));
             return button;
         };
     };
-    EXPECT_EQ(open(true, edit("CancelBtn")), int(QDialog::Rejected));
+    EXPECT_EQ(open(true, edit(kCancelButton)), int(QDialog::Rejected));
     EXPECT_FALSE(QFile::exists(ini));
-    EXPECT_EQ(open(false, edit("OKBtn")), int(QDialog::Accepted));
+    EXPECT_EQ(open(false, edit(kOkButton)), int(QDialog::Accepted));
     EXPECT_FALSE(QFile::exists(ini));
     EXPECT_EQ(openAndCancel().mode, QStringLiteral("auto"));
 
@@ -303,8 +304,8 @@ TEST_F(ProxyDialogsTest, CancelAndReadOnlyFolderLeaveEverythingAsItWas) {
     r.port = 1;
     ProxySettingsDialog d(nullptr, &r);
     d.show();
-    click(d, "RadioButtonDirect");
-    child<QLineEdit>(d, "EditPort")->setText(QStringLiteral("2"));
+    click(d, kDirectConnection);
+    child<QLineEdit>(d, kProxyPortInput)->setText(QStringLiteral("2"));
     QTest::keyClick(&d, Qt::Key_Escape);
     EXPECT_EQ(d.result(), int(QDialog::Rejected));
     EXPECT_TRUE(r.useProxy);
@@ -331,9 +332,9 @@ TEST_F(ProxyDialogsTest, SettingsDialogKeepsAPasswordProtectedForAnotherAccount)
     test::TempDir otherKeys;
     platform::setProtectConfigDir(otherKeys.path());
     open(true, [](QDialog& d) {
-        click(d, "RadioButtonManual");
-        QTest::keyClicks(child<QLineEdit>(d, "EditServer"), QStringLiteral("proxy.lan"));
-        return "OKBtn";
+        click(d, kManualProxy);
+        QTest::keyClicks(child<QLineEdit>(d, kProxyServerInput), QStringLiteral("proxy.lan"));
+        return kOkButton;
     });
     EXPECT_EQ(load().server, QStringLiteral("proxy.lan"));
     EXPECT_EQ(passwordLine(), before);
@@ -347,13 +348,13 @@ TEST_F(ProxyDialogsTest, AuthDialogProposesTheLoginNameAndEditsTheCredentials) {
     EXPECT_EQ(d.windowTitle(), s("Авторизация"));
     EXPECT_EQ(d.minimumSize(), QSize(329, 195));
     EXPECT_EQ(d.maximumSize(), QSize(329, 195));
-    EXPECT_EQ(child<QLabel>(d, "Label1")->text(),
+    EXPECT_EQ(child<QLabel>(d, kProxyDialogText)->text(),
               s("Введите имя пользователя и пароль для доступа к proxy серверу"));
-    EXPECT_EQ(child<QLabel>(d, "LabelUsername")->text(), s("Имя пользователя:"));
-    EXPECT_EQ(child<QLabel>(d, "LabelPassword")->text(), s("Пароль:"));
-    EXPECT_EQ(child<QPushButton>(d, "CancelBtn")->text(), s("Отмена"));
-    auto* user = child<QLineEdit>(d, "EditUsername");
-    auto* password = child<QLineEdit>(d, "EditPassword");
+    EXPECT_EQ(child<QLabel>(d, kProxyUserLabel)->text(), s("Имя пользователя:"));
+    EXPECT_EQ(child<QLabel>(d, kProxyPasswordLabel)->text(), s("Пароль:"));
+    EXPECT_EQ(child<QPushButton>(d, kCancelButton)->text(), s("Отмена"));
+    auto* user = child<QLineEdit>(d, kProxyUserInput);
+    auto* password = child<QLineEdit>(d, kProxyPasswordInput);
     d.show();
     const passwd* pw = getpwuid(getuid());
     ASSERT_NE(pw, nullptr);
@@ -368,7 +369,7 @@ TEST_F(ProxyDialogsTest, AuthDialogProposesTheLoginNameAndEditsTheCredentials) {
     QTest::keyClicks(user, QString(60, QLatin1Char('u')));
     EXPECT_EQ(user->text().size(), 50);
     password->insert(s("пароль"));  // keyClicks takes ASCII only
-    click(d, "OKBtn");
+    click(d, kOkButton);
     EXPECT_EQ(d.result(), int(QDialog::Accepted));
     EXPECT_EQ(r.username, QString(50, QLatin1Char('u')));
     EXPECT_EQ(r.password, s("пароль"));
@@ -380,16 +381,16 @@ TEST_F(ProxyDialogsTest, AuthDialogShowsStoredValuesAndCancelKeepsThem) {
     r.password = QString(30, QLatin1Char('p'));  // longer than can be typed: not cut
     ProxyAuthDialog d(nullptr, &r);
     d.show();
-    EXPECT_EQ(child<QLineEdit>(d, "EditUsername")->text(), QStringLiteral("DOM\\bob"));
-    EXPECT_EQ(child<QLineEdit>(d, "EditPassword")->text(), r.password);
-    child<QLineEdit>(d, "EditUsername")->setText(QStringLiteral("other"));
-    click(d, "CancelBtn");
+    EXPECT_EQ(child<QLineEdit>(d, kProxyUserInput)->text(), QStringLiteral("DOM\\bob"));
+    EXPECT_EQ(child<QLineEdit>(d, kProxyPasswordInput)->text(), r.password);
+    child<QLineEdit>(d, kProxyUserInput)->setText(QStringLiteral("other"));
+    click(d, kCancelButton);
     EXPECT_EQ(d.result(), int(QDialog::Rejected));
     EXPECT_EQ(r.username, QStringLiteral("DOM\\bob"));
 
     ProxyAuthDialog again(nullptr, &r);
     again.show();
-    click(again, "OKBtn");
+    click(again, kOkButton);
     EXPECT_EQ(r.password, QString(30, QLatin1Char('p')));
 }
 
@@ -397,24 +398,24 @@ TEST_F(ProxyDialogsTest, NetworkErrorDialogAnswersOkForSettings) {
     const QString text =
         s("Не удалось установить соединение с сервером.\n 1. Проверьте "
           "подключение компьютера к интернету");
-    for (const char* button : {"OKBtn", "CancelBtn", "Esc"}) {
+    for (const char* button : {kOkButton, kCancelButton, "Esc"}) {
         NetworkErrorQueryDialog d(nullptr);
         EXPECT_EQ(d.windowTitle(), QStringLiteral("Dialog"));
         EXPECT_EQ(d.minimumSize(), QSize(529, 110));
         EXPECT_EQ(d.maximumSize(), QSize(529, 110));
         d.setWindowTitle(s("Нет соединения с сервером"));
         d.Label1->setText(text);
-        EXPECT_EQ(child<QLabel>(d, "Label1")->text(), text);
+        EXPECT_EQ(child<QLabel>(d, kProxyDialogText)->text(), text);
         EXPECT_TRUE(d.Label1->wordWrap());
-        EXPECT_EQ(child<QPushButton>(d, "OKBtn")->text(), s("Настройка"));
-        EXPECT_EQ(child<QPushButton>(d, "CancelBtn")->text(), s("Отмена"));
+        EXPECT_EQ(child<QPushButton>(d, kOkButton)->text(), s("Настройка"));
+        EXPECT_EQ(child<QPushButton>(d, kCancelButton)->text(), s("Отмена"));
         d.show();
         if (QByteArray(button) == "Esc")
             QTest::keyClick(&d, Qt::Key_Escape);
         else
             click(d, button);
         EXPECT_EQ(d.result(),
-                  QByteArray(button) == "OKBtn" ? int(QDialog::Accepted) : int(QDialog::Rejected))
+                  QByteArray(button) == kOkButton ? int(QDialog::Accepted) : int(QDialog::Rejected))
             << button;
     }
 }
@@ -435,10 +436,10 @@ TEST_F(ProxyDialogsTest, WithoutADriverTheDialogRunsItsOwnModalLoop) {
     QTimer::singleShot(0, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         ASSERT_NE(modal, nullptr);
-        if (child<QRadioButton>(*modal, "RadioButtonDirect")->isChecked())
+        if (child<QRadioButton>(*modal, kDirectConnection)->isChecked())
             shownMode = QStringLiteral("direct");
-        click(*modal, "RadioButtonManual");
-        click(*modal, "OKBtn");
+        click(*modal, kManualProxy);
+        click(*modal, kOkButton);
     });
     EXPECT_EQ(runProxySettingsDialog(nullptr, dir.path(), true), int(QDialog::Accepted));
     EXPECT_EQ(shownMode, QStringLiteral("direct"));

@@ -17,12 +17,14 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "DesignNames.h"
 #include "MainWindowFixture.h"
 #include "core/UserState.h"
 #include "pages/RecentSearches.h"
 
 using namespace vexo;
 using namespace vexo::test;
+using namespace vexo::test::names;
 
 namespace {
 
@@ -33,7 +35,7 @@ protected:
         openWindow();
     }
     void openTab(int index) {
-        auto* tabs = find<QTabWidget>("SearchPageControl");
+        auto* tabs = find<QTabWidget>(kSearchTabs);
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
                           tabs->tabBar()->tabRect(index).center());
     }
@@ -59,7 +61,7 @@ protected:
         settle();
     }
     QStringList hits() {
-        auto* list = find<QAbstractItemView>("CodeListBox");
+        auto* list = find<QAbstractItemView>(kCodeList);
         QStringList out;
         for (int r = 0; r < list->model()->rowCount(); ++r)
             out << list->model()->index(r, 0).data().toString();
@@ -74,7 +76,7 @@ protected:
     }
     // Opens the drop-down of recent vehicles and takes the entry with this text.
     void chooseRecent(const QString& text) {
-        auto* button = find<QToolButton>("RecentVehiclesButton");
+        auto* button = find<QToolButton>(kRecentVehiclesButton);
         QTimer::singleShot(0, [text] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
             ASSERT_NE(menu, nullptr);
@@ -94,7 +96,7 @@ protected:
 
 TEST_F(RecentSearchesTest, CodesThatFoundSomethingAreOfferedNewestFirstAndKept) {
     openTab(1);
-    auto* input = find<QLineEdit>("Edit1");
+    auto* input = find<QLineEdit>(kCodeInput);
     searchFor(input, QStringLiteral("VX-100"));
     searchFor(input, QStringLiteral("VX-200"));
     searchFor(input, QStringLiteral("NO-SUCH"));  // found nothing: not kept
@@ -114,18 +116,18 @@ TEST_F(RecentSearchesTest, CodesThatFoundSomethingAreOfferedNewestFirstAndKept) 
     // anywhere; the cross search keeps a list of its own.
     reopenWindow();
     openTab(1);
-    input = find<QLineEdit>("Edit1");
+    input = find<QLineEdit>(kCodeInput);
     QTest::keyClicks(input, QStringLiteral("200"));
     EXPECT_EQ(offered(input), QStringList(QStringLiteral("VX-200")));
     openTab(2);
-    auto* cross = find<QLineEdit>("Edit2");
+    auto* cross = find<QLineEdit>(kCrossInput);
     QTest::keyClick(cross, Qt::Key_Down);
     EXPECT_TRUE(offered(cross).isEmpty());
 }
 
 TEST_F(RecentSearchesTest, EnterInTheOpenListSearchesWhatWasTyped) {
     openTab(1);
-    auto* input = find<QLineEdit>("Edit1");
+    auto* input = find<QLineEdit>(kCodeInput);
     searchFor(input, QStringLiteral("VX-100"));
     input->clear();
     QTest::keyClicks(input, QStringLiteral("VX"));
@@ -142,7 +144,7 @@ TEST_F(RecentSearchesTest, EnterInTheOpenListSearchesWhatWasTyped) {
 
 TEST_F(RecentSearchesTest, TheInputsMenuClearsTheHistory) {
     openTab(2);
-    auto* input = find<QLineEdit>("Edit2");
+    auto* input = find<QLineEdit>(kCrossInput);
     searchFor(input, QStringLiteral("GDB1330"));
     QStringList items;
     bool clearEnabled = false;
@@ -163,18 +165,18 @@ TEST_F(RecentSearchesTest, TheInputsMenuClearsTheHistory) {
     EXPECT_TRUE(offered(input).isEmpty());
     reopenWindow();
     openTab(2);
-    input = find<QLineEdit>("Edit2");
+    input = find<QLineEdit>(kCrossInput);
     QTest::keyClick(input, Qt::Key_Down);
     EXPECT_TRUE(offered(input).isEmpty());
 }
 
 TEST_F(RecentSearchesTest, VehiclesChosenAreOfferedBesideTheLists) {
-    auto* button = find<QToolButton>("RecentVehiclesButton");
+    auto* button = find<QToolButton>(kRecentVehiclesButton);
     EXPECT_FALSE(button->isVisible());  // a new user sees the page as it always was
-    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Lada"));
-    choose(find<QComboBox>("JvComboBox2"), QStringLiteral("Granta"));
-    choose(find<QComboBox>("JvComboBox3"), QStringLiteral("1.6"));
-    choose(find<QComboBox>("JvComboBox1"), QStringLiteral("Kia"));
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    choose(find<QComboBox>(kModelList), QStringLiteral("Granta"));
+    choose(find<QComboBox>(kVolumeList), QStringLiteral("1.6"));
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Kia"));
     settle();
     ASSERT_TRUE(button->isVisible());
     // Make, model and volume chosen one after the other are one vehicle.
@@ -184,15 +186,15 @@ TEST_F(RecentSearchesTest, VehiclesChosenAreOfferedBesideTheLists) {
 
     reopenWindow();
     chooseRecent(QStringLiteral("Lada - Granta - 1.6"));
-    EXPECT_EQ(find<QComboBox>("JvComboBox1")->currentText(), QStringLiteral("Lada"));
-    EXPECT_EQ(find<QComboBox>("JvComboBox2")->currentText(), QStringLiteral("Granta"));
-    EXPECT_EQ(find<QComboBox>("JvComboBox3")->currentText(), QStringLiteral("1.6"));
-    EXPECT_EQ(find<QLabel>("SearchInfoLabel")->text(), QStringLiteral("Lada - Granta - 1.6"));
-    EXPECT_EQ(find<QTableView>("ResultGrid1")->model()->rowCount(), 2);
+    EXPECT_EQ(find<QComboBox>(kMakeList)->currentText(), QStringLiteral("Lada"));
+    EXPECT_EQ(find<QComboBox>(kModelList)->currentText(), QStringLiteral("Granta"));
+    EXPECT_EQ(find<QComboBox>(kVolumeList)->currentText(), QStringLiteral("1.6"));
+    EXPECT_EQ(find<QLabel>(kChosenVehicleLabel)->text(), QStringLiteral("Lada - Granta - 1.6"));
+    EXPECT_EQ(find<QTableView>(kConfigurationGrid)->model()->rowCount(), 2);
     // The grid holds the window's focus (the offscreen platform leaves no window active after a
     // menu).
-    EXPECT_EQ(window->focusWidget(), find("ResultGrid1"));
-    button = find<QToolButton>("RecentVehiclesButton");
+    EXPECT_EQ(window->focusWidget(), find(kConfigurationGrid));
+    button = find<QToolButton>(kRecentVehiclesButton);
     EXPECT_EQ(menuTexts(button).first(), QStringLiteral("Lada - Granta - 1.6"));
 
     chooseRecent(QStringLiteral("Очистить историю"));
@@ -200,13 +202,13 @@ TEST_F(RecentSearchesTest, VehiclesChosenAreOfferedBesideTheLists) {
 }
 
 TEST_F(RecentSearchesTest, BrowsingTheListsWithTheArrowsRemembersOnlyTheChoice) {
-    auto* make = find<QComboBox>("JvComboBox1");
+    auto* make = find<QComboBox>(kMakeList);
     make->setFocus();
     QTest::keyClick(make, Qt::Key_Down);
     QTest::keyClick(make, Qt::Key_Down);
     QTest::keyClick(make, Qt::Key_Return);
     settle();
-    EXPECT_EQ(menuTexts(find<QToolButton>("RecentVehiclesButton")),
+    EXPECT_EQ(menuTexts(find<QToolButton>(kRecentVehiclesButton)),
               QStringList({make->currentText(), QStringLiteral("Очистить историю")}));
 }
 

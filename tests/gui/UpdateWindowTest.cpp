@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "CatalogueFixture.h"
+#include "DesignNames.h"
 #include "GuiSupport.h"
 #include "TestSupport.h"
 #include "UpdateEnvironmentFixture.h"
@@ -28,6 +29,7 @@
 
 using namespace vexo;
 using namespace vexo::update;
+using namespace vexo::test::names;
 
 namespace {
 
@@ -110,30 +112,31 @@ TEST_F(UpdateWindowTest, WhatTheWorkerReportsDrivesTheControls) {
     emit w->waitingShown();
     emit w->waitingShown();
     deliver();
-    EXPECT_EQ(control<WaitingAnimation>(form, "WaitingBar")->restarts(), 1);
-    EXPECT_FALSE(control<QWidget>(form, "Panel1")->isHidden());
+    EXPECT_EQ(control<WaitingAnimation>(form, kUpdateWaitingBar)->restarts(), 1);
+    EXPECT_FALSE(control<QWidget>(form, kUpdateWaitingPanel)->isHidden());
     emit w->progressRangeChanged(2097152);
     emit w->progressChanged(1000);
     deliver();
-    EXPECT_TRUE(control<QWidget>(form, "Panel1")->isHidden());
-    EXPECT_EQ(control<QProgressBar>(form, "ProgressBar1")->maximum(), 2097152);
-    EXPECT_EQ(control<QProgressBar>(form, "ProgressBar1")->value(), 1000);
+    EXPECT_TRUE(control<QWidget>(form, kUpdateWaitingPanel)->isHidden());
+    EXPECT_EQ(control<QProgressBar>(form, kUpdateProgressBar)->maximum(), 2097152);
+    EXPECT_EQ(control<QProgressBar>(form, kUpdateProgressBar)->value(), 1000);
     emit w->infoLineAppended(QStringLiteral("a"));
     emit w->infoLineAppended(QStringLiteral("b"));
     emit w->statusChanged(QStringLiteral("Проверка"));
     emit w->buttonCaptionChanged(QStringLiteral("Прервать"));
     deliver();
-    EXPECT_EQ(control<ui::RichTextLabel>(form, "InfoLabel")->text(), QStringLiteral("a<br>b<br>"));
-    EXPECT_EQ(control<QLabel>(form, "UpdInfo")->text(), QStringLiteral("Проверка"));
-    EXPECT_EQ(control<QPushButton>(form, "Button1")->text(), QStringLiteral("Прервать"));
+    EXPECT_EQ(control<ui::RichTextLabel>(form, kUpdateReport)->text(),
+              QStringLiteral("a<br>b<br>"));
+    EXPECT_EQ(control<QLabel>(form, kUpdateStatusLabel)->text(), QStringLiteral("Проверка"));
+    EXPECT_EQ(control<QPushButton>(form, kUpdateButton)->text(), QStringLiteral("Прервать"));
     // A range of 0 is an empty, still bar (Qt animates a bar whose maximum is 0), and positions
     // do not fill it.
     emit w->progressRangeChanged(0);
     emit w->progressChanged(500);
     deliver();
-    EXPECT_GT(control<QProgressBar>(form, "ProgressBar1")->maximum(),
-              control<QProgressBar>(form, "ProgressBar1")->minimum());
-    EXPECT_EQ(control<QProgressBar>(form, "ProgressBar1")->value(), 0);
+    EXPECT_GT(control<QProgressBar>(form, kUpdateProgressBar)->maximum(),
+              control<QProgressBar>(form, kUpdateProgressBar)->minimum());
+    EXPECT_EQ(control<QProgressBar>(form, kUpdateProgressBar)->value(), 0);
 }
 
 // The questions are real message boxes, answered by clicks: No to the program, Yes to the data,
@@ -160,7 +163,7 @@ TEST_F(UpdateWindowTest, YesNoQuestionsAreAnsweredByTheClickedButton) {
     EXPECT_EQ(asked, (QStringList{QStringLiteral("Доступно обновление приложения"),
                                   QStringLiteral("Доступно обновление базы данных"),
                                   QStringLiteral("База данных обновлена")}));
-    EXPECT_TRUE(control<ui::RichTextLabel>(form, "InfoLabel")
+    EXPECT_TRUE(control<ui::RichTextLabel>(form, kUpdateReport)
                     ->text()
                     .startsWith(QStringLiteral("Загрузка обновления приложения отменена<br>")));
     EXPECT_TRUE(server->resources().contains(QStringLiteral("vexodb_v2.gzc")));
@@ -182,16 +185,16 @@ TEST_F(UpdateWindowTest, ARunThatEndedLeavesAStillBarAndOkClosesTheWindow) {
     form.show();
     EXPECT_TRUE(open);
     ASSERT_TRUE(finished(form));
-    EXPECT_EQ(control<ui::RichTextLabel>(form, "InfoLabel")->text(),
+    EXPECT_EQ(control<ui::RichTextLabel>(form, kUpdateReport)->text(),
               QStringLiteral("Программное обеспечение в обновлении не нуждается<br>База данных в "
                              "обновлении не нуждается<br>"));
-    EXPECT_EQ(control<QLabel>(form, "UpdInfo")->text(), QString());
-    EXPECT_EQ(control<QProgressBar>(form, "ProgressBar1")->minimum(), 0);
-    EXPECT_GT(control<QProgressBar>(form, "ProgressBar1")->maximum(), 0);
-    EXPECT_EQ(control<QProgressBar>(form, "ProgressBar1")->value(), 0);
-    EXPECT_TRUE(control<QWidget>(form, "Panel1")->isHidden());
-    ASSERT_EQ(control<QPushButton>(form, "Button1")->text(), QStringLiteral("Ok"));
-    QTest::mouseClick(control<QPushButton>(form, "Button1"), Qt::LeftButton);
+    EXPECT_EQ(control<QLabel>(form, kUpdateStatusLabel)->text(), QString());
+    EXPECT_EQ(control<QProgressBar>(form, kUpdateProgressBar)->minimum(), 0);
+    EXPECT_GT(control<QProgressBar>(form, kUpdateProgressBar)->maximum(), 0);
+    EXPECT_EQ(control<QProgressBar>(form, kUpdateProgressBar)->value(), 0);
+    EXPECT_TRUE(control<QWidget>(form, kUpdateWaitingPanel)->isHidden());
+    ASSERT_EQ(control<QPushButton>(form, kUpdateButton)->text(), QStringLiteral("Ok"));
+    QTest::mouseClick(control<QPushButton>(form, kUpdateButton), Qt::LeftButton);
     EXPECT_FALSE(form.isVisible());
     EXPECT_FALSE(open);
     EXPECT_EQ(form.worker(), nullptr);
@@ -214,7 +217,7 @@ TEST_F(UpdateWindowTest, APageResetThatThrowsIsReportedAndTheRunEnds) {
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Доступно обновление базы данных"));
     EXPECT_EQ(boxes[1].caption, QStringLiteral("Ошибка SQL"));
     EXPECT_EQ(boxes[1].text, QStringLiteral("no such table: confs"));
-    EXPECT_EQ(control<QPushButton>(form, "Button1")->text(), QStringLiteral("Ok"));
+    EXPECT_EQ(control<QPushButton>(form, kUpdateButton)->text(), QStringLiteral("Ok"));
     EXPECT_EQ(rowCount(QStringLiteral("updates")), 0);
     form.close();
 }
@@ -337,7 +340,7 @@ TEST_F(UpdateWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndEndsTheRun
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Ошибка"));
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("VexoCatalog.ini")))
         << boxes[0].text.toStdString();
-    EXPECT_EQ(control<QPushButton>(form, "Button1")->text(), QStringLiteral("Ok"));
+    EXPECT_EQ(control<QPushButton>(form, kUpdateButton)->text(), QStringLiteral("Ok"));
     EXPECT_TRUE(form.isVisible());  // the run ended; the window waits for the user
     form.close();
 }

@@ -16,6 +16,7 @@
 
 #include "AppWindow.h"
 #include "CatalogueFixture.h"
+#include "DesignNames.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
 #include "core/Locations.h"
@@ -23,6 +24,7 @@
 #include "ui/MessageBox.h"
 
 using namespace vexo;
+using namespace vexo::test::names;
 
 namespace {
 
@@ -147,7 +149,7 @@ TEST(InstallationReport, AFailedInstallationIsToldAtTheNextStartOnceWithItsLog) 
 
     form.open(options);
     form->show();
-    auto* report = form->findChild<QTimer*>(QStringLiteral("InstallationReportTimer"));
+    auto* report = form->findChild<QTimer*>(QString::fromLatin1(kInstallationReportTimer));
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !report->isActive(); }, 20000));
     form.reset();

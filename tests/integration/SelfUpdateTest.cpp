@@ -18,6 +18,7 @@
 
 #include "AppWindow.h"
 #include "CatalogueFixture.h"
+#include "DesignNames.h"
 #include "ServerFixture.h"
 #include "TestSupport.h"
 #include "app/MainWindow.h"
@@ -31,6 +32,7 @@
 #include "update/ui/UpdateWindow.h"
 
 using namespace vexo;
+using namespace vexo::test::names;
 
 namespace {
 
@@ -367,7 +369,7 @@ TEST(SelfUpdate, TheUpdateRunInstallsThePublishedInstallerForTheUser) {
             w->close();
     });
     watcher.start(20);
-    QTest::mouseClick(form->findChild<QWidget*>(QStringLiteral("MenuButtonUpdate")),
+    QTest::mouseClick(form->findChild<QWidget*>(QString::fromLatin1(kMenuUpdateButton)),
                       Qt::LeftButton);
     watcher.stop();
     ui::MessageBox::clearHook();
@@ -402,7 +404,7 @@ TEST(SelfUpdate, TheUpdateRunInstallsThePublishedInstallerForTheUser) {
     next.locations = where;
     test::AppWindow again(next);
     again->show();
-    auto* report = again->findChild<QTimer*>(QStringLiteral("InstallationReportTimer"));
+    auto* report = again->findChild<QTimer*>(QString::fromLatin1(kInstallationReportTimer));
     ASSERT_NE(report, nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !report->isActive(); }, 20000));
     ui::MessageBox::clearHook();

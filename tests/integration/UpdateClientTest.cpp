@@ -23,6 +23,7 @@
 
 #include "AppWindow.h"
 #include "CatalogueFixture.h"
+#include "DesignNames.h"
 #include "GuiSupport.h"
 #include "Publisher.h"
 #include "ServerFixture.h"
@@ -43,6 +44,7 @@
 #include "update/ui/UpdateWindow.h"
 
 using namespace vexo;
+using namespace vexo::test::names;
 using app::MainWindow;
 using itest::Nginx;
 using itest::ProxyAuth;
@@ -355,10 +357,10 @@ protected:
         settings::setDialogDriverForTesting([this](QDialog& d) {
             d.show();  // the dialog's FormShow fills it from the record
             SeenDialog s{d.objectName(), d.windowTitle(), {}};
-            if (auto* l = d.findChild<QLabel*>(QStringLiteral("Label1")))
+            if (auto* l = d.findChild<QLabel*>(QString::fromLatin1(kProxyDialogText)))
                 s.label = l->text();
             dialogs.push_back(s);
-            const char* button = onDialog ? onDialog(d) : "CancelBtn";
+            const char* button = onDialog ? onDialog(d) : kCancelButton;
             auto* b = d.findChild<QPushButton*>(QString::fromLatin1(button));
             EXPECT_NE(b, nullptr) << button;
             if (b)
@@ -378,10 +380,10 @@ protected:
             if (!w || !w->isVisible())
                 return;
             if (w->runFinished() &&
-                control<QPushButton>(*w, "Button1")->text() == QLatin1String("Ok")) {
+                control<QPushButton>(*w, kUpdateButton)->text() == QLatin1String("Ok")) {
                 capture(w);
                 closedByTest = true;
-                control<QPushButton>(*w, "Button1")->click();
+                control<QPushButton>(*w, kUpdateButton)->click();
             } else if (clock.elapsed() > boundMs) {
                 timedOut = true;
                 capture(w);
@@ -389,15 +391,15 @@ protected:
             }
         });
         watcher.start();
-        QTest::mouseClick(form->findChild<QWidget*>(QStringLiteral("MenuButtonUpdate")),
+        QTest::mouseClick(form->findChild<QWidget*>(QString::fromLatin1(kMenuUpdateButton)),
                           Qt::LeftButton);
         watcher.stop();
         EXPECT_FALSE(timedOut) << "the run did not end within " << boundMs << " ms";
     }
     void capture(UpdateWindow* w) {
-        infoText = control<ui::RichTextLabel>(*w, "InfoLabel")->text();
-        statusText = control<QLabel>(*w, "UpdInfo")->text();
-        progressMax = control<QProgressBar>(*w, "ProgressBar1")->maximum();
+        infoText = control<ui::RichTextLabel>(*w, kUpdateReport)->text();
+        statusText = control<QLabel>(*w, kUpdateStatusLabel)->text();
+        progressMax = control<QProgressBar>(*w, kUpdateProgressBar)->maximum();
     }
 
     QStringList infoLines() const { return texts(AppendInfo); }
@@ -581,10 +583,10 @@ TEST_F(UpdateClientTest, AnsweringYesToNewProductsShowsTheResultsPage) {
     EXPECT_FALSE(closedByTest);  // the main window closed the update window
     EXPECT_EQ(boxCaptions(), (QStringList{kDbQuestion, kNewProductsQuestion}));
     EXPECT_EQ(rec.mainMessages, (std::vector<int>{ShowUpdateResults}));
-    EXPECT_EQ(form->findChild<QStackedWidget*>(QStringLiteral("MainPageControl"))
+    EXPECT_EQ(form->findChild<QStackedWidget*>(QString::fromLatin1(kMainPages))
                   ->currentWidget()
                   ->objectName(),
-              QStringLiteral("PageUpdateResult"));
+              QString::fromLatin1(kUpdateResultsPage));
     EXPECT_FALSE(form->isUpdateWindowOpen());
 }
 
@@ -667,16 +669,17 @@ TEST_P(ProxyAuthTest, ChallengeWithoutStoredUserAsksAndTheNewPassSucceeds) {
     startSite();
     systemProxy = squid.hostPort();
     onDialog = [](QDialog& d) {
-        if (d.objectName() != QLatin1String("ProxyAuthDialog"))
-            return "CancelBtn";
-        d.findChild<QLineEdit*>(QStringLiteral("EditUsername"))->setText(itest::kProxyUser);
-        d.findChild<QLineEdit*>(QStringLiteral("EditPassword"))->setText(itest::kProxyPassword);
-        return "OKBtn";
+        if (d.objectName() != QLatin1String(kProxyAuthDialog))
+            return kCancelButton;
+        d.findChild<QLineEdit*>(QString::fromLatin1(kProxyUserInput))->setText(itest::kProxyUser);
+        d.findChild<QLineEdit*>(QString::fromLatin1(kProxyPasswordInput))
+            ->setText(itest::kProxyPassword);
+        return kOkButton;
     };
     const QByteArray before = squid.accessLog();
     run();
     EXPECT_TRUE(closedByTest);
-    EXPECT_EQ(dialogNames(), QStringList{QStringLiteral("ProxyAuthDialog")});
+    EXPECT_EQ(dialogNames(), QStringList{QString::fromLatin1(kProxyAuthDialog)});
     EXPECT_TRUE(boxes.empty());
     // The first pass ended at the application check; the second went all the way.
     EXPECT_EQ(infoLines(), (QStringList{kNoAppUpdate, kNoDbUpdate}));
@@ -731,7 +734,7 @@ TEST_F(UpdateClientTest, ProxySchemeTheClientCannotAnswerGivesTheNetworkQuestion
     systemProxy = QStringLiteral("127.0.0.1:%1").arg(proxy.port());
     run();
     EXPECT_FALSE(closedByTest);  // "Отмена" closed the window
-    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("NetworkErrorQueryDialog")});
+    ASSERT_EQ(dialogNames(), QStringList{QString::fromLatin1(kNetworkErrorDialog)});
     EXPECT_EQ(dialogs[0].title, kNoConnection);
     EXPECT_EQ(dialogs[0].label, kNoConnectionText);
     EXPECT_TRUE(boxes.empty());
@@ -749,15 +752,15 @@ TEST_F(UpdateClientTest, SocketErrorSettingsOkStartsANewPass) {
     // The system proxy points at a port where nobody listens; the user switches to direct.
     systemProxy = QStringLiteral("127.0.0.1:%1").arg(itest::freePort());
     onDialog = [](QDialog& d) {
-        if (d.objectName() == QLatin1String("NetworkErrorQueryDialog"))
-            return "OKBtn";
-        d.findChild<QRadioButton*>(QStringLiteral("RadioButtonDirect"))->click();
-        return "OKBtn";
+        if (d.objectName() == QLatin1String(kNetworkErrorDialog))
+            return kOkButton;
+        d.findChild<QRadioButton*>(QString::fromLatin1(kDirectConnection))->click();
+        return kOkButton;
     };
     run();
     EXPECT_TRUE(closedByTest);
-    ASSERT_EQ(dialogNames(), (QStringList{QStringLiteral("NetworkErrorQueryDialog"),
-                                          QStringLiteral("ProxySettingsDialog")}));
+    ASSERT_EQ(dialogNames(), (QStringList{QString::fromLatin1(kNetworkErrorDialog),
+                                          QString::fromLatin1(kProxySettingsDialog)}));
     EXPECT_EQ(dialogs[0].title, kNoConnection);
     // The socket kind's text ends with a blank.
     EXPECT_EQ(dialogs[0].label, kNoConnectionText + QLatin1Char(' '));
@@ -778,7 +781,7 @@ TEST_F(UpdateClientTest, CancelInTheNetworkQuestionClosesTheWindow) {
     baseUrl = QStringLiteral("http://127.0.0.1:%1/ctlg/").arg(itest::freePort());
     run();
     EXPECT_FALSE(closedByTest);
-    EXPECT_EQ(dialogNames(), QStringList{QStringLiteral("NetworkErrorQueryDialog")});
+    EXPECT_EQ(dialogNames(), QStringList{QString::fromLatin1(kNetworkErrorDialog)});
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(form->isUpdateWindowOpen());
     EXPECT_EQ(form->findChild<UpdateWindow*>(), nullptr);
@@ -791,7 +794,7 @@ TEST_F(UpdateClientTest, NotFoundCheckGivesTheNetworkQuestion) {
     const TableDump before = dumpTables(dbPath);
     run();
     EXPECT_FALSE(closedByTest);
-    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("NetworkErrorQueryDialog")});
+    ASSERT_EQ(dialogNames(), QStringList{QString::fromLatin1(kNetworkErrorDialog)});
     EXPECT_EQ(dialogs[0].label, kNoConnectionText);
     EXPECT_TRUE(boxes.empty());  // not a data-format message
     EXPECT_EQ(infoLines(), QStringList{kNoAppUpdate});
@@ -829,7 +832,7 @@ TEST_F(UpdateClientTest, PackageCutMidTransferLeavesTheCatalogueIntact) {
     // run ends on "Отмена" before anything is imported.
     EXPECT_FALSE(closedByTest);
     EXPECT_EQ(boxCaptions(), QStringList{kDbQuestion});
-    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("NetworkErrorQueryDialog")});
+    ASSERT_EQ(dialogNames(), QStringList{QString::fromLatin1(kNetworkErrorDialog)});
     EXPECT_EQ(dialogs[0].label, kNoConnectionText + QLatin1Char(' '));
     EXPECT_FALSE(infoLines().contains(kDbDownloaded));
     form.reset();
@@ -1008,7 +1011,7 @@ TEST_F(InstallerTest, ClosingDuringASlowDownloadStopsAtOnceAndLeavesNoFile) {
             QTimer::singleShot(0, w, [w, &closeMs] {
                 QElapsedTimer t;
                 t.start();
-                control<QPushButton>(*w, "Button1")->click();  // "Прервать"
+                control<QPushButton>(*w, kUpdateButton)->click();  // "Прервать"
                 closeMs = t.elapsed();
             });
         }
@@ -1074,7 +1077,7 @@ TEST_F(UpdateClientTest, ClosingAtRandomPointsLeavesTheCatalogueIntact) {
                 if (!w->isVisible())
                     return;
                 closed = true;
-                control<QPushButton>(*w, "Button1")->click();
+                control<QPushButton>(*w, kUpdateButton)->click();
             });
         };
         boxes.clear();
@@ -1140,7 +1143,7 @@ TEST_F(UpdateClientTest, ClosingDuringCompactionKeepsTheNextImportAtomic) {
             // The waiting bar twice in a row: the import has ended and the compaction begins.
             if (e.type == ShowWaiting && lastType == ShowWaiting && !closing) {
                 closing = true;
-                QTimer::singleShot(0, w, [w] { control<QPushButton>(*w, "Button1")->click(); });
+                QTimer::singleShot(0, w, [w] { control<QPushButton>(*w, kUpdateButton)->click(); });
             }
             lastType = e.type;
         };
@@ -1185,7 +1188,7 @@ TEST_F(UpdateClientTest, NothingComingBackGivesTheNetworkQuestion) {
     baseUrl = server.url(QStringLiteral("/ctlg/"));
     run();
     EXPECT_FALSE(closedByTest);  // "Отмена" closed the window
-    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("NetworkErrorQueryDialog")});
+    ASSERT_EQ(dialogNames(), QStringList{QString::fromLatin1(kNetworkErrorDialog)});
     EXPECT_EQ(dialogs[0].label, kNoConnectionText + QLatin1Char(' '));
     EXPECT_TRUE(infoLines().isEmpty());
     EXPECT_TRUE(boxes.empty());
@@ -1204,7 +1207,7 @@ TEST_F(UpdateClientTest, AServerThatAcceptsAndNeverAnswersGivesTheNetworkQuestio
     adjust = [](update::UpdateEnvironment& env) { env.stallMs = 1000; };
     run();
     EXPECT_FALSE(closedByTest);
-    ASSERT_EQ(dialogNames(), QStringList{QStringLiteral("NetworkErrorQueryDialog")});
+    ASSERT_EQ(dialogNames(), QStringList{QString::fromLatin1(kNetworkErrorDialog)});
     EXPECT_EQ(dialogs[0].label, kNoConnectionText + QLatin1Char(' '));
     EXPECT_EQ(infoLines(), QStringList{kNoAppUpdate});
     EXPECT_TRUE(

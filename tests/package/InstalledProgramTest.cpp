@@ -11,6 +11,7 @@
 #include <QStandardPaths>
 
 #include "CatalogueFixture.h"
+#include "DesignNames.h"
 #include "PackageSupport.h"
 #include "ServerFixture.h"
 #include "TestSupport.h"
@@ -19,12 +20,21 @@
 #include "app/Session.h"
 #include "core/Locations.h"
 #include "settings/Distribution.h"
+#include "update/InstallerSignature.h"
 #include "update/UpdateEnvironment.h"
 
 using namespace vexo;
 using namespace vexo::ptest;
+using namespace vexo::test::names;
 
 namespace {
+
+// The private key whose public key the package's distribution.ini carries, when the build made
+// it; empty when the build was given the maker's public key.
+QByteArray buildPackageSigningKey() {
+    QFile f(QStringLiteral(VEXO_PACKAGE_SIGNING_KEY));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // A private copy of the unpacked package, which a test may change.
 class InstalledProgramTest : public ::testing::Test {
@@ -117,16 +127,30 @@ TEST_F(InstalledProgramTest, AnUpdateRunUpdatesTheUsersCopyAndLeavesTheShippedOn
     test::makeFixtureCatalogue(serverDb);
     itest::UpdateSite site;
     site.putApplicationCheck(QStringLiteral(VEXO_VERSION));
+    // The installed program verifies packages: the site is signed with the build's key, or,
+    // without one, with a key of the test's own that the program is then given.
+    QByteArray signingKey = buildPackageSigningKey();
+    QString ownPublicKey;
+    if (signingKey.isEmpty()) {
+        const update::InstallerKeyPair pair = update::generateInstallerKeyPair();
+        signingKey = pair.privatePem;
+        ownPublicKey = pair.publicHex;
+    }
+    site.setSigningKey(signingKey);
     site.publish(serverDb, 1718000000);
     itest::Nginx nginx(site.nginxServerBody());
     ASSERT_TRUE(nginx.ok()) << nginx.errorLog().toStdString();
 
     const QByteArray shippedBefore = sha256Of(shipped());
     const QDateTime shippedTime = QFileInfo(shipped()).lastModified();
+    QString packageKey;
     app::MainWindow::setUpdateEnvironmentHook([&](update::UpdateEnvironment& env) {
         env.pauseMs = 10;
         env.dist.updateBaseUrl = nginx.url(QStringLiteral("/ctlg/"));
         env.systemProxy = [] { return QString(); };
+        if (!ownPublicKey.isEmpty())
+            env.dist.packagePublicKey = ownPublicKey;
+        packageKey = env.dist.packagePublicKey;
     });
     QString catalogue;
     {
@@ -137,10 +161,11 @@ TEST_F(InstalledProgramTest, AnUpdateRunUpdatesTheUsersCopyAndLeavesTheShippedOn
         app::Session session(options);
         app::MainWindow form(session);
         form.show();
-        ASSERT_TRUE(form.findChild<QWidget*>(QStringLiteral("MenuButtonUpdate"))->isVisible());
+        ASSERT_TRUE(form.findChild<QWidget*>(QString::fromLatin1(kMenuUpdateButton))->isVisible());
         EXPECT_TRUE(runUpdate(form));
     }
     app::MainWindow::setUpdateEnvironmentHook({});
+    EXPECT_FALSE(packageKey.isEmpty());
 
     // The catalogue tables (everything the dump lists before "updates") are the server's now,
     // and the update is recorded.

@@ -9,12 +9,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include "DesignNames.h"
 #include "app/MainWindow.h"
 #include "db/Conn.h"
 #include "ui/MessageBox.h"
 #include "update/ui/UpdateWindow.h"
 
 namespace vexo::ptest {
+
+using namespace vexo::test::names;
 
 QString packageFile() {
     return QStringLiteral(VEXO_PACKAGE_DIR "/vexo-catalog.deb");
@@ -122,7 +125,7 @@ bool runUpdate(app::MainWindow& form, int boundMs) {
         auto* w = form.findChild<update::UpdateWindow*>();
         if (!w || !w->isVisible())
             return;
-        auto* button = w->findChild<QPushButton*>(QStringLiteral("Button1"));
+        auto* button = w->findChild<QPushButton*>(QString::fromLatin1(kUpdateButton));
         if (w->runFinished() && button && button->text() == QLatin1String("Ok")) {
             QTest::mouseClick(button, Qt::LeftButton);
         } else if (clock.elapsed() > boundMs) {
@@ -131,7 +134,8 @@ bool runUpdate(app::MainWindow& form, int boundMs) {
         }
     });
     watcher.start();
-    QTest::mouseClick(form.findChild<QWidget*>(QStringLiteral("MenuButtonUpdate")), Qt::LeftButton);
+    QTest::mouseClick(form.findChild<QWidget*>(QString::fromLatin1(kMenuUpdateButton)),
+                      Qt::LeftButton);
     watcher.stop();
     ui::MessageBox::clearHook();
     return !timedOut;

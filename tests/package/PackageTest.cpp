@@ -16,6 +16,7 @@
 #include "db/Conn.h"
 #include "db/Query.h"
 #include "settings/Distribution.h"
+#include "update/PackageSignature.h"
 
 using namespace vexo;
 using namespace vexo::ptest;
@@ -135,6 +136,9 @@ TEST(Package, LaysTheProgramOutByTheLinuxConventions) {
         settings::Distribution::loadFile(data + QStringLiteral("distribution.ini"));
     EXPECT_EQ(d.installerFileName, QStringLiteral("vexosetup_linux.run"));
     EXPECT_EQ(d.updateBaseUrl, settings::Distribution::defaults().updateBaseUrl);
+    // It verifies catalogue and media packages with the key the build was given or made.
+    EXPECT_FALSE(update::packagePublicKeys(d.packagePublicKey).isEmpty())
+        << d.packagePublicKey.toStdString();
 }
 
 // The window manager matches a window to its desktop entry by WM_CLASS: read the one the

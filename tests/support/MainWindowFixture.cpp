@@ -9,10 +9,13 @@
 #include <QTest>
 
 #include "CatalogueFixture.h"
+#include "DesignNames.h"
 #include "db/Conn.h"
 #include "db/Query.h"
 
 namespace vexo::test {
+
+using namespace names;
 
 void MainWindowTest::SetUp() {
     qputenv("XDG_DATA_HOME", dir.file(QStringLiteral("home/data")).toUtf8());
@@ -47,12 +50,12 @@ void MainWindowTest::reopenWindow(bool writable) {
 }
 
 void MainWindowTest::openProductByCode(const QString& code) {
-    auto* tabs = find<QTabWidget>("SearchPageControl");
+    auto* tabs = find<QTabWidget>(kSearchTabs);
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
-    type(find<QLineEdit>("Edit1"), code, true);
-    clickRow(find<QAbstractItemView>("CodeListBox"), 0);
-    clickLink(find<QLabel>("JvLinkLabel1"));
-    ASSERT_EQ(current("MainPageControl"), QStringLiteral("PageProduct"));
+    type(find<QLineEdit>(kCodeInput), code, true);
+    clickRow(find<QAbstractItemView>(kCodeList), 0);
+    clickLink(find<QLabel>(kCodeCardLink));
+    ASSERT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));
 }
 
 QString MainWindowTest::current(const char* stack) {

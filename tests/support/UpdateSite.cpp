@@ -32,6 +32,13 @@ QByteArray checkBody(const QByteArray& hash, qint64 verTs, qint64 size) {
     return hash + ' ' + QByteArray::number(verTs) + ' ' + QByteArray::number(size);
 }
 
+QByteArray packageIdentity(update::PackageKind kind, const QByteArray& body, qint64 verTs,
+                           const QByteArray& signingKeyPem) {
+    return signingKeyPem.isEmpty()
+               ? packageHash(body)
+               : update::signPackage(kind, verTs, body, signingKeyPem).toLatin1();
+}
+
 UpdateSite::UpdateSite() = default;
 
 void UpdateSite::put(const QString& name, const QByteArray& body, const QString& directives) {
@@ -59,10 +66,14 @@ void UpdateSite::putPackages(const QByteArray& cataloguePackage, const QByteArra
     put(QStringLiteral("vexodb_v2.gzc"), cataloguePackage);
     put(QStringLiteral("vexodb_media_v2.gzc"), mediaPackage);
     put(QStringLiteral("vexodb_check_v2.php"),
-        checkBody(packageHash(cataloguePackage), verTs, cataloguePackage.size()),
+        checkBody(
+            packageIdentity(update::PackageKind::Catalogue, cataloguePackage, verTs, signingKey_),
+            verTs, cataloguePackage.size()),
         header(catalogueDataState));
     put(QStringLiteral("vexodb_media_check_v2.php"),
-        checkBody(packageHash(mediaPackage), verTs, mediaPackage.size()), header(mediaDataState));
+        checkBody(packageIdentity(update::PackageKind::Media, mediaPackage, verTs, signingKey_),
+                  verTs, mediaPackage.size()),
+        header(mediaDataState));
 }
 
 void UpdateSite::publish(const QString& databasePath, qint64 verTs, bool encrypt) {
@@ -73,10 +84,10 @@ void UpdateSite::publish(const QString& databasePath, qint64 verTs, bool encrypt
 }
 
 QByteArray UpdateSite::catalogueHash() const {
-    return packageHash(bodies_.value(QStringLiteral("vexodb_v2.gzc")));
+    return bodies_.value(QStringLiteral("vexodb_check_v2.php")).split(' ').value(0);
 }
 QByteArray UpdateSite::mediaHash() const {
-    return packageHash(bodies_.value(QStringLiteral("vexodb_media_v2.gzc")));
+    return bodies_.value(QStringLiteral("vexodb_media_check_v2.php")).split(' ').value(0);
 }
 
 QString UpdateSite::nginxServerBody() const {

@@ -11,6 +11,7 @@
 
 #include "ServerFixture.h"
 #include "update/HttpTransport.h"
+#include "update/PackageSignature.h"
 
 namespace vexo::itest {
 
@@ -27,6 +28,9 @@ QByteArray makePackage(const QByteArray& xml, bool encrypt);
 QByteArray packageHash(const QByteArray& body);
 // "HASH VERTS SIZE" of a check response.
 QByteArray checkBody(const QByteArray& hash, qint64 verTs, qint64 size);
+// Token 1 of a package's check: the maker's signature with a key (PEM), else its hash.
+QByteArray packageIdentity(update::PackageKind kind, const QByteArray& body, qint64 verTs,
+                           const QByteArray& signingKeyPem);
 
 // The update server's folder "/ctlg/" as nginx serves it: each resource a file with its own
 // nginx directives (a Data-state header, a rate limit, a forced status).
@@ -46,7 +50,10 @@ public:
                      const QByteArray& mediaDataState = {});
     // The packages of a catalogue file, plain or enciphered (then marked "encrypted").
     void publish(const QString& databasePath, qint64 verTs, bool encrypt = false);
+    // The maker's package signing key (PEM): the packages put from now on are signed with it.
+    void setSigningKey(const QByteArray& privatePem) { signingKey_ = privatePem; }
 
+    // Token 1 of each package's check (the identity the run records).
     QByteArray catalogueHash() const;
     QByteArray mediaHash() const;
 
@@ -57,6 +64,7 @@ private:
     ServerDir dir_;
     QMap<QString, QString> directives_;
     QMap<QString, QByteArray> bodies_;
+    QByteArray signingKey_;
 };
 
 // The update server inside the process, for runs that need no network: each resource answers

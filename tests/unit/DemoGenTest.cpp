@@ -6,6 +6,7 @@
 
 #include "DemoGen.h"
 #include "TestSupport.h"
+#include "catalogue/SimilarCodes.h"
 #include "core/Error.h"
 #include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
@@ -225,6 +226,13 @@ TEST_F(DemoGenTest, SchemaIsExactlyTheShippedOne) {
     test::TempDir d;
     const QString ref = d.file(QStringLiteral("ref.db"));
     test::makeCatalogue(ref, {}, QString::fromLatin1(db::kCreateSnapshotSql));
+    {
+        // The shipped schema and the similar codes the program makes at the first open.
+        db::Conn c;
+        c.setDatabase(ref);
+        c.connect();
+        catalogue::refreshSimilarCodes(c);
+    }
     auto schema = [](const QString& path) {
         db::Conn c;
         c.setDatabase(path);

@@ -14,6 +14,7 @@
 #include "TestSupport.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/Codes.h"
+#include "catalogue/SimilarCodes.h"
 #include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
 #include "db/Query.h"
@@ -166,6 +167,78 @@ TEST_F(LookupTest, CrossCodesAndTheOwnCodeFallBack) {
     EXPECT_EQ(fallBack.rc, 0);
     EXPECT_TRUE(fallBack.out.contains(QStringLiteral("\tVEXO\t") + own))
         << fallBack.out.toStdString();
+}
+
+// A code typed as people type it finds nothing, as the page's search would, and is offered
+// the similar codes: in JSON beside the empty hits, in text after a line "similar"; the exit
+// code still says nothing was found.
+TEST_F(LookupTest, SimilarCodesAreOfferedWhenNothingIsFound) {
+    const QString code =
+        scalar(QStringLiteral("select name from products where name like 'VX %-%' order by id "
+                              "limit 1"))
+            .toString();
+    // A competitor code with a "/", which people leave out; its similar codes made again, as the
+    // program does when the codes change.
+    const QString crossCode = QStringLiteral("W 140/53");
+    database->connection().rollback();  // its read would hold the file
+    test::execSql(
+        plain(),
+        QStringLiteral(
+            "insert into cross_codes (id, brand_id, product_id, "
+            "code) select max(id) + 1, min(brand_id), min(product_id), '%1' from cross_codes")
+            .arg(crossCode));
+    {
+        db::Conn conn;
+        conn.setDatabase(plain());
+        conn.connect();
+        catalogue::refreshSimilarCodes(conn);
+    }
+    ASSERT_FALSE(code.isEmpty());
+    // The brand's code without blanks and dashes, in lower case with a Cyrillic look-alike; the
+    // competitor code without its blanks and slashes.
+    QString typed = code.toLower().remove(QLatin1Char(' ')).remove(QLatin1Char('-'));
+    typed.replace(QLatin1Char('x'), QChar(0x0445));  // Cyrillic "х"
+    QString crossTyped = crossCode;
+    crossTyped.remove(QLatin1Char(' ')).remove(QLatin1Char('/'));
+    struct Case {
+        const char* option;
+        QString input;
+        const char* hitsKey;
+        QString offered;  // a field every offered item has
+        const char* offeredKey;
+    };
+    for (const Case& c : {Case{"--code", typed, "products", code, "code"},
+                          Case{"--cross", crossTyped, "hits", crossCode, "crossCode"}}) {
+        SCOPED_TRACE(c.option);
+        const Outcome json =
+            lookup({plain(), QString::fromLatin1(c.option), c.input, QStringLiteral("--json")});
+        EXPECT_EQ(json.rc, 1) << json.err.toStdString();
+        const QJsonObject o = json.json();
+        EXPECT_EQ(o[QStringLiteral("found")].toInt(), 0);
+        EXPECT_TRUE(o[QString::fromLatin1(c.hitsKey)].toArray().isEmpty());
+        const QJsonArray similar = o[QStringLiteral("similar")].toArray();
+        ASSERT_FALSE(similar.isEmpty());
+        bool seen = false;
+        for (const QJsonValue& v : similar)
+            seen |= v[QString::fromLatin1(c.offeredKey)].toString() == c.offered;
+        EXPECT_TRUE(seen);
+        // The same item shape as the hits.
+        EXPECT_EQ(similar[0].toObject().keys().size(),
+                  c.option == QByteArrayView("--code") ? 2 : 4);
+
+        const Outcome text = lookup({plain(), QString::fromLatin1(c.option), c.input});
+        EXPECT_EQ(text.rc, 1);
+        const QStringList lines = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 2);
+        EXPECT_EQ(lines[0], QStringLiteral("similar"));
+        EXPECT_EQ(lines.size() - 1, similar.size());
+        EXPECT_TRUE(text.out.contains(c.offered));
+    }
+    // A code that is found offers nothing more.
+    const Outcome found =
+        lookup({plain(), QStringLiteral("--code"), code, QStringLiteral("--json")});
+    EXPECT_EQ(found.rc, 0);
+    EXPECT_FALSE(found.json().contains(QStringLiteral("similar")));
 }
 
 TEST_F(LookupTest, VehiclesNarrowByMakeModelAndVolume) {

@@ -1,7 +1,5 @@
 #include "Commands.h"
 
-#include <unistd.h>
-
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -10,10 +8,11 @@
 #include <QJsonDocument>
 #include <QSet>
 #include <algorithm>
-#include <csignal>
 
+#include "ConsoleHost.h"
 #include "Lookup.h"
 #include "Publisher.h"
+#include "Verify.h"
 #include "catalogue/Catalogue.h"
 #include "core/Error.h"
 #include "db/CatalogueDatabase.h"
@@ -74,13 +73,15 @@ const QList<Command>& commands() {
          {QStringLiteral("DB"), QStringLiteral("OUTDIR")},
          {QStringLiteral("--encrypt")},
          {QStringLiteral("--installer"), QStringLiteral("--version"),
-          QStringLiteral("--signing-key"), QStringLiteral("--time"), QStringLiteral("--location"),
-          QStringLiteral("--distribution")},
+          QStringLiteral("--signing-key"), QStringLiteral("--package-signing-key"),
+          QStringLiteral("--time"), QStringLiteral("--location"), QStringLiteral("--distribution")},
          "Writes the update server's folder from the catalogue file DB:\n"
          "  vexodb_v2.gzc, vexodb_media_v2.gzc          the packages (gzip, enciphered with\n"
          "                                              --encrypt)\n"
          "  vexodb_check_v2.php, vexodb_media_check_v2.php\n"
-         "                                              \"SHA256HEX TIME SIZE\"\n"
+         "                                              \"SHA256HEX TIME SIZE\", or with\n"
+         "                                              --package-signing-key\n"
+         "                                              \"ED25519SIGHEX TIME SIZE\"\n"
          "  vexoapp_check.php, the installer            with --installer only:\n"
          "                                              \"ED25519SIGHEX TIME SIZE VERSION\"; the\n"
          "                                              installer under InstallerFileName of\n"
@@ -91,7 +92,13 @@ const QList<Command>& commands() {
          "  --encrypt              encipher both packages with PackageKey/PackageIV\n"
          "  --installer FILE       the installer to offer; needs --version and --signing-key\n"
          "  --version X.Y.Z.W      the installer's program version\n"
-         "  --signing-key FILE     the PEM private key from keygen\n"
+         "  --signing-key FILE     the PEM private key from keygen that signs the installer\n"
+         "  --package-signing-key FILE\n"
+         "                         the PEM private key from keygen that signs the packages\n"
+         "                         (their kind, version time, size and SHA-256); its public\n"
+         "                         key must be among PackagePublicKey of distribution.ini\n"
+         "                         when that names any; a package OUTDIR already serves\n"
+         "                         unchanged keeps its version time\n"
          "  --time SECONDS         version time in Unix seconds (default: now)\n"
          "  --location PATH        URL path of the folder in nginx-vexo.conf (default /ctlg/)\n"
          "  --distribution DIR     folder of the distribution.ini (default: the folder of DB)\n"},
@@ -120,9 +127,22 @@ const QList<Command>& commands() {
          {QStringLiteral("PRIVATE_KEY_FILE"), QStringLiteral("PUBLIC_KEY_FILE")},
          {},
          {},
-         "Makes an Ed25519 key pair for signing installers. The private key is written as a\n"
-         "PKCS#8 PEM file with mode 0600; the public key file holds 64 hex digits, the value of\n"
-         "InstallerPublicKey in distribution.ini. Existing files are never overwritten.\n"},
+         "Makes an Ed25519 key pair for signing installers or packages (make one pair for\n"
+         "each). The private key is written as a PKCS#8 PEM file with mode 0600; the public key\n"
+         "file holds 64 hex digits, the value of InstallerPublicKey or PackagePublicKey in\n"
+         "distribution.ini. Existing files are never overwritten.\n"},
+        {"verify",
+         {QStringLiteral("SITE")},
+         {},
+         {QStringLiteral("--distribution"), QStringLiteral("--public-key")},
+         "Checks each package of a published update folder (as publish writes it, or a\n"
+         "mirror's copy) against its check answer, as the program does before it takes it:\n"
+         "the size, and the signature over the kind, version time, size and SHA-256. One line\n"
+         "per package. Exactly one of:\n"
+         "  --distribution DIR   folder of the distribution.ini whose PackagePublicKey counts\n"
+         "  --public-key FILE    the public key file from keygen (64 hex digits)\n"
+         "Exit codes: 0 every package verifies, 1 one does not (named, with the reason),\n"
+         "2 an error.\n"},
     };
     return list;
 }
@@ -187,56 +207,6 @@ QByteArray decodeFile(const QString& path, bool encrypted, const settings::Distr
     return xml;
 }
 
-volatile std::sig_atomic_t gInterrupted = 0;
-extern "C" void onInterrupt(int) {
-    gInterrupted = 1;
-}
-
-// Progress on a 0..50 scale, drawn as a bar when stderr is a terminal; Ctrl+C cancels.
-class ConsoleHost : public import::ImportHost {
-public:
-    explicit ConsoleHost(QTextStream& err) : err_(err), tty_(isatty(STDERR_FILENO)) {
-        gInterrupted = 0;
-        previous_ = std::signal(SIGINT, onInterrupt);
-    }
-    ~ConsoleHost() override {
-        std::signal(SIGINT, previous_);
-        if (tty_ && drawn_) {
-            err_ << '\n';
-            err_.flush();
-        }
-    }
-    bool cancelled() const override { return gInterrupted != 0; }
-    int lastProgress() const override { return last_; }
-    void postProgress(int position) override {
-        last_ = position;
-        if (!tty_ || position == drawnAt_)
-            return;
-        constexpr int kWidth = 50;
-        const int filled = qBound(0, position, kWidth);
-        err_ << "\r[" << QString(filled, u'#') << QString(kWidth - filled, u'.') << "] "
-             << position * 2 << '%';
-        err_.flush();
-        drawn_ = true;
-        drawnAt_ = position;
-    }
-    void postShowWaiting() override {
-        if (!tty_)
-            return;
-        err_ << (drawn_ ? "\n" : "") << "committing...";
-        err_.flush();
-        drawn_ = true;
-    }
-
-private:
-    QTextStream& err_;
-    bool tty_;
-    bool drawn_ = false;
-    int drawnAt_ = -1;
-    int last_ = 0;
-    void (*previous_)(int) = nullptr;
-};
-
 int runDecode(const Args& a, QTextStream& out) {
     const QString target = a.value(QStringLiteral("-o"));
     if (target.isEmpty())
@@ -289,6 +259,12 @@ int runPublish(const Args& a, QTextStream& out) {
     o.installerName = d.installerFileName;
     o.version = a.value(QStringLiteral("--version"));
     const QString keyFile = a.value(QStringLiteral("--signing-key"));
+    const QString packageKeyFile = a.value(QStringLiteral("--package-signing-key"));
+    if (a.values.contains(QStringLiteral("--package-signing-key")) && packageKeyFile.isEmpty())
+        throw Usage{QStringLiteral("--package-signing-key needs a file")};
+    if (!packageKeyFile.isEmpty())
+        o.packageSigningKeyPem = readFile(packageKeyFile);
+    o.packagePublicKey = d.packagePublicKey;
     if (o.installer.isEmpty() && (!o.version.isEmpty() || !keyFile.isEmpty()))
         throw Usage{QStringLiteral("--version and --signing-key go with --installer")};
     if (!o.installer.isEmpty() && (o.version.isEmpty() || keyFile.isEmpty()))
@@ -351,6 +327,31 @@ int runLookup(const Args& a, QTextStream& out) {
     return answer.found > 0 ? kOk : kFailure;
 }
 
+int runVerify(const Args& a, QTextStream& out) {
+    const bool byDistribution = a.values.contains(QStringLiteral("--distribution"));
+    if (byDistribution == a.values.contains(QStringLiteral("--public-key")))
+        throw Usage{QStringLiteral("give one of --distribution DIR and --public-key FILE")};
+    QString keys;
+    if (byDistribution) {
+        const QString file = QDir(a.value(QStringLiteral("--distribution")))
+                                 .filePath(QStringLiteral("distribution.ini"));
+        if (!QFileInfo(file).isFile())
+            throw vexo::Error(QStringLiteral("No %1").arg(file));
+        keys = settings::Distribution::loadFile(file).packagePublicKey;
+        if (keys.trimmed().isEmpty())
+            throw vexo::Error(QStringLiteral("%1 names no PackagePublicKey").arg(file));
+    } else {
+        keys = QString::fromLatin1(readFile(a.value(QStringLiteral("--public-key"))));
+    }
+    bool all = true;
+    for (const PackageCheck& c : verifySite(a.positional[0], keys)) {
+        out << c.file << " (" << update::packageKindName(c.kind)
+            << (c.verified ? "): verified, " : "): NOT VERIFIED: ") << c.detail << '\n';
+        all = all && c.verified;
+    }
+    return all ? kOk : kFailure;
+}
+
 int runKeygen(const Args& a, QTextStream& out) {
     const QString priv = a.positional[0], pub = a.positional[1];
     for (const QString& p : {priv, pub})
@@ -361,7 +362,7 @@ int runKeygen(const Args& a, QTextStream& out) {
     writeNew(pub, pair.publicHex.toLatin1() + '\n',
              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
                  QFileDevice::ReadOther);
-    out << "InstallerPublicKey=" << pair.publicHex << '\n';
+    out << "PublicKey=" << pair.publicHex << '\n';
     return kOk;
 }
 
@@ -370,7 +371,7 @@ void printOverview(QTextStream& s) {
     for (const Command& c : commands())
         s << "  " << usageLine(c) << '\n';
     s << "Exit codes: 0 success, 1 failure, 2 usage error; lookup: 0 found, 1 nothing found,\n"
-         "2 an error.\n";
+         "2 an error; verify: 0 all verify, 1 one does not, 2 an error.\n";
 }
 
 const Command* commandNamed(const QString& name) {
@@ -380,13 +381,14 @@ const Command* commandNamed(const QString& name) {
     return nullptr;
 }
 
-bool isLookup(const Command* cmd) {
-    return cmd && qstrcmp(cmd->name, "lookup") == 0;
+// Commands whose 1 is an answer ("nothing found", "does not verify"), so that an error is 2.
+bool answersWithOne(const Command* cmd) {
+    return cmd && (qstrcmp(cmd->name, "lookup") == 0 || qstrcmp(cmd->name, "verify") == 0);
 }
 
-// What a command exits with when it fails: 1, except for a lookup, whose 1 says "nothing found".
+// What a command exits with when it fails.
 int failureCode(const Command* cmd) {
-    return isLookup(cmd) ? kUsage : kFailure;
+    return answersWithOne(cmd) ? kUsage : kFailure;
 }
 
 // Runs a command; the errors it expects are reported here, anything else is thrown.
@@ -408,6 +410,8 @@ int runCommand(const Command& cmd, const QStringList& rest, QTextStream& out, QT
             return runPublish(a, out);
         if (name == QLatin1String("lookup"))
             return runLookup(a, out);
+        if (name == QLatin1String("verify"))
+            return runVerify(a, out);
         return runKeygen(a, out);
     } catch (const Usage& u) {
         err << "vexo-admin " << name << ": " << u.error << "\nUsage: " << usageLine(cmd) << '\n';

@@ -38,7 +38,10 @@ struct PublishOptions {
     QString installerName = settings::Distribution::defaultInstallerFileName();
     QString version;  // X.Y.Z.W
     QByteArray signingKeyPem;
-    qint64 versionTime = 0;                       // Unix seconds written into the check responses
+    // Signs the packages' check answers (token 1) when given; PKCS#8 PEM from keygen.
+    QByteArray packageSigningKeyPem;
+    QString packagePublicKey;  // PackagePublicKey of the distribution; the key must be in it
+    qint64 versionTime = 0;    // Unix seconds written into the check responses
     QString location = QStringLiteral("/ctlg/");  // URL path of the folder in nginx-vexo.conf
 };
 

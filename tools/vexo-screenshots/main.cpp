@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 #include <cstdio>
 
+#include "DesignNames.h"
 #include "app/MainWindow.h"
 #include "app/Session.h"
 #include "app/VexoApplication.h"
@@ -29,6 +30,8 @@
 #include "ui/MessageBox.h"
 
 namespace {
+
+using namespace vexo::test::names;
 
 void settle() {
     for (int i = 0; i < 5; ++i) {
@@ -70,7 +73,7 @@ void choose(QComboBox* box, int index) {
 }
 
 void openTab(QWidget* window, int index) {
-    QTabBar* bar = find<QTabWidget>(window, "SearchPageControl")->tabBar();
+    QTabBar* bar = find<QTabWidget>(window, kSearchTabs)->tabBar();
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
 }
 
@@ -136,22 +139,22 @@ int main(int argc, char** argv) {
     settle();
     bool ok = true;
 
-    auto* makes = find<QComboBox>(&window, "JvComboBox1");
+    auto* makes = find<QComboBox>(&window, kMakeList);
     choose(makes, qMin(3, makes->count() - 1));
-    auto* models = find<QComboBox>(&window, "JvComboBox2");
+    auto* models = find<QComboBox>(&window, kModelList);
     choose(models, qMin(1, models->count() - 1));
     ok &= save(&window, out, "search-vehicle.png");
-    auto* configurations = find<QAbstractItemView>(&window, "ResultGrid1");
+    auto* configurations = find<QAbstractItemView>(&window, kConfigurationGrid);
     clickRow(configurations, 0);
     QTest::keyClick(configurations, Qt::Key_Return);
-    auto* products = find<QTreeWidget>(&window, "ProdResultGrid");
+    auto* products = find<QTreeWidget>(&window, kConfigurationProductsGrid);
     if (products->topLevelItemCount() > 0)
         clickRow(products, 0);
     ok &= save(&window, out, "search-vehicle-products.png");
 
     openTab(&window, 1);
-    search(&window, "Edit1", "AdvGlassButton2", QStringLiteral("VX-1"));
-    auto* codes = find<QAbstractItemView>(&window, "CodeListBox");
+    search(&window, kCodeInput, kCodeSearchButton, QStringLiteral("VX-1"));
+    auto* codes = find<QAbstractItemView>(&window, kCodeList);
     if (codes->model()->rowCount() > 0)
         clickRow(codes, 0);
     ok &= save(&window, out, "search-code.png");
@@ -163,16 +166,16 @@ int main(int argc, char** argv) {
             session.database().connection(),
             QStringLiteral("select code from cross_codes order by id limit 1 offset 7"));
         const QString code = q.next() ? q.text(0) : QString();
-        search(&window, "Edit2", "LMDButton1",
+        search(&window, kCrossInput, kCrossSearchButton,
                code.toLower().replace(QLatin1Char(' '), QLatin1Char('-')));
     }
-    auto* cross = find<QAbstractItemView>(&window, "TPCodeListBox");
+    auto* cross = find<QAbstractItemView>(&window, kCrossList);
     if (cross->model()->rowCount() > 0)
         clickRow(cross, 0);
     ok &= save(&window, out, "search-cross.png");
 
     openTab(&window, 1);
-    clickLink(find<QLabel>(&window, "JvLinkLabel1"));
+    clickLink(find<QLabel>(&window, kCodeCardLink));
     ok &= save(&window, out, "product.png");
 
     QTimer::singleShot(1000, [&] {
@@ -189,11 +192,11 @@ int main(int argc, char** argv) {
             image->close();
         }
     });
-    QTest::mouseClick(find(&window, "ProdImageBig"), Qt::LeftButton);
+    QTest::mouseClick(find(&window, kProductPicture), Qt::LeftButton);
 
-    QTest::mouseClick(find(&window, "MenuButtonProd"), Qt::LeftButton);
+    QTest::mouseClick(find(&window, kMenuProductLinesButton), Qt::LeftButton);
     ok &= save(&window, out, "product-lines.png");
-    auto* lines = find<QTableWidget>(&window, "ProdListGrid");
+    auto* lines = find<QTableWidget>(&window, kProductLineGrid);
     if (lines->rowCount() > 0)
         clickLinkIn(lines, lines->model()->index(0, 1));
     ok &= save(&window, out, "product-line-details.png");
@@ -203,9 +206,9 @@ int main(int argc, char** argv) {
 
     // The history: the codes searched above offered as the user types, the vehicles from the
     // drop-down.
-    QTest::mouseClick(find(&window, "MenuButtonSearch"), Qt::LeftButton);
+    QTest::mouseClick(find(&window, kMenuSearchButton), Qt::LeftButton);
     openTab(&window, 1);
-    auto* edit = find<QLineEdit>(&window, "Edit1");
+    auto* edit = find<QLineEdit>(&window, kCodeInput);
     edit->clear();
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Down);
@@ -219,6 +222,6 @@ int main(int argc, char** argv) {
             menu->close();
         }
     });
-    QTest::mouseClick(find(&window, "RecentVehiclesButton"), Qt::LeftButton);
+    QTest::mouseClick(find(&window, kRecentVehiclesButton), Qt::LeftButton);
     return ok ? 0 : 1;
 }

@@ -1,0 +1,338 @@
+// Signed catalogue and media packages against nginx on 127.0.0.1: with a package public key the
+// update run takes only what the maker signed (the kind, version time, size and bytes), and
+// nothing older than what it has; everything else leaves the catalogue file as it was. Without
+// a key it updates as it always did, from signed and unsigned sites alike.
+#include <gtest/gtest.h>
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <functional>
+#include <memory>
+
+#include "CatalogueFixture.h"
+#include "ServerFixture.h"
+#include "TestSupport.h"
+#include "UpdateEnvironmentFixture.h"
+#include "UpdateSite.h"
+#include "core/DebugLog.h"
+#include "db/CatalogueDatabase.h"
+#include "update/CurlTransport.h"
+#include "update/InstallerSignature.h"
+#include "update/UpdateRules.h"
+#include "update/UpdateRun.h"
+
+using namespace vexo;
+using update::PackageKind;
+
+namespace {
+
+const qint64 kVerTs = 1718000000;
+const qint64 kOlderVerTs = kVerTs - 86400;
+const QString kCatalogue = QStringLiteral("vexodb_v2.gzc");
+const QString kCatalogueCheck = QStringLiteral("vexodb_check_v2.php");
+const QString kMedia = QStringLiteral("vexodb_media_v2.gzc");
+const QString kMediaCheck = QStringLiteral("vexodb_media_check_v2.php");
+const QString kVerifyTitle = QStringLiteral("THTTPThread::VerifyPackage ");
+
+// Answers every question with Yes but the new products' one, and writes down the messages.
+class Reporter : public update::UpdateReporter {
+public:
+    void progress(int) override {}
+    void progressRange(int) override {}
+    void showWaiting() override {}
+    void status(const QString&) override {}
+    void buttonCaption(const QString&) override {}
+    void infoLine(const QString& html) override { infos << html; }
+    int askYesNo(const QString& caption, const QString&) override {
+        return caption == QStringLiteral("База данных обновлена") ? update::idNo : update::idYes;
+    }
+    int showMessage(const QString& caption, const QString& text) override {
+        messages << caption + u'|' + text;
+        return update::idOK;
+    }
+    int askNetworkError(const QString& caption, const QString& text) override {
+        messages << caption + u'|' + text;
+        return update::idCancel;
+    }
+    int editProxyCredentials(settings::ProxySettings&) override { return update::idCancel; }
+    int editProxySettings(settings::ProxySettings&) override { return update::idCancel; }
+    bool resetPages() override { return true; }
+    void showUpdateResults() override {}
+    void closeForInstaller() override {}
+    void closeWindow() override {}
+
+    QStringList infos, messages;
+};
+
+QByteArray sha256Of(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly)
+               ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256).toHex()
+               : QByteArray();
+}
+
+class SignedPackagesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::makeFixtureCatalogue(dbPath);
+        // The server's catalogue: one new product and one new picture.
+        test::makeFixtureCatalogue(serverDb);
+        test::execSql(serverDb,
+                      QStringLiteral("insert into products values (507, 'VX-700', '', '', "
+                                     "'Новый фильтр', NULL, NULL, NULL, NULL);"
+                                     "insert into prod_conf_group values (9, 507, 20, 1001, '');"
+                                     "insert into images values (9901, x'FFD8FFE000104A46');"));
+        maker = update::generateInstallerKeyPair();
+        site.putApplicationCheck();
+    }
+
+    // One update run against the site as it stands now; `publicKey` goes into the distribution.
+    void run(const QString& publicKey) {
+        log = std::make_unique<DebugLog>();
+        itest::Nginx nginx(site.nginxServerBody());
+        ASSERT_TRUE(nginx.ok()) << nginx.errorLog().toStdString();
+        db::CatalogueDatabase database;
+        database.configure(dbPath, false, {});
+        database.open();
+        update::UpdateEnvironment env = test::updateEnvironment(
+            database, *log, dir.path(), nginx.url(QStringLiteral("/ctlg/")));
+        env.dist.packagePublicKey = publicKey;
+        reporter = Reporter();
+        update::CurlTransport transport(env.stallMs);
+        update::UpdateRun(env, transport, reporter).run();
+    }
+    void freshCatalogue() {
+        QFile::remove(dbPath);
+        test::makeFixtureCatalogue(dbPath);
+    }
+    QStringList verifyLog() const {
+        QStringList r;
+        for (const auto& e : log->entries())
+            if (e.title + u' ' == kVerifyTitle)
+                r << e.description;
+        return r;
+    }
+    // The catalogue tables as the server has them, and the records of the packages taken.
+    void expectServerData(const QString& tag) {
+        const QString kUpdates = QStringLiteral("\nupdates\n");
+        const QString local = test::dumpTables(dbPath);
+        EXPECT_EQ(local.section(kUpdates, 0, 0), test::dumpTables(serverDb).section(kUpdates, 0, 0))
+            << tag.toStdString();
+        const QString records = local.section(kUpdates, 1);
+        EXPECT_TRUE(records.contains(QString::fromLatin1(site.catalogueHash())))
+            << tag.toStdString();
+        EXPECT_TRUE(records.contains(QString::fromLatin1(site.mediaHash()))) << tag.toStdString();
+    }
+
+    test::TempDir dir;
+    test::TempDir serverDir;
+    QString dbPath = dir.file(QStringLiteral("vexo.db"));
+    QString serverDb = serverDir.file(QStringLiteral("server.db"));
+    update::InstallerKeyPair maker;
+    itest::UpdateSite site;
+    std::unique_ptr<DebugLog> log;  // of the last run
+    Reporter reporter;
+};
+
+TEST_F(SignedPackagesTest, SignedPackagesVerifyAndImportPlainAndEnciphered) {
+    for (const bool encrypt : {false, true}) {
+        const QString tag = encrypt ? QStringLiteral("enciphered") : QStringLiteral("plain");
+        freshCatalogue();
+        site.setSigningKey(maker.privatePem);
+        site.publish(serverDb, kVerTs + (encrypt ? 1 : 0), encrypt);
+        ASSERT_EQ(site.catalogueHash().size(), 128);  // token 1 is a signature now
+        run(maker.publicHex);
+        EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join(u'\n').toStdString();
+        expectServerData(tag);
+        const QByteArray catalogue = site.body(kCatalogue), media = site.body(kMedia);
+        EXPECT_EQ(verifyLog(), (QStringList{QStringLiteral("media: verified, VerTs=%1, Size=%2")
+                                                .arg(kVerTs + (encrypt ? 1 : 0))
+                                                .arg(media.size()),
+                                            QStringLiteral("catalogue: verified, VerTs=%1, Size=%2")
+                                                .arg(kVerTs + (encrypt ? 1 : 0))
+                                                .arg(catalogue.size())}))
+            << tag.toStdString();
+    }
+}
+
+// A person on the path changes what the maker published; the run refuses it before anything is
+// decoded, and the catalogue file, its update records included, stays byte for byte as it was.
+struct Tampering {
+    const char* name;
+    std::function<void(itest::UpdateSite& site, const update::InstallerKeyPair& maker)> change;
+    const char* userReason;
+    const char* logLine;
+};
+
+QByteArray tokenOne(const QByteArray& check) {
+    return check.split(' ').value(0);
+}
+
+const Tampering kTamperings[] = {
+    {"one byte flipped",
+     [](itest::UpdateSite& s, const update::InstallerKeyPair&) {
+         QByteArray b = s.body(kCatalogue);
+         b[b.size() / 2] = char(b[b.size() / 2] ^ 0x01);
+         s.put(kCatalogue, b);
+     },
+     "подпись не соответствует пакету",
+     "catalogue: refused, the signature does not match the package"},
+    {"cut short",
+     [](itest::UpdateSite& s, const update::InstallerKeyPair&) {
+         s.put(kCatalogue, s.body(kCatalogue).chopped(1));
+     },
+     "пакет получен не полностью",
+     "catalogue: refused, the package is shorter than its check announces"},
+    {"larger than announced",
+     [](itest::UpdateSite& s, const update::InstallerKeyPair&) {
+         s.put(kCatalogue, s.body(kCatalogue) + QByteArray(4096, 'x'));
+     },
+     "пакет больше объявленного размера",
+     "catalogue: refused, the package is larger than its check announces"},
+    {"token 1 of another package",
+     [](itest::UpdateSite& s, const update::InstallerKeyPair& maker) {
+         // The maker's genuine signature of another catalogue package of the same size.
+         QByteArray other = s.body(kCatalogue);
+         other[10] = char(other[10] ^ 0x40);
+         const QByteArray check = s.body(kCatalogueCheck);
+         s.put(kCatalogueCheck,
+               itest::packageIdentity(PackageKind::Catalogue, other, kVerTs, maker.privatePem) +
+                   check.mid(tokenOne(check).size()));
+     },
+     "подпись не соответствует пакету",
+     "catalogue: refused, the signature does not match the package"},
+    {"signed for the other kind",
+     [](itest::UpdateSite& s, const update::InstallerKeyPair&) {
+         // The media package and its check answer served as the catalogue's.
+         s.put(kCatalogue, s.body(kMedia));
+         s.put(kCatalogueCheck, s.body(kMediaCheck));
+     },
+     "подпись сделана для пакета другого вида",
+     "catalogue: refused, the signature was made for the other kind of package"},
+    {"signed with another key",
+     [](itest::UpdateSite& s, const update::InstallerKeyPair&) {
+         const update::InstallerKeyPair stranger = update::generateInstallerKeyPair();
+         const QByteArray check = s.body(kCatalogueCheck);
+         s.put(kCatalogueCheck, itest::packageIdentity(PackageKind::Catalogue, s.body(kCatalogue),
+                                                       kVerTs, stranger.privatePem) +
+                                    check.mid(tokenOne(check).size()));
+     },
+     "подпись не соответствует пакету",
+     "catalogue: refused, the signature does not match the package"},
+    {"not signed",
+     [](itest::UpdateSite& s, const update::InstallerKeyPair&) {
+         const QByteArray check = s.body(kCatalogueCheck);
+         s.put(kCatalogueCheck,
+               itest::packageHash(s.body(kCatalogue)) + check.mid(tokenOne(check).size()));
+     },
+     "сервер не прислал подпись пакета",
+     "catalogue: refused, the check answer carries no signature"},
+    {"media byte flipped",
+     [](itest::UpdateSite& s, const update::InstallerKeyPair&) {
+         QByteArray b = s.body(kMedia);
+         b[b.size() - 9] = char(b[b.size() - 9] ^ 0x80);
+         s.put(kMedia, b);
+     },
+     "подпись не соответствует пакету", "media: refused, the signature does not match the package"},
+};
+
+TEST_F(SignedPackagesTest, AlteredPackagesLeaveTheCatalogueFileAsItWas) {
+    const QString supportSentence =
+        QStringLiteral("\nПросим сообщить об ошибке по электронной почте %1")
+            .arg(settings::Distribution::defaults().supportEmail);
+    site.setSigningKey(maker.privatePem);
+    for (const Tampering& t : kTamperings) {
+        SCOPED_TRACE(t.name);
+        freshCatalogue();
+        site.publish(serverDb, kVerTs);
+        t.change(site, maker);
+        const QString before = test::dumpTables(dbPath);
+        const QByteArray fileBefore = sha256Of(dbPath);
+        run(maker.publicHex);
+        EXPECT_EQ(test::dumpTables(dbPath), before);
+        EXPECT_EQ(sha256Of(dbPath), fileBefore);
+        const bool media = QByteArray(t.logLine).startsWith("media");
+        EXPECT_EQ(
+            reporter.messages,
+            QStringList{QStringLiteral("Ошибка данных|Пакет обновления %1 отклонён: %2. База "
+                                       "данных не изменена.")
+                            .arg(media ? QStringLiteral("изображений") : QStringLiteral("каталога"),
+                                 QString::fromUtf8(t.userReason)) +
+                        supportSentence});
+        EXPECT_TRUE(verifyLog().contains(QString::fromUtf8(t.logLine)))
+            << verifyLog().join(u'\n').toStdString();
+    }
+}
+
+// The maker's genuine older packages, replayed after the newer ones went in, would undo the
+// maker's corrections: refused, and the file stays as the newer ones left it.
+TEST_F(SignedPackagesTest, AnOlderSignedPackageReplayedIsRefused) {
+    site.setSigningKey(maker.privatePem);
+    site.publish(serverDb, kOlderVerTs);
+    const QMap<QString, QByteArray> older = {{kCatalogue, site.body(kCatalogue)},
+                                             {kCatalogueCheck, site.body(kCatalogueCheck)},
+                                             {kMedia, site.body(kMedia)},
+                                             {kMediaCheck, site.body(kMediaCheck)}};
+    test::execSql(serverDb, QStringLiteral("update products set name = 'VX-701' where id = 507"));
+    site.publish(serverDb, kVerTs);
+    run(maker.publicHex);
+    ASSERT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join(u'\n').toStdString();
+    expectServerData(QStringLiteral("newer"));
+
+    for (auto it = older.cbegin(); it != older.cend(); ++it)
+        site.put(it.key(), it.value());
+    const QString before = test::dumpTables(dbPath);
+    const QByteArray fileBefore = sha256Of(dbPath);
+    run(maker.publicHex);
+    EXPECT_EQ(test::dumpTables(dbPath), before);
+    EXPECT_EQ(sha256Of(dbPath), fileBefore);
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages[0].startsWith(
+        QStringLiteral("Ошибка данных|Пакет обновления изображений отклонён: сервер предлагает "
+                       "версию старее уже установленной.")))
+        << reporter.messages[0].toStdString();
+    EXPECT_EQ(verifyLog(), QStringList{QStringLiteral("media: refused, version time %1 is older "
+                                                      "than the newest recorded %2")
+                                           .arg(kOlderVerTs)
+                                           .arg(kVerTs)});
+}
+
+// Without a key nothing changes: an unsigned site updates as before, and so does a signed one
+// (its token 1 is just the package's identity to a program that does not verify).
+TEST_F(SignedPackagesTest, WithoutAKeyUnsignedAndSignedSitesUpdateAsBefore) {
+    for (const bool signedSite : {false, true}) {
+        const QString tag = signedSite ? QStringLiteral("signed") : QStringLiteral("unsigned");
+        freshCatalogue();
+        site.setSigningKey(signedSite ? maker.privatePem : QByteArray());
+        site.publish(serverDb, kVerTs);
+        run(QString());
+        EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join(u'\n').toStdString();
+        expectServerData(tag);
+        EXPECT_EQ(verifyLog(), (QStringList{QStringLiteral("media: taken unsigned, no "
+                                                           "PackagePublicKey is set"),
+                                            QStringLiteral("catalogue: taken unsigned, no "
+                                                           "PackagePublicKey is set")}))
+            << tag.toStdString();
+    }
+}
+
+// A key being replaced: the distribution lists the old and the new key, and packages signed with
+// either go in; a value that holds no well-formed key refuses everything.
+TEST_F(SignedPackagesTest, EveryListedKeyVerifiesAndAMalformedKeyRefuses) {
+    const update::InstallerKeyPair next = update::generateInstallerKeyPair();
+    site.setSigningKey(next.privatePem);
+    site.publish(serverDb, kVerTs);
+    const QString before = test::dumpTables(dbPath);
+    run(maker.publicHex.left(63) + QStringLiteral("z"));
+    EXPECT_EQ(test::dumpTables(dbPath), before);
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("PackagePublicKey")));
+    EXPECT_TRUE(verifyLog().contains(
+        QStringLiteral("media: refused, no well-formed public key is configured")));
+
+    run(maker.publicHex + QStringLiteral(", ") + next.publicHex);
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join(u'\n').toStdString();
+    expectServerData(QStringLiteral("two keys"));
+}
+
+}  // namespace

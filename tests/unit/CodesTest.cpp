@@ -1,0 +1,98 @@
+// The forms of a code the searches compare, and the similar codes kept for the loose one.
+#include <gtest/gtest.h>
+
+#include "CatalogueFixture.h"
+#include "TestSupport.h"
+#include "catalogue/Catalogue.h"
+#include "catalogue/Codes.h"
+#include "catalogue/SimilarCodes.h"
+#include "db/Conn.h"
+#include "db/Query.h"
+
+using namespace vexo;
+using namespace vexo::catalogue;
+
+namespace {
+
+TEST(Codes, TheLooseFormIsTheCodeAsPeopleTypeIt) {
+    struct Case {
+        const char* code;
+        const char* loose;
+    };
+    for (const Case& c : {
+             Case{"VX 2125-1606", "VX21251606"},
+             Case{"vx-2125/1", "VX21251"},
+             Case{" w 140/53\t", "W14053"},
+             Case{"a.b,c:d\\e", "ABCDE"},
+             // The Cyrillic letters that look like Latin ones, either case, read as those.
+             Case{"АВСЕНКМОРТХУ", "ABCEHKMOPTXY"},
+             Case{"авсенкмортху", "ABCEHKMOPTXY"},
+             Case{"ВХ 2125", "BX2125"},
+             // Other Cyrillic letters are only folded; other signs are kept.
+             Case{"жд-5", "ЖД5"},
+             Case{"VX%3_0", "VX%3_0"},
+             Case{"", ""},
+             Case{" -./", ""},
+         }) {
+        EXPECT_EQ(looseCode(QString::fromUtf8(c.code)), QString::fromUtf8(c.loose)) << c.code;
+    }
+}
+
+int similarRows(db::Conn& conn) {
+    db::Query q(conn, QStringLiteral("select count(*) from similar_codes"));
+    return q.next() ? q.integer(0) : -1;
+}
+
+// Made once, and made again only when the codes they come from change.
+TEST(SimilarCodes, AreMadeWhenMissingAndAgainWhenTheCodesChange) {
+    test::TempDir dir;
+    const QString file = dir.file(QStringLiteral("vexo.db"));
+    test::makeFixtureCatalogue(file);
+    db::Conn conn;
+    conn.setDatabase(file);
+    conn.connect();
+    Catalogue catalogue(conn);
+    EXPECT_TRUE(catalogue.searchCodes(SearchKind::OwnCode, QStringLiteral("vx100"))
+                    .similar.isEmpty());  // none made yet: nothing offered, no error
+
+    EXPECT_TRUE(refreshSimilarCodes(conn));
+    EXPECT_EQ(similarRows(conn), 6 + 4);  // the products and the competitor codes
+    EXPECT_FALSE(refreshSimilarCodes(conn));
+
+    struct Change {
+        const char* sql;
+        int rows;
+    };
+    for (const Change& c : {
+             Change{"update products set name = 'VX-1000' where id = 501", 10},
+             Change{"insert into cross_codes values (9, 1, 502, 'W 140/53')", 11},
+             Change{"delete from products where id = 505", 10},
+         }) {
+        SCOPED_TRACE(c.sql);
+        conn.execute(QString::fromLatin1(c.sql));
+        conn.commit();
+        EXPECT_TRUE(refreshSimilarCodes(conn));
+        EXPECT_EQ(similarRows(conn), c.rows);
+    }
+    const CodeSearchResult own =
+        catalogue.searchCodes(SearchKind::OwnCode, QStringLiteral("vx1000"));
+    EXPECT_TRUE(own.hits.isEmpty());
+    ASSERT_EQ(own.similar.size(), 1);
+    EXPECT_EQ(own.similar[0].code, QStringLiteral("VX-1000"));
+    EXPECT_EQ(own.similar[0].productId, 501);
+    const CodeSearchResult cross =
+        catalogue.searchCodes(SearchKind::CrossCode, QStringLiteral("W14053"));
+    EXPECT_TRUE(cross.hits.isEmpty());
+    EXPECT_TRUE(cross.ownCodes);
+    ASSERT_EQ(cross.similar.size(), 1);
+    EXPECT_EQ(cross.similar[0].crossCode, QStringLiteral("W 140/53"));
+    EXPECT_EQ(cross.similar[0].brand, QStringLiteral("BOSCH"));
+    EXPECT_EQ(cross.similar[0].code, QStringLiteral("VX-200"));
+    // A wildcard typed is a letter of the loose form: "V_1000" is not "VX1000".
+    const CodeSearchResult wild =
+        catalogue.searchCodes(SearchKind::OwnCode, QStringLiteral("v_1000"));
+    EXPECT_TRUE(wild.hits.isEmpty());
+    EXPECT_TRUE(wild.similar.isEmpty());
+}
+
+}  // namespace

@@ -1,0 +1,137 @@
+// The package signature: what it binds, how it fails, which keys count, and that installer and
+// package signatures never stand for each other.
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "settings/Distribution.h"
+#include "update/InstallerSignature.h"
+#include "update/PackageSignature.h"
+
+using namespace vexo;
+using namespace vexo::update;
+
+namespace {
+
+const qint64 kVerTs = 1718000000;
+
+class PackageSignatureTest : public ::testing::Test {
+protected:
+    InstallerKeyPair maker = generateInstallerKeyPair();
+    QByteArray package = QByteArray("\x1f\x8b\x08\x00 package bytes ") + QByteArray(5000, 'p');
+    QString signature = signPackage(PackageKind::Catalogue, kVerTs, package, maker.privatePem);
+};
+
+TEST_F(PackageSignatureTest, TheSignatureBindsKindTimeSizeAndBytes) {
+    QByteArray flipped = package;
+    flipped[100] = char(flipped[100] ^ 1);
+    const InstallerKeyPair stranger = generateInstallerKeyPair();
+    const struct {
+        const char* name;
+        PackageKind kind;
+        QString signature;
+        qint64 verTs, size;
+        QByteArray body;
+        QString keys;
+        PackageVerdict verdict;
+    } cases[] = {
+        {"as signed", PackageKind::Catalogue, signature, kVerTs, package.size(), package,
+         maker.publicHex, PackageVerdict::Verified},
+        {"upper-case hex", PackageKind::Catalogue, signature.toUpper(), kVerTs, package.size(),
+         package, maker.publicHex.toUpper(), PackageVerdict::Verified},
+        {"other kind", PackageKind::Media, signature, kVerTs, package.size(), package,
+         maker.publicHex, PackageVerdict::OtherKind},
+        {"other version time", PackageKind::Catalogue, signature, kVerTs + 1, package.size(),
+         package, maker.publicHex, PackageVerdict::BadSignature},
+        {"a byte flipped", PackageKind::Catalogue, signature, kVerTs, package.size(), flipped,
+         maker.publicHex, PackageVerdict::BadSignature},
+        {"cut", PackageKind::Catalogue, signature, kVerTs, package.size(), package.chopped(1),
+         maker.publicHex, PackageVerdict::Cut},
+        {"larger", PackageKind::Catalogue, signature, kVerTs, package.size(), package + 'x',
+         maker.publicHex, PackageVerdict::TooLarge},
+        {"announced size changed with the bytes", PackageKind::Catalogue, signature, kVerTs,
+         package.size() + 1, package + 'x', maker.publicHex, PackageVerdict::BadSignature},
+        {"another key", PackageKind::Catalogue, signature, kVerTs, package.size(), package,
+         stranger.publicHex, PackageVerdict::BadSignature},
+        {"the second of two keys", PackageKind::Catalogue, signature, kVerTs, package.size(),
+         package, stranger.publicHex + QStringLiteral(",") + maker.publicHex,
+         PackageVerdict::Verified},
+        {"an unsigned server's hash", PackageKind::Catalogue,
+         QString::fromLatin1(packageDigest(package)->toHex()), kVerTs, package.size(), package,
+         maker.publicHex, PackageVerdict::NotSigned},
+        {"signature not hex", PackageKind::Catalogue, QString(128, u'g'), kVerTs, package.size(),
+         package, maker.publicHex, PackageVerdict::NotSigned},
+        {"no key", PackageKind::Catalogue, signature, kVerTs, package.size(), package, QString(),
+         PackageVerdict::NoValidKey},
+        {"a malformed key", PackageKind::Catalogue, signature, kVerTs, package.size(), package,
+         maker.publicHex.chopped(1), PackageVerdict::NoValidKey},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(verifyPackage(c.kind, c.signature, c.verTs, c.size, c.body, c.keys), c.verdict);
+    }
+}
+
+TEST_F(PackageSignatureTest, InstallerAndPackageSignaturesNeverStandForEachOther) {
+    const QString version = QStringLiteral("1.0.0.45");
+    const QString installerSig = signInstallerRelease(package, version, maker.privatePem);
+    EXPECT_TRUE(verifyInstallerRelease(package, version, installerSig, maker.publicHex));
+    for (const PackageKind kind : {PackageKind::Catalogue, PackageKind::Media})
+        EXPECT_EQ(
+            verifyPackage(kind, installerSig, kVerTs, package.size(), package, maker.publicHex),
+            PackageVerdict::BadSignature);
+    EXPECT_FALSE(verifyInstallerRelease(package, version, signature, maker.publicHex));
+    EXPECT_FALSE(verifyInstallerSignature(package, signature, maker.publicHex));
+    // The message starts with its own context text.
+    EXPECT_TRUE(packageSignatureMessage(PackageKind::Media, 1, 2, QByteArray(32, '\0'))
+                    .startsWith("VexoPackage\nmedia\n1\n2\n"));
+}
+
+// A cancel ends the check of a large package between slices of its digest.
+TEST_F(PackageSignatureTest, ACancelEndsTheCheck) {
+    const QByteArray large(20 << 20, 'L');
+    const QString sig = signPackage(PackageKind::Media, kVerTs, large, maker.privatePem);
+    int asked = 0;
+    const CancelCheck secondSlice = [&asked] { return ++asked > 1; };
+    EXPECT_EQ(verifyPackage(PackageKind::Media, sig, kVerTs, large.size(), large, maker.publicHex,
+                            secondSlice),
+              PackageVerdict::Cancelled);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(verifyPackage(PackageKind::Media, sig, kVerTs, large.size(), large, maker.publicHex,
+                            [] { return false; }),
+              PackageVerdict::Verified);
+}
+
+TEST(PackagePublicKeys, AValueListsItsWellFormedKeys) {
+    const QString a(64, u'a'), b(64, u'B');
+    const struct {
+        QString value;
+        QStringList keys;
+    } cases[] = {
+        {QString(), {}},
+        {QStringLiteral("   "), {}},
+        {a, {a}},
+        {QStringLiteral(" ") + a + QStringLiteral(" "), {a}},
+        {a + QStringLiteral(",") + b, {a, b}},
+        {a + QStringLiteral(" ,\t") + b, {a, b}},
+        {a.chopped(1), {}},
+        {a + QStringLiteral("0"), {}},
+        {QString(64, u'z') + QStringLiteral(",") + b, {b}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(packagePublicKeys(c.value), c.keys) << c.value.toStdString();
+}
+
+TEST(PackagePublicKeys, DistributionIniNamesThemAndTheBuiltInValueIsEmpty) {
+    EXPECT_TRUE(settings::Distribution::defaults().packagePublicKey.isEmpty());
+    test::TempDir dir;
+    const QByteArray key(64, 'c');
+    test::writeFile(dir.file(QStringLiteral("distribution.ini")),
+                    "InstallerPublicKey=" + QByteArray(64, 'd') + "\nPackagePublicKey = " + key +
+                        ", " + key.toUpper() + "\n");
+    const settings::Distribution d = settings::Distribution::load(dir.path());
+    EXPECT_EQ(d.packagePublicKey, QString::fromLatin1(key + ", " + key.toUpper()));
+    EXPECT_EQ(packagePublicKeys(d.packagePublicKey).size(), 2);
+    EXPECT_EQ(d.installerPublicKey, QString(64, u'd'));
+}
+
+}  // namespace

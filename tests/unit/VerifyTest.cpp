@@ -1,0 +1,279 @@
+// "vexo-admin publish --package-signing-key" and "vexo-admin verify": a signed site verifies,
+// each altered package is named with its reason (exit 1), and what keeps the check from being
+// made is an error (exit 2).
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+#include <functional>
+
+#include "CatalogueFixture.h"
+#include "Commands.h"
+#include "TestSupport.h"
+#include "update/PackageSignature.h"
+
+using namespace vexo;
+
+namespace {
+
+const QString kCatalogue = QStringLiteral("vexodb_v2.gzc");
+const QString kCatalogueCheck = QStringLiteral("vexodb_check_v2.php");
+const QString kMedia = QStringLiteral("vexodb_media_v2.gzc");
+const QString kMediaCheck = QStringLiteral("vexodb_media_check_v2.php");
+
+class VerifyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::makeFixtureCatalogue(f(QStringLiteral("c.db")));
+        ASSERT_EQ(run({QStringLiteral("keygen"), key, publicKey}), 0) << err.toStdString();
+        publicHex = QString::fromLatin1(read(publicKey).trimmed());
+    }
+    int run(const QStringList& args) {
+        out.clear();
+        err.clear();
+        QTextStream o(&out), e(&err);
+        const int rc = admin::runAdmin(args, o, e);
+        o.flush();
+        e.flush();
+        return rc;
+    }
+    QString f(const QString& name) const { return dir.file(name); }
+    static QByteArray read(const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    int publish(const QString& site, qint64 time, bool sign = true) {
+        QStringList args = {QStringLiteral("publish"), f(QStringLiteral("c.db")), site,
+                            QStringLiteral("--time"), QString::number(time)};
+        if (sign)
+            args << QStringLiteral("--package-signing-key") << key;
+        return run(args);
+    }
+    int verify(const QString& site) {
+        return run({QStringLiteral("verify"), site, QStringLiteral("--public-key"), publicKey});
+    }
+
+    test::TempDir dir;
+    QString key = f(QStringLiteral("package.pem")), publicKey = f(QStringLiteral("package.pub"));
+    QString publicHex;
+    QString out, err;
+};
+
+TEST_F(VerifyTest, APublishedSignedSiteVerifiesByKeyFileAndByDistribution) {
+    const QString site = f(QStringLiteral("site"));
+    ASSERT_EQ(publish(site, 1700000000), 0) << err.toStdString();
+    for (const auto& [kind, package, check] :
+         {std::tuple{update::PackageKind::Catalogue, kCatalogue, kCatalogueCheck},
+          std::tuple{update::PackageKind::Media, kMedia, kMediaCheck}}) {
+        const QByteArray body = read(site + u'/' + package);
+        const QList<QByteArray> tokens = read(site + u'/' + check).split(' ');
+        ASSERT_EQ(tokens.size(), 3);
+        EXPECT_EQ(tokens[1], "1700000000");
+        EXPECT_EQ(tokens[2], QByteArray::number(body.size()));
+        EXPECT_EQ(update::verifyPackage(kind, QString::fromLatin1(tokens[0]), 1700000000,
+                                        body.size(), body, publicHex),
+                  update::PackageVerdict::Verified);
+    }
+    ASSERT_EQ(verify(site), 0) << out.toStdString() << err.toStdString();
+    EXPECT_EQ(out, QStringLiteral("vexodb_v2.gzc (catalogue): verified, version time 1700000000, "
+                                  "%1 bytes\nvexodb_media_v2.gzc (media): verified, version "
+                                  "time 1700000000, %2 bytes\n")
+                       .arg(read(site + u'/' + kCatalogue).size())
+                       .arg(read(site + u'/' + kMedia).size()));
+
+    const QString distribution = f(QStringLiteral("dist"));
+    QDir().mkpath(distribution);
+    test::writeFile(distribution + QStringLiteral("/distribution.ini"),
+                    "PackagePublicKey=" + QByteArray(64, '1') + ',' + publicHex.toLatin1() + '\n');
+    EXPECT_EQ(run({QStringLiteral("verify"), site, QStringLiteral("--distribution"), distribution}),
+              0)
+        << out.toStdString() << err.toStdString();
+}
+
+struct Alteration {
+    const char* name;
+    std::function<void(const QString& site, const QString& older)> change;
+    const char* line;  // what verify says of the package it names
+};
+
+void put(const QString& path, const QByteArray& bytes) {
+    test::writeFile(path, bytes);
+}
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+QByteArray tokenOne(const QByteArray& check) {
+    return check.split(' ').value(0);
+}
+
+const Alteration kAlterations[] = {
+    {"one byte flipped",
+     [](const QString& s, const QString&) {
+         QByteArray b = readFile(s + u'/' + kCatalogue);
+         b[b.size() / 3] = char(b[b.size() / 3] ^ 0x10);
+         put(s + u'/' + kCatalogue, b);
+     },
+     "vexodb_v2.gzc (catalogue): NOT VERIFIED: the signature does not match the package"},
+    {"cut",
+     [](const QString& s, const QString&) {
+         put(s + u'/' + kMedia, readFile(s + u'/' + kMedia).chopped(7));
+     },
+     "vexodb_media_v2.gzc (media): NOT VERIFIED: the package is shorter than its check "
+     "announces"},
+    {"larger than announced",
+     [](const QString& s, const QString&) {
+         put(s + u'/' + kCatalogue, readFile(s + u'/' + kCatalogue) + "trailing");
+     },
+     "vexodb_v2.gzc (catalogue): NOT VERIFIED: the package is larger than its check announces"},
+    {"token 1 of another package",
+     [](const QString& s, const QString& older) {
+         const QByteArray check = readFile(s + u'/' + kCatalogueCheck);
+         put(s + u'/' + kCatalogueCheck, tokenOne(readFile(older + u'/' + kCatalogueCheck)) +
+                                             check.mid(tokenOne(check).size()));
+     },
+     "vexodb_v2.gzc (catalogue): NOT VERIFIED: the signature does not match the package"},
+    {"signed for the other kind",
+     [](const QString& s, const QString&) {
+         put(s + u'/' + kCatalogue, readFile(s + u'/' + kMedia));
+         put(s + u'/' + kCatalogueCheck, readFile(s + u'/' + kMediaCheck));
+     },
+     "vexodb_v2.gzc (catalogue): NOT VERIFIED: the signature was made for the other kind of "
+     "package"},
+    {"older signed package passed off as newer",
+     [](const QString& s, const QString& older) {
+         // The older check answer with its version time moved forward, past a rollback check.
+         const QByteArray check = readFile(older + u'/' + kMediaCheck);
+         put(s + u'/' + kMedia, readFile(older + u'/' + kMedia));
+         put(s + u'/' + kMediaCheck, QByteArray(check).replace(" 1690000000 ", " 1700000000 "));
+     },
+     "vexodb_media_v2.gzc (media): NOT VERIFIED: the signature does not match the package"},
+    {"package missing", [](const QString& s, const QString&) { QFile::remove(s + u'/' + kMedia); },
+     "vexodb_media_v2.gzc (media): NOT VERIFIED: it cannot be read: No such file or directory"},
+    {"check answer cut to two tokens",
+     [](const QString& s, const QString&) {
+         put(s + u'/' + kCatalogueCheck, tokenOne(readFile(s + u'/' + kCatalogueCheck)) + " 1");
+     },
+     "vexodb_v2.gzc (catalogue): NOT VERIFIED: its check answer vexodb_check_v2.php is "
+     "incomplete"},
+};
+
+TEST_F(VerifyTest, EachAlteredPackageIsNamedWithItsReason) {
+    const QString older = f(QStringLiteral("older"));
+    ASSERT_EQ(publish(older, 1690000000), 0) << err.toStdString();
+    int n = 0;
+    for (const Alteration& a : kAlterations) {
+        SCOPED_TRACE(a.name);
+        const QString site = f(QStringLiteral("site%1").arg(n++));
+        ASSERT_EQ(publish(site, 1700000000), 0) << err.toStdString();
+        a.change(site, older);
+        EXPECT_EQ(verify(site), 1) << err.toStdString();
+        EXPECT_EQ(out.count(QStringLiteral("NOT VERIFIED")), 1) << out.toStdString();
+        EXPECT_TRUE(out.contains(QString::fromUtf8(a.line) + u'\n')) << out.toStdString();
+    }
+}
+
+TEST_F(VerifyTest, AnUnsignedSiteOrAnotherKeyDoesNotVerify) {
+    const QString site = f(QStringLiteral("site"));
+    ASSERT_EQ(publish(site, 1700000000, false), 0) << err.toStdString();
+    EXPECT_EQ(verify(site), 1);
+    EXPECT_EQ(out.count(QStringLiteral(": NOT VERIFIED: the check answer carries no signature\n")),
+              2)
+        << out.toStdString();
+
+    const QString signedSite = f(QStringLiteral("signed"));
+    ASSERT_EQ(publish(signedSite, 1700000000), 0) << err.toStdString();
+    ASSERT_EQ(run({QStringLiteral("keygen"), f(QStringLiteral("other.pem")),
+                   f(QStringLiteral("other.pub"))}),
+              0);
+    EXPECT_EQ(run({QStringLiteral("verify"), signedSite, QStringLiteral("--public-key"),
+                   f(QStringLiteral("other.pub"))}),
+              1);
+    EXPECT_EQ(out.count(QStringLiteral("NOT VERIFIED: the signature does not match")), 2)
+        << out.toStdString();
+}
+
+TEST_F(VerifyTest, WhatKeepsTheCheckFromBeingMadeIsAnError) {
+    const QString site = f(QStringLiteral("site"));
+    ASSERT_EQ(publish(site, 1700000000), 0) << err.toStdString();
+    test::writeFile(f(QStringLiteral("bad.pub")), "not a key\n");
+    const QString emptyDist = f(QStringLiteral("emptydist"));
+    QDir().mkpath(emptyDist);
+    test::writeFile(emptyDist + QStringLiteral("/distribution.ini"), "InstallerFileName=x.run\n");
+    const struct {
+        const char* name;
+        QStringList args;
+    } cases[] = {
+        {"no key given", {QStringLiteral("verify"), site}},
+        {"both keys given",
+         {QStringLiteral("verify"), site, QStringLiteral("--public-key"), publicKey,
+          QStringLiteral("--distribution"), emptyDist}},
+        {"no site", {QStringLiteral("verify"), QStringLiteral("--public-key"), publicKey}},
+        {"site is no folder",
+         {QStringLiteral("verify"), f(QStringLiteral("none")), QStringLiteral("--public-key"),
+          publicKey}},
+        {"key file missing",
+         {QStringLiteral("verify"), site, QStringLiteral("--public-key"),
+          f(QStringLiteral("none.pub"))}},
+        {"key file malformed",
+         {QStringLiteral("verify"), site, QStringLiteral("--public-key"),
+          f(QStringLiteral("bad.pub"))}},
+        {"distribution without a package key",
+         {QStringLiteral("verify"), site, QStringLiteral("--distribution"), emptyDist}},
+        {"no distribution.ini",
+         {QStringLiteral("verify"), site, QStringLiteral("--distribution"), site}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(run(c.args), 2);
+        EXPECT_TRUE(err.startsWith(QStringLiteral("vexo-admin verify: "))) << err.toStdString();
+        EXPECT_TRUE(out.isEmpty()) << out.toStdString();
+    }
+}
+
+// Publishing again into the same folder: the package that changed gets the new version time, the
+// one that did not keeps its check answer, so that no program downloads it again.
+TEST_F(VerifyTest, AnUnchangedPackageKeepsItsVersionTimeAndSignature) {
+    const QString site = f(QStringLiteral("site"));
+    ASSERT_EQ(publish(site, 1700000000), 0) << err.toStdString();
+    const QByteArray mediaCheck = read(site + u'/' + kMediaCheck);
+    const QByteArray catalogueCheck = read(site + u'/' + kCatalogueCheck);
+    test::execSql(f(QStringLiteral("c.db")),
+                  QStringLiteral("update products set name = name || ' new'"));
+    ASSERT_EQ(publish(site, 1700086400), 0) << err.toStdString();
+    EXPECT_EQ(read(site + u'/' + kMediaCheck), mediaCheck);
+    const QList<QByteArray> tokens = read(site + u'/' + kCatalogueCheck).split(' ');
+    ASSERT_EQ(tokens.size(), 3);
+    EXPECT_NE(tokens[0], tokenOne(catalogueCheck));
+    EXPECT_EQ(tokens[1], "1700086400");
+    EXPECT_EQ(verify(site), 0) << out.toStdString();
+}
+
+// A key that the distribution's programs do not know would have them refuse every package.
+TEST_F(VerifyTest, PublishRefusesASigningKeyTheDistributionDoesNotName) {
+    const QString distribution = f(QStringLiteral("dist"));
+    QDir().mkpath(distribution);
+    test::writeFile(distribution + QStringLiteral("/distribution.ini"),
+                    "PackagePublicKey=" + QByteArray(64, '7') + '\n');
+    const QStringList args = {QStringLiteral("publish"),
+                              f(QStringLiteral("c.db")),
+                              f(QStringLiteral("site")),
+                              QStringLiteral("--package-signing-key"),
+                              key,
+                              QStringLiteral("--distribution"),
+                              distribution};
+    EXPECT_EQ(run(args), 1);
+    EXPECT_TRUE(err.contains(QStringLiteral("PackagePublicKey"))) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(f(QStringLiteral("site/vexodb_check_v2.php"))));
+
+    test::writeFile(distribution + QStringLiteral("/distribution.ini"),
+                    "PackagePublicKey=" + publicHex.toLatin1() + '\n');
+    EXPECT_EQ(run(args), 0) << err.toStdString();
+    EXPECT_EQ(run({QStringLiteral("verify"), f(QStringLiteral("site")),
+                   QStringLiteral("--distribution"), distribution}),
+              0)
+        << out.toStdString();
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+#include "Verify.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include "core/Error.h"
+
+namespace vexo::admin {
+
+namespace {
+
+// As the program reads a check answer's numbers: 32-bit decimal integers, nothing around them.
+bool readNumber(const QString& text, qint64& value) {
+    bool ok = false;
+    value = text.toInt(&ok, 10);
+    return ok && text.trimmed() == text;
+}
+
+PackageCheck checkPackage(const QDir& site, update::PackageKind kind, const QString& file,
+                          const QString& checkFile, const QString& publicKeys) {
+    PackageCheck r{file, kind, false, {}};
+    QFile check(site.filePath(checkFile));
+    if (!check.open(QIODevice::ReadOnly)) {
+        r.detail = QStringLiteral("its check answer %1 cannot be read: %2")
+                       .arg(checkFile, check.errorString());
+        return r;
+    }
+    // The program splits the answer at blanks only.
+    const QStringList tokens =
+        QString::fromUtf8(check.read(4096)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qint64 verTs = 0, size = 0;
+    if (tokens.size() < 3) {
+        r.detail = QStringLiteral("its check answer %1 is incomplete").arg(checkFile);
+        return r;
+    }
+    if (!readNumber(tokens[1], verTs) || !readNumber(tokens[2], size)) {
+        r.detail = QStringLiteral("its check answer %1 has no numeric version time and size")
+                       .arg(checkFile);
+        return r;
+    }
+    QFile package(site.filePath(file));
+    if (!package.open(QIODevice::ReadOnly)) {
+        r.detail = QStringLiteral("it cannot be read: %1").arg(package.errorString());
+        return r;
+    }
+    const update::PackageVerdict verdict =
+        update::verifyPackage(kind, tokens[0], verTs, size, package.readAll(), publicKeys);
+    r.verified = verdict == update::PackageVerdict::Verified;
+    r.detail = r.verified ? QStringLiteral("version time %1, %2 bytes").arg(verTs).arg(size)
+                          : update::packageVerdictText(verdict);
+    return r;
+}
+
+}  // namespace
+
+QList<PackageCheck> verifySite(const QString& siteDir, const QString& publicKeys) {
+    if (!QFileInfo(siteDir).isDir())
+        throw vexo::Error(QStringLiteral("%1 is not a folder").arg(siteDir));
+    if (update::packagePublicKeys(publicKeys).isEmpty())
+        throw vexo::Error(QStringLiteral("no well-formed public key (64 hex digits) was given"));
+    const QDir site(siteDir);
+    return {checkPackage(site, update::PackageKind::Catalogue, QStringLiteral("vexodb_v2.gzc"),
+                         QStringLiteral("vexodb_check_v2.php"), publicKeys),
+            checkPackage(site, update::PackageKind::Media, QStringLiteral("vexodb_media_v2.gzc"),
+                         QStringLiteral("vexodb_media_check_v2.php"), publicKeys)};
+}
+
+}  // namespace vexo::admin

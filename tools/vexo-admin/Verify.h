@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include "update/PackageSignature.h"
+
+namespace vexo::admin {
+
+// What became of one package of a published update folder.
+struct PackageCheck {
+    QString file;  // the package's name in the folder
+    update::PackageKind kind;
+    bool verified = false;
+    QString detail;  // the version time and size when verified, else why not
+};
+
+// Checks the catalogue and media packages of an update folder against their check answers,
+// under the keys of `publicKeys` (a PackagePublicKey value), as the program does before it takes
+// them. Throws vexo::Error when the folder is no folder or no well-formed key is given.
+QList<PackageCheck> verifySite(const QString& siteDir, const QString& publicKeys);
+
+}  // namespace vexo::admin
