@@ -26,12 +26,12 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
-#include <random>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "Publisher.h"
+#include "SyntheticCatalogue.h"
 #include "db/Conn.h"
 #include "db/Query.h"
 #include "db/Schema.h"
@@ -70,104 +70,6 @@ void exec(sqlite3* db, const char* sql) {
         std::fprintf(stderr, "SQL failed: %s: %s\n", sql, err ? err : "");
         std::exit(1);
     }
-}
-
-// A catalogue of the demo's proportions, made here when no file is given.
-void makeSynthetic(const QString& path) {
-    db::Conn conn;
-    conn.setDatabase(path);
-    conn.setCreateIfMissing(true);
-    conn.connect();
-    db::createCatalogueSchema(conn);
-    sqlite3* db = conn.handle();
-    std::mt19937 rng(7);
-    auto words = [&rng](int n) {
-        static const char* w[] = {"фильтр",  "масляный", "воздушный", "салонный", "насос",
-                                  "колодки", "передний", "задний",    "комплект", "Vexo"};
-        std::string s;
-        for (int i = 0; i < n; ++i)
-            s += std::string(i ? " " : "") + w[rng() % 10];
-        return s;
-    };
-    auto run = [db](const char* sql, int n, auto&& bind) {
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
-        for (int i = 1; i <= n; ++i) {
-            bind(st, i);
-            sqlite3_step(st);
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-    };
-    std::string t;
-    run("insert into confs values (?, ?, ?)", 3000, [&](sqlite3_stmt* st, int i) {
-        t = words(2);
-        sqlite3_bind_int(st, 1, i);
-        sqlite3_bind_int(st, 2, i <= 50 ? 0 : int(rng() % (i - 1)) + 1);
-        sqlite3_bind_text(st, 3, t.c_str(), -1, SQLITE_TRANSIENT);
-    });
-    run("insert into conf_details values (?, ?, ?, ?, ?, ?, ?, ?, ?)", 12000,
-        [&](sqlite3_stmt* st, int i) {
-            t = words(2);
-            sqlite3_bind_int(st, 1, i);
-            sqlite3_bind_int(st, 2, int(rng() % 3000) + 1);
-            sqlite3_bind_text(st, 3, t.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 4, "1.6 16V", -1, SQLITE_STATIC);
-            sqlite3_bind_int(st, 5, int(rng() % 300));
-            sqlite3_bind_double(st, 6, (rng() % 3000) / 10.0);
-            sqlite3_bind_text(st, 7, "2004-2010", -1, SQLITE_STATIC);
-            sqlite3_bind_int(st, 8, 1072915200 + i);
-            sqlite3_bind_int(st, 9, 0);
-        });
-    run("insert into products values (?, ?, ?, ?, ?, ?, NULL, ?, NULL)", 25000,
-        [&](sqlite3_stmt* st, int i) {
-            t = words(6);
-            const std::string code = "VX-" + std::to_string(100000 + i);
-            sqlite3_bind_int(st, 1, i);
-            sqlite3_bind_text(st, 2, code.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_text(st, 3, "120x45x30", -1, SQLITE_STATIC);
-            sqlite3_bind_text(st, 4, "2 шт.", -1, SQLITE_STATIC);
-            sqlite3_bind_text(st, 5, t.c_str(), -1, SQLITE_TRANSIENT);
-            sqlite3_bind_int(st, 6, int(rng() % 2000) + 1);
-            sqlite3_bind_int(st, 7, int(rng() % 2000) + 1);
-        });
-    run("insert into prod_groups values (?, ?, ?, ?, ?, ?, ?)", 60, [&](sqlite3_stmt* st, int i) {
-        t = "<p>" + words(200) + "</p>";
-        sqlite3_bind_int(st, 1, i);
-        sqlite3_bind_text(st, 2, "Группа", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 3, "Длинное имя группы", -1, SQLITE_STATIC);
-        sqlite3_bind_text(st, 4, t.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 5, t.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(st, 6, t.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_int(st, 7, i);
-    });
-    run("insert into prod_conf_group values (?, ?, ?, ?, ?)", 300000, [&](sqlite3_stmt* st, int i) {
-        sqlite3_bind_int(st, 1, i);
-        sqlite3_bind_int(st, 2, int(rng() % 25000) + 1);
-        sqlite3_bind_int(st, 3, int(rng() % 60) + 1);
-        sqlite3_bind_int(st, 4, int(rng() % 12000) + 1);
-        sqlite3_bind_text(st, 5, (rng() % 4) ? "" : "передний", -1, SQLITE_STATIC);
-    });
-    run("insert into cross_brands values (?, ?)", 300, [&](sqlite3_stmt* st, int i) {
-        const std::string b = "Brand " + std::to_string(i);
-        sqlite3_bind_int(st, 1, i);
-        sqlite3_bind_text(st, 2, b.c_str(), -1, SQLITE_TRANSIENT);
-    });
-    run("insert into cross_codes values (?, ?, ?, ?)", 150000, [&](sqlite3_stmt* st, int i) {
-        const std::string c = std::to_string(rng() % 1000) + " " + std::to_string(rng() % 100000);
-        sqlite3_bind_int(st, 1, i);
-        sqlite3_bind_int(st, 2, int(rng() % 300) + 1);
-        sqlite3_bind_int(st, 3, int(rng() % 25000) + 1);
-        sqlite3_bind_text(st, 4, c.c_str(), -1, SQLITE_TRANSIENT);
-    });
-    std::vector<unsigned char> pic(12000);
-    run("insert into images values (?, ?)", 2000, [&](sqlite3_stmt* st, int i) {
-        for (auto& b : pic)
-            b = static_cast<unsigned char>(rng());
-        sqlite3_bind_int(st, 1, i);
-        sqlite3_bind_blob(st, 2, pic.data(), int(pic.size()), SQLITE_TRANSIENT);
-    });
-    conn.commit();
 }
 
 void makeTarget(const QString& path, const QByteArray& password) {
@@ -283,13 +185,11 @@ void BM_ImportCatalogue(benchmark::State& state) {
                                                   benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The import's two passes over the document without the database: the check that counts, then
-// every row with its values.
-void BM_ParsePasses(benchmark::State& state) {
+// The import's one pass over the document without the database: every row with its values.
+void BM_Parse(benchmark::State& state) {
     const QByteArrayView doc(gFix->catalogueXml);
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        const auto counts = import::scanPackage(doc);
         import::RowReader reader(doc, 3);
         int rows = 0;
         for (;;) {
@@ -302,7 +202,7 @@ void BM_ParsePasses(benchmark::State& state) {
             }
         }
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
-        if (!counts || rows != gFix->catalogueRows)
+        if (rows != gFix->catalogueRows)
             state.SkipWithError("row count");
         state.SetIterationTime(s);
         record("parse", s);
@@ -310,23 +210,20 @@ void BM_ParsePasses(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * gFix->catalogueXml.size());
 }
 
-// Two bare expat parses of the same document without a single handler, fed in slices as the
-// import feeds it (one call would first copy the whole document into expat's buffer).
+// A bare expat parse of the same document without a single handler, fed in slices as the import
+// feeds it (one call would first copy the whole document into expat's buffer).
 void BM_ParseReference(benchmark::State& state) {
     constexpr qsizetype kSlice = 256 * 1024;
     const QByteArray& doc = gFix->catalogueXml;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        for (int pass = 0; pass < 2; ++pass) {
-            XML_Parser p = XML_ParserCreate("UTF-8");
-            for (qsizetype at = 0; at < doc.size(); at += kSlice) {
-                const qsizetype n = std::min(kSlice, doc.size() - at);
-                if (XML_Parse(p, doc.constData() + at, int(n), at + n == doc.size()) !=
-                    XML_STATUS_OK)
-                    state.SkipWithError("parse");
-            }
-            XML_ParserFree(p);
+        XML_Parser p = XML_ParserCreate("UTF-8");
+        for (qsizetype at = 0; at < doc.size(); at += kSlice) {
+            const qsizetype n = std::min(kSlice, doc.size() - at);
+            if (XML_Parse(p, doc.constData() + at, int(n), at + n == doc.size()) != XML_STATUS_OK)
+                state.SkipWithError("parse");
         }
+        XML_ParserFree(p);
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
         state.SetIterationTime(s);
         record("parse-ref", s);
@@ -432,8 +329,8 @@ void BM_BareInsert(benchmark::State& state) {
 
 BENCHMARK(BM_DecodePackage)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeReference)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParsePasses)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ParseReference)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Parse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_ParseReference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_ImportCatalogue)
     ->Arg(0)
     ->Arg(1)
@@ -490,7 +387,7 @@ void reportMemory() {
         const double total = doc + grown;
         std::printf(
             "import memory (%s file): document %.1f MB + resident growth %.1f MB = %.1f MB, "
-            "%.2fx the document (target < 3); SQLite's high-water mark %.1f MB\n",
+            "%.2fx the document (target < 2); SQLite's high-water mark %.1f MB\n",
             encFile ? "encrypted" : "plain", doc / 1e6, grown / 1e6, total / 1e6, total / doc,
             double(hi) / 1e6);
     }
@@ -523,7 +420,7 @@ int main(int argc, char** argv) {
     gFix = &fix;
     if (dbPath.isEmpty()) {
         fix.source = fix.dir.filePath(QStringLiteral("synthetic.db"));
-        makeSynthetic(fix.source);
+        bench::makeSyntheticCatalogue(fix.source);
         std::printf("source: synthetic catalogue\n");
     } else {
         fix.source = dbPath;
@@ -562,9 +459,9 @@ int main(int argc, char** argv) {
 
     printRatio("decode, plain package:", "decode/plain", "decode-ref/plain", 0.9);
     printRatio("decode, encrypted package:", "decode/encrypted", "decode-ref/encrypted", 0.9);
-    printRatio("parse, both passes:", "parse", "parse-ref", 0.5);
-    printRatio("import, plain file:", "import/plain-file", "bare/plain-file", 0.6);
-    printRatio("import, encrypted file:", "import/encrypted-file", "bare/encrypted-file", 0.6);
+    printRatio("parse, one pass:", "parse", "parse-ref", 0.5);
+    printRatio("import, plain file:", "import/plain-file", "bare/plain-file", 0.9);
+    printRatio("import, encrypted file:", "import/encrypted-file", "bare/encrypted-file", 0.9);
     reportMemory();
     return 0;
 }

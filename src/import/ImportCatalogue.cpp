@@ -1,9 +1,9 @@
 #include <initializer_list>
-#include <optional>
 
 #include "db/Conn.h"
 #include "db/Query.h"
 #include "db/Schema.h"
+#include "db/Transaction.h"
 #include "import/ImportHost.h"
 #include "import/PackageReader.h"
 #include "import/XmlRead.h"
@@ -159,25 +159,24 @@ int ImportCatalogue(db::Query& query, QByteArray& xml, ImportHost& host) {
     db::Conn& conn = query.connection();
     try {
         const QByteArrayView doc(xml);
-        const std::optional<PackageCounts> counts =
-            scanPackage(doc, [&host] { return host.cancelled(); });
-        if (!counts) {
-            conn.rollback();
-            return -1;
-        }
-        const int total = counts->grandChildren;
         const int base = host.lastProgress();
         int count = 0;
 
-        CacheBoost boost(conn);
+        RowReader reader(
+            doc, 3, [](QByteArrayView name) { return findTable(name) != nullptr; },
+            [&host] { return host.cancelled(); });
+        db::CacheBoost boost(conn);
         execSql(query, db::kCreateSnapshotSql);
-        RowReader reader(doc, 3, [](QByteArrayView name) { return findTable(name) != nullptr; });
         const Table* table = nullptr;
         int rowNo = 0;
         for (;;) {
             const RowReader::Item item = reader.next();
             if (item == RowReader::Item::End)
                 break;
+            if (item == RowReader::Item::Cancelled) {
+                conn.rollback();
+                return -1;
+            }
             if (item == RowReader::Item::Table) {
                 table = findTable(reader.tableName());
                 for (const char* sql : table->deletes)
@@ -201,13 +200,13 @@ int ImportCatalogue(db::Query& query, QByteArray& xml, ImportHost& host) {
             }
             query.exec();
             ++count;
-            host.postProgress(catalogueProgress(base, count, total));
+            host.postProgress(catalogueProgress(base, reader.position(), doc.size()));
         }
         host.postShowWaiting();
         conn.commit();
         return count;
     } catch (...) {
-        rollbackQuietly(conn);
+        db::rollbackQuietly(conn);
         throw;
     }
 }

@@ -20,7 +20,8 @@ public:
     virtual void postShowWaiting() = 0;           // the waiting bar, after the last row
 };
 
-// A package document that is not well-formed XML; nothing has been written when it is raised.
+// A package document that is not well-formed XML; met as the rows are read, so whatever the
+// rows before the fault wrote is rolled back with the rest.
 class XmlError : public vexo::Error {
 public:
     using Error::Error;
@@ -34,17 +35,19 @@ public:
 };
 
 // Both read the decoded document where it lies (it is not changed and must stay alive for the
-// call), once to refuse a document that is not well-formed and to count its rows, then again to
-// write. One transaction each, committed at the end; on cancellation rolled back with result -1;
-// on any failure rolled back and the error passed on (XmlError, ValueError, db::SqlError).
+// call), once, writing each row as it is read. One transaction each, committed at the end; on
+// cancellation rolled back with result -1; on any failure, a document found not well-formed
+// after many rows included, rolled back and the error passed on (XmlError, ValueError,
+// db::SqlError).
 
 // Replaces `images`. Returns 0 or -1.
 int ImportMedia(db::Query& query, QByteArray& xml, ImportHost& host);
 // Replaces the catalogue tables the document carries. Returns the rows inserted or -1.
 int ImportCatalogue(db::Query& query, QByteArray& xml, ImportHost& host);
 
-// Progress positions, pure so that they can be checked directly.
-int catalogueProgress(int base, int count, int total);
-int mediaProgress(int index, int count);
+// Progress positions, pure so that they can be checked directly: each import fills 50 steps of
+// the bar, from `base` for the catalogue, in proportion to the bytes of its document read.
+int catalogueProgress(int base, qint64 read, qint64 size);
+int mediaProgress(qint64 read, qint64 size);
 
 }  // namespace vexo::import

@@ -1,8 +1,8 @@
-#include <optional>
 #include <vector>
 
 #include "db/Conn.h"
 #include "db/Query.h"
+#include "db/Transaction.h"
 #include "import/ImportHost.h"
 #include "import/PackageReader.h"
 #include "import/XmlRead.h"
@@ -13,22 +13,17 @@ int ImportMedia(db::Query& query, QByteArray& xml, ImportHost& host) {
     db::Conn& conn = query.connection();
     try {
         const QByteArrayView doc(xml);
-        const std::optional<PackageCounts> counts =
-            scanPackage(doc, [&host] { return host.cancelled(); });
-        if (!counts) {
-            conn.rollback();
-            return -1;
-        }
-        const int n = counts->rootChildren;
-
-        CacheBoost boost(conn);
+        RowReader reader(doc, 2, {}, [&host] { return host.cancelled(); });
+        db::CacheBoost boost(conn);
         query.setSql(QStringLiteral("delete from images"));
         query.exec();
         query.setSql(QStringLiteral("insert into images (id, image) values (:a, :b)"));
         std::vector<unsigned char> picture;  // reused; bound in place until exec()
-        RowReader reader(doc, 2);
-        for (int i = 0; reader.next() != RowReader::Item::End; ++i) {
-            if (host.cancelled()) {
+        for (int i = 0;; ++i) {
+            const RowReader::Item item = reader.next();
+            if (item == RowReader::Item::End)
+                break;
+            if (item == RowReader::Item::Cancelled || host.cancelled()) {
                 conn.rollback();
                 return -1;
             }
@@ -46,13 +41,13 @@ int ImportMedia(db::Query& query, QByteArray& xml, ImportHost& host) {
             query.bindInt(0, id);
             query.bindBlob(1, picture.data(), bytes);
             query.exec();
-            host.postProgress(mediaProgress(i, n));
+            host.postProgress(mediaProgress(reader.position(), doc.size()));
         }
         host.postShowWaiting();
         conn.commit();
         return 0;
     } catch (...) {
-        rollbackQuietly(conn);
+        db::rollbackQuietly(conn);
         throw;
     }
 }

@@ -1,6 +1,7 @@
 #include "import/PackageReader.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <exception>
@@ -8,49 +9,18 @@
 #include <thread>
 
 #include "import/RowParser.h"
-#include "import/XmlFeed.h"
 
 namespace vexo::import {
 
 namespace {
 
-class Scan : public XmlFeed {
-public:
-    explicit Scan(QByteArrayView doc) : XmlFeed(doc) {
-        XML_SetElementHandler(parser_, onStart, onEnd);
-    }
-
-    PackageCounts counts;
-
-private:
-    static void XMLCALL onStart(void* ud, const XML_Char*, const XML_Char**) {
-        Scan& s = self<Scan>(ud);
-        const int depth = ++s.depth_;
-        if (depth == 2)
-            ++s.counts.rootChildren;
-        else if (depth == 3)
-            ++s.counts.grandChildren;
-    }
-    static void XMLCALL onEnd(void* ud, const XML_Char*) { --self<Scan>(ud).depth_; }
-
-    int depth_ = 0;
-};
-
 // Batches parsed but not yet read; beyond this the parsing thread waits.
 constexpr size_t kBatchesAhead = 4;
 
-}  // namespace
+// How often a reader waiting for the parsing thread asks whether it is cancelled.
+constexpr std::chrono::milliseconds kCancelPoll(50);
 
-std::optional<PackageCounts> scanPackage(QByteArrayView doc,
-                                         const std::function<bool()>& cancelled) {
-    Scan scan(doc);
-    while (!scan.fedAll()) {
-        if (cancelled && cancelled())
-            return std::nullopt;
-        scan.check(scan.feed());
-    }
-    return scan.counts;
-}
+}  // namespace
 
 std::optional<QByteArrayView> Element::attribute(QByteArrayView attributeName) const {
     for (const Attribute& a : attributes)
@@ -84,14 +54,21 @@ public:
         thread_.join();
     }
 
-    // The next batch, or null at the end. Throws what stopped the parsing thread.
-    Batch* next() {
+    // The next batch; null at the end, or when `cancelled` said so while waiting. Throws what
+    // stopped the parsing thread.
+    const Batch* next(const std::function<bool()>& cancelled, bool& wasCancelled) {
         std::unique_lock lock(mutex_);
         if (reading_) {
             reading_->clear();
             spare_.push_back(std::move(reading_));
         }
-        changed_.wait(lock, [this] { return !full_.empty() || done_; });
+        const auto ready = [this] { return !full_.empty() || done_; };
+        while (!changed_.wait_for(lock, kCancelPoll, ready)) {
+            if (cancelled && cancelled()) {
+                wasCancelled = true;
+                return nullptr;
+            }
+        }
         if (full_.empty()) {
             if (error_)
                 std::rethrow_exception(std::exchange(error_, nullptr));
@@ -106,40 +83,39 @@ public:
 
 private:
     void parse(QByteArrayView doc, int rowDepth, std::function<bool(QByteArrayView)> wanted) {
-        std::unique_ptr<Batch> last;
         std::exception_ptr error;
         try {
-            RowParser parser(
-                doc, rowDepth, std::move(wanted),
-                [this](std::unique_ptr<Batch>& batch) { return handOver(batch); },
-                std::make_unique<Batch>());
-            parser.run([this] { return stop_.load(); });
-            last = parser.take();
+            RowParser parser(doc, rowDepth, std::move(wanted), std::make_unique<Batch>());
+            while (!parser.finished() && !stop_) {
+                parser.parseOn();
+                if (parser.batchReady() && !parser.batch().entries.empty() && !handOver(parser))
+                    break;
+            }
         } catch (...) {
             error = std::current_exception();
         }
         {
             std::lock_guard lock(mutex_);
-            if (last && !last->entries.empty())
-                full_.push_back(std::move(last));
             error_ = error;
             done_ = true;
         }
         changed_.notify_all();
     }
 
-    bool handOver(std::unique_ptr<Batch>& batch) {
+    // False when the reader is gone.
+    bool handOver(RowParser& parser) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return full_.size() < kBatchesAhead || stop_; });
         if (stop_)
             return false;
-        full_.push_back(std::move(batch));
+        std::unique_ptr<Batch> empty;
         if (spare_.empty()) {
-            batch = std::make_unique<Batch>();
+            empty = std::make_unique<Batch>();
         } else {
-            batch = std::move(spare_.back());
+            empty = std::move(spare_.back());
             spare_.pop_back();
         }
+        full_.push_back(parser.exchange(std::move(empty)));
         lock.unlock();
         changed_.notify_all();
         return true;
@@ -157,8 +133,10 @@ private:
 };
 
 RowReader::RowReader(QByteArrayView doc, int rowDepth,
-                     std::function<bool(QByteArrayView)> wantedTable)
-    : ahead_(std::make_unique<Ahead>(doc, rowDepth, std::move(wantedTable))) {}
+                     std::function<bool(QByteArrayView)> wantedTable,
+                     std::function<bool()> cancelled)
+    : ahead_(std::make_unique<Ahead>(doc, rowDepth, std::move(wantedTable))),
+      cancelled_(std::move(cancelled)) {}
 
 RowReader::~RowReader() = default;
 
@@ -166,6 +144,7 @@ RowReader::Item RowReader::next() {
     for (;;) {
         if (batch_ && entry_ < batch_->entries.size()) {
             const Batch::Entry& e = batch_->entries[entry_++];
+            position_ = e.end;
             if (e.table) {
                 tableName_ = batch_->view(e.name);
                 return Item::Table;
@@ -173,10 +152,11 @@ RowReader::Item RowReader::next() {
             buildRow(e.first, e.count);
             return Item::Row;
         }
-        batch_ = ahead_->next();
+        bool cancelled = false;
+        batch_ = ahead_->next(cancelled_, cancelled);
         entry_ = 0;
         if (!batch_)
-            return Item::End;
+            return cancelled ? Item::Cancelled : Item::End;
     }
 }
 

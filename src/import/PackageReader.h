@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QByteArray>
 #include <QByteArrayView>
 #include <functional>
 #include <memory>
@@ -11,20 +10,6 @@
 namespace vexo::import {
 
 struct Batch;
-
-// Both passes over a package document go through expat (see XmlFeed), fed from the document in
-// memory: no tree is built and no second copy of the document is made. A document that is not
-// well-formed throws XmlError with expat's reason, line and column.
-
-struct PackageCounts {
-    int rootChildren = 0;   // element children of the document element
-    int grandChildren = 0;  // their element children
-};
-
-// The first pass: checks the whole document and counts. nullopt when `cancelled` says so (it is
-// asked between slices).
-std::optional<PackageCounts> scanPackage(QByteArrayView doc,
-                                         const std::function<bool()>& cancelled = {});
 
 struct Attribute {
     QByteArrayView name;
@@ -56,17 +41,24 @@ private:
     std::span<const Element> elements_;
 };
 
-// The second pass: the rows of a document that scanPackage() accepted, in document order. Rows
-// are the elements at `rowDepth` (the document element is at depth 1); with a row depth of 3 the
-// elements at depth 2 are tables, reported before their rows when `wantedTable` takes them
-// (all without it) and skipped with their rows otherwise. A thread of its own parses a few
-// batches of rows ahead, so that parsing overlaps whatever the caller does with the rows.
+// The rows of a package document in document order, read in one pass through expat (see
+// XmlFeed) from the document in memory: no tree is built and no second copy of the document is
+// made. A thread of its own parses a few batches of rows ahead, so that parsing overlaps
+// whatever the caller does with the rows. Rows come as the parser reaches them, so the rows
+// before a fault have been read when it is met: a document that is not well-formed throws
+// XmlError with expat's reason, line and column wherever the fault lies.
+//
+// Rows are the elements at `rowDepth` (the document element is at depth 1); with a row depth of
+// 3 the elements at depth 2 are tables, reported before their rows when `wantedTable` takes them
+// (all without it) and skipped with their rows otherwise. `cancelled` is asked on the calling
+// thread while it waits for the parsing thread.
 class RowReader {
 public:
-    enum class Item { Table, Row, End };
+    enum class Item { Table, Row, End, Cancelled };
 
     RowReader(QByteArrayView doc, int rowDepth,
-              std::function<bool(QByteArrayView)> wantedTable = {});
+              std::function<bool(QByteArrayView)> wantedTable = {},
+              std::function<bool()> cancelled = {});
     // Stops the parsing thread.
     ~RowReader();
     RowReader(const RowReader&) = delete;
@@ -78,14 +70,18 @@ public:
     QByteArrayView tableName() const { return tableName_; }
     // After Item::Row: valid, with its texts in place, until the next call of next().
     Row row() const { return Row(elements_); }
+    // How far the document has been read: to the end of the last table's start tag or row.
+    qint64 position() const { return position_; }
 
 private:
     class Ahead;
     void buildRow(size_t first, size_t count);
 
     std::unique_ptr<Ahead> ahead_;
+    std::function<bool()> cancelled_;
     const Batch* batch_ = nullptr;  // the batch being read
     size_t entry_ = 0;              // the next of its entries
+    qint64 position_ = 0;
     QByteArrayView tableName_;
     std::vector<Attribute> attributes_;
     std::vector<Element> elements_;

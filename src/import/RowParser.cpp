@@ -32,13 +32,8 @@ void Batch::clear() {
 }
 
 RowParser::RowParser(QByteArrayView doc, int rowDepth,
-                     std::function<bool(QByteArrayView)> wantedTable, HandOver handOver,
-                     std::unique_ptr<Batch> batch)
-    : XmlFeed(doc),
-      rowDepth_(rowDepth),
-      wanted_(std::move(wantedTable)),
-      handOver_(std::move(handOver)),
-      batch_(std::move(batch)) {
+                     std::function<bool(QByteArrayView)> wantedTable, std::unique_ptr<Batch> batch)
+    : XmlFeed(doc), rowDepth_(rowDepth), wanted_(std::move(wantedTable)), batch_(std::move(batch)) {
     XML_SetElementHandler(parser_, onStart, onEnd);
     XML_SetCharacterDataHandler(parser_, onText);
     XML_SetCdataSectionHandler(parser_, onCdataStart, onCdataEnd);
@@ -46,13 +41,9 @@ RowParser::RowParser(QByteArrayView doc, int rowDepth,
     XML_SetProcessingInstructionHandler(parser_, onInstruction);
 }
 
-void RowParser::run(const std::function<bool()>& stopRequested) {
-    while (!fedAll() && !stopRequested()) {
-        const XML_Status s = feed();
-        if (stopped_)
-            return;
-        check(s);
-    }
+std::unique_ptr<Batch> RowParser::exchange(std::unique_ptr<Batch> empty) {
+    std::swap(batch_, empty);
+    return empty;
 }
 
 Batch::Slot RowParser::append(const char* s, qsizetype n) {
@@ -119,8 +110,9 @@ void RowParser::startElement(const XML_Char* name, const XML_Char** atts) {
             Batch::Entry e;
             e.table = true;
             e.name = append(name);
+            e.end = eventEnd();
             batch_->entries.push_back(e);
-            handOverIfFull();
+            suspendIfFull();
         }
         return;
     }
@@ -148,16 +140,15 @@ void RowParser::endElement() {
     Batch::Entry e;
     e.first = rowFirst_;
     e.count = batch_->records.size() - rowFirst_;
+    e.end = eventEnd();
     batch_->entries.push_back(e);
-    handOverIfFull();
+    suspendIfFull();
 }
 
 // Only between rows, where nothing of the batch is still open.
-void RowParser::handOverIfFull() {
-    if (batch_->full() && !handOver_(batch_)) {
-        stopped_ = true;
-        XML_StopParser(parser_, XML_FALSE);
-    }
+void RowParser::suspendIfFull() {
+    if (batch_->full())
+        suspend();
 }
 
 void RowParser::text(const XML_Char* s, int len) {

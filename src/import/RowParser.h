@@ -11,7 +11,7 @@
 
 namespace vexo::import {
 
-// Tables and rows parsed ahead, their names, attributes and first texts in one buffer.
+// Tables and rows parsed but not yet read, their names, attributes and first texts in one buffer.
 struct Batch {
     struct Slot {
         qsizetype begin = 0;
@@ -25,11 +25,13 @@ struct Batch {
         bool firstIsText = false;
         Slot text;
     };
-    // A table start (its name) or a row (its element, then its child elements).
+    // A table start (its name) or a row (its element, then its child elements), and where its
+    // tag ends in the document.
     struct Entry {
         bool table = false;
         Slot name;
         size_t first = 0, count = 0;
+        qint64 end = 0;
     };
 
     std::string buffer;
@@ -42,19 +44,20 @@ struct Batch {
     void clear();
 };
 
-// The second pass's handlers: fill a batch and hand it over once it is full.
+// The handlers that fill a batch. The parser is suspended between two rows once the batch is
+// full, so that the batch is handed over before it grows further.
 class RowParser : public XmlFeed {
 public:
-    // Gets a full batch and replaces it with an empty one; false to stop parsing.
-    using HandOver = std::function<bool(std::unique_ptr<Batch>&)>;
-
     RowParser(QByteArrayView doc, int rowDepth, std::function<bool(QByteArrayView)> wantedTable,
-              HandOver handOver, std::unique_ptr<Batch> batch);
-    // Parses to the end of the document, or until `stopRequested` says so between two slices or
-    // a hand-over refuses; throws as check() does.
-    void run(const std::function<bool()>& stopRequested);
-    // What was parsed after the last hand-over.
-    std::unique_ptr<Batch> take() { return std::move(batch_); }
+              std::unique_ptr<Batch> batch);
+
+    // Parses on until the batch is full or the next slice is through; throws as check() does.
+    void parseOn() { check(feed()); }
+    // The batch may be handed over: it is full, or the document is through.
+    bool batchReady() const { return finished() || (!inRow_ && batch_->full()); }
+    Batch& batch() { return *batch_; }
+    // Only when the batch is ready: takes it and goes on with `empty`.
+    std::unique_ptr<Batch> exchange(std::unique_ptr<Batch> empty);
 
 private:
     Batch::Slot append(const char* s, qsizetype n);
@@ -65,7 +68,7 @@ private:
     void closeText();
     void startElement(const XML_Char* name, const XML_Char** atts);
     void endElement();
-    void handOverIfFull();
+    void suspendIfFull();
     void text(const XML_Char* s, int len);
     void startCdata();
     void endCdata();
@@ -80,9 +83,7 @@ private:
 
     const int rowDepth_;
     std::function<bool(QByteArrayView)> wanted_;
-    HandOver handOver_;
     std::unique_ptr<Batch> batch_;
-    bool stopped_ = false;
 
     int depth_ = 0;
     bool skipping_ = false;  // the rows of a table nobody wants

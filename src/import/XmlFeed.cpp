@@ -40,19 +40,27 @@ XmlFeed::~XmlFeed() {
 }
 
 XML_Status XmlFeed::feed() {
-    if (pos_ == 0 && (doc_.startsWith("\xFF\xFE") || doc_.startsWith("\xFE\xFF"))) {
-        fedAll_ = true;
-        refusal_ = parseMessage(expatText(XML_ERROR_INVALID_TOKEN), 1, 0);
-        return XML_STATUS_ERROR;
+    XML_Status s;
+    if (suspended_) {
+        s = XML_ResumeParser(parser_);
+    } else {
+        if (pos_ == 0 && (doc_.startsWith("\xFF\xFE") || doc_.startsWith("\xFE\xFF"))) {
+            fedAll_ = true;
+            refusal_ = parseMessage(expatText(XML_ERROR_INVALID_TOKEN), 1, 0);
+            return XML_STATUS_ERROR;
+        }
+        const qsizetype n = std::min(slice_, doc_.size() - pos_);
+        const bool last = pos_ + n == doc_.size();
+        s = XML_Parse(parser_, doc_.data() + pos_, int(n), last);
+        pos_ += n;
+        fedAll_ = last;
     }
-    const qsizetype n = std::min(slice_, doc_.size() - pos_);
-    const bool last = pos_ + n == doc_.size();
-    const XML_Status s = XML_Parse(parser_, doc_.data() + pos_, int(n), last);
-    pos_ += n;
-    fedAll_ = last;
-    // Outside a handler the index is just past the last token. When a slice did not move it,
-    // the slice lay inside one token, which expat scans again from its start with every slice:
-    // doubling keeps a long token linear.
+    suspended_ = s == XML_STATUS_SUSPENDED;
+    if (suspended_)
+        return s;
+    // Once a slice is through, the index is just past its last token. When a slice did not move
+    // it, the slice lay inside one token, which expat scans again from its start with every
+    // slice: doubling keeps a long token linear.
     const XML_Index at = XML_GetCurrentByteIndex(parser_);
     slice_ = at == parsedTo_ ? std::min(slice_ * 2, kMaxSlice) : kSlice;
     parsedTo_ = at;

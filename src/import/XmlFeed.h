@@ -9,7 +9,7 @@
 namespace vexo::import {
 
 // An expat parser over a document in memory, fed a slice at a time (expat copies what it is
-// given into a buffer of its own, which thus stays small), with the refusals both passes share:
+// given into a buffer of its own, which thus stays small), with the refusals every reader shares:
 // - entity declarations: packages never need them, and they are how a small document expands
 //   into gigabytes;
 // - a document type that points outside the document (an external subset, parameter entities):
@@ -24,8 +24,10 @@ public:
     XmlFeed(const XmlFeed&) = delete;
     XmlFeed& operator=(const XmlFeed&) = delete;
 
-    bool fedAll() const { return fedAll_; }
-    // Parses the next slice; the last one ends the document.
+    // The parser has been through the whole document.
+    bool finished() const { return fedAll_ && !suspended_; }
+    // Parses on: from where a handler suspended the parser, else the next slice (the last one
+    // ends the document).
     XML_Status feed();
     // Throws what stopped the parser, if anything did: XmlError with expat's reason, line and
     // column, or an exception of a handler.
@@ -41,6 +43,13 @@ protected:
                 error_ = std::current_exception();
             XML_StopParser(parser_, XML_FALSE);
         }
+    }
+
+    // From a handler: feed() returns once the handler has, and the next feed() goes on there.
+    void suspend() { XML_StopParser(parser_, XML_TRUE); }
+    // Where the event being handled ends in the document.
+    qint64 eventEnd() const {
+        return qint64(XML_GetCurrentByteIndex(parser_)) + XML_GetCurrentByteCount(parser_);
     }
 
     template <class T>
@@ -62,6 +71,7 @@ private:
     qsizetype slice_;
     XML_Index parsedTo_ = -1;  // where the last slice left expat
     bool fedAll_ = false;
+    bool suspended_ = false;
     std::exception_ptr error_;
     QString refusal_;
 };

@@ -1,7 +1,6 @@
 #include "import/XmlRead.h"
 
 #include <openssl/evp.h>
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <charconv>
@@ -9,16 +8,12 @@
 #include <limits>
 #include <optional>
 
-#include "db/Conn.h"
 #include "import/ImportHost.h"
 #include "import/PackageReader.h"
 
 namespace vexo::import {
 
 namespace {
-
-// Enough cache for the catalogue's indexes, so inserts do not re-read index pages.
-constexpr long long kImportCacheKiB = 64 * 1024;
 
 // Characters of a value that an error message quotes.
 constexpr qsizetype kQuotedChars = 100;
@@ -194,49 +189,12 @@ bool decodeBase64(QByteArrayView s, std::vector<unsigned char>& out, int& bytes)
     return true;
 }
 
-int catalogueProgress(int base, int count, int total) {
-    return base + static_cast<int>(std::ceil(count / (total * 0.02)));
+int catalogueProgress(int base, qint64 read, qint64 size) {
+    return base + static_cast<int>(std::ceil(double(read) / (double(size) * 0.02)));
 }
 
-int mediaProgress(int index, int count) {
-    return static_cast<int>(std::ceil(index / (count * 0.02)));
-}
-
-CacheBoost::CacheBoost(db::Conn& conn) : conn_(conn) {
-    sqlite3* db = conn.handle();
-    if (!db)
-        return;
-    auto pragma = [db](const char* sql, long long& v) {
-        sqlite3_stmt* st = nullptr;
-        bool ok = sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK &&
-                  sqlite3_step(st) == SQLITE_ROW;
-        if (ok)
-            v = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-        return ok;
-    };
-    long long pageSize = 0;
-    if (!pragma("PRAGMA cache_size", old_) || !pragma("PRAGMA page_size", pageSize))
-        return;
-    const long long kib = old_ < 0 ? -old_ : old_ * pageSize / 1024;
-    if (kib >= kImportCacheKiB)
-        return;
-    conn.setCacheSizeKiB(int(kImportCacheKiB));
-    changed_ = true;
-}
-
-CacheBoost::~CacheBoost() {
-    if (!changed_ || !conn_.handle())
-        return;
-    const QByteArray sql = "PRAGMA cache_size = " + QByteArray::number(old_);
-    sqlite3_exec(conn_.handle(), sql.constData(), nullptr, nullptr, nullptr);
-}
-
-void rollbackQuietly(db::Conn& conn) noexcept {
-    try {
-        conn.rollback();
-    } catch (...) {
-    }
+int mediaProgress(qint64 read, qint64 size) {
+    return catalogueProgress(0, read, size);
 }
 
 }  // namespace vexo::import

@@ -4,10 +4,6 @@
 #include <QString>
 #include <vector>
 
-namespace vexo::db {
-class Conn;
-}
-
 namespace vexo::import {
 
 struct Element;
@@ -35,22 +31,5 @@ bool decodeBase64(QByteArrayView s, std::vector<unsigned char>& out, int& bytes)
 QString quoted(QByteArrayView value);
 
 [[noreturn]] void valueError(const char* field, const QString& reason);
-
-// Raises the connection's page cache for the import's index maintenance; restores it after.
-class CacheBoost {
-public:
-    explicit CacheBoost(db::Conn& conn);
-    ~CacheBoost();
-    CacheBoost(const CacheBoost&) = delete;
-    CacheBoost& operator=(const CacheBoost&) = delete;
-
-private:
-    db::Conn& conn_;
-    long long old_ = 0;
-    bool changed_ = false;
-};
-
-// Rolls back without letting a second error hide the first.
-void rollbackQuietly(db::Conn& conn) noexcept;
 
 }  // namespace vexo::import

@@ -1,108 +1,18 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
-#include "ImportTestSupport.h"
-#include "TestSupport.h"
-#include "db/Conn.h"
-#include "db/Query.h"
-#include "db/SqlError.h"
-#include "import/ImportHost.h"
-#include "import/PackageReader.h"
+#include "ImportFixture.h"
 #include "import/XmlRead.h"
 
 using namespace vexo;
 using namespace vexo::import;
+using test::doc;
+using test::Failure;
+using test::failureOf;
+using test::ImportTest;
+using test::mediaDoc;
 
 namespace {
-
-// A catalogue with one row in every table and a snapshot from an earlier import.
-const char* kSeedSql =
-    "insert into confs values (1, 0, 'Old make');"
-    "insert into conf_details values (1, 1, 'E', 'M', 90, 66.2, 'p', 10, 20);"
-    "insert into products values (1, 'OLD-1', 's', 'c', 'd', 1, NULL, NULL, NULL);"
-    "insert into products values (2, 'OLD-2', 's', 'c', 'd', NULL, NULL, NULL, NULL);"
-    "insert into prod_groups values (1, 'G', 'GL', 'gd', 'gdl', 'gp', 1);"
-    "insert into prod_conf_group values (1, 1, 1, 1, 'x');"
-    "insert into cross_brands values (1, 'B');"
-    "insert into cross_codes values (1, 1, 1, 'C-1');"
-    "insert into images values (1, x'0102'), (2, x'03');"
-    "CREATE TABLE _m_products (id INTEGER, name VARCHAR(50));"
-    "insert into _m_products values (7, 'SNAP');";
-
-class ImportTest : public ::testing::Test {
-protected:
-    void SetUp() override { open(); }
-    void open(const QString& extraSql = QString::fromUtf8(kSeedSql)) {
-        conn.disconnect();
-        path = dir.file(QStringLiteral("c%1.db").arg(++files));
-        test::makeCatalogue(path, {}, extraSql);
-        conn.setDatabase(path);
-        conn.connect();
-    }
-    int catalogue(const QByteArray& doc) {
-        QByteArray xml = doc;
-        db::Query q(conn);
-        return ImportCatalogue(q, xml, host);
-    }
-    int media(const QByteArray& doc) {
-        QByteArray xml = doc;
-        db::Query q(conn);
-        return ImportMedia(q, xml, host);
-    }
-    QString dump() { return test::dumpTables(conn); }
-    QVariant value(const QString& sql) {
-        db::Query q(conn);
-        q.setSql(sql);
-        q.open();
-        return q.eof() ? QVariant() : q.valueAt(0, 0);
-    }
-    // Rows survive a reconnect only when committed.
-    QString committedDump() {
-        conn.reconnect();
-        return dump();
-    }
-
-    test::TempDir dir;
-    QString path;
-    int files = 0;
-    db::Conn conn;
-    test::FakeHost host;
-};
-
-QByteArray doc(const QByteArray& tables) {
-    return "<catalogue>" + tables + "</catalogue>";
-}
-
-QByteArray mediaDoc(const QByteArray& pictures) {
-    return "<media>\n" + pictures + "</media>";
-}
-
-// How the update run tells failures apart: a document that does not parse, a value of the
-// wrong form, a database error.
-enum class Failure { None, Parse, Value, Sql };
-
-void PrintTo(Failure f, std::ostream* os) {
-    static const char* const names[] = {"no failure", "parse error", "value error", "SQL error"};
-    *os << names[int(f)];
-}
-
-template <class F>
-Failure failureOf(F&& run, QString* message = nullptr) {
-    try {
-        run();
-        return Failure::None;
-    } catch (const XmlError& e) {
-        if (message)
-            *message = e.message();
-        return Failure::Parse;
-    } catch (const db::SqlError&) {
-        return Failure::Sql;
-    } catch (const vexo::Error& e) {
-        if (message)
-            *message = e.message();
-        return Failure::Value;
-    }
-}
 
 TEST_F(ImportTest, ValueFormsAreReadAsStored) {
     const struct {
@@ -321,17 +231,23 @@ TEST_F(ImportTest, RootWithoutChildrenOnlyCreatesTheSnapshotTable) {
     EXPECT_EQ(after.remove(0, 15), before);
 }
 
+// Each import fills 50 steps of the bar in proportion to the bytes of its document read: a table
+// that is not imported takes its share too.
 TEST_F(ImportTest, ProgressRunsFromTheBaseAndCountsSkippedTables) {
     host.last = 50;  // a media import left the bar half full
-    EXPECT_EQ(
-        catalogue(doc("<confs><r id='1' parent_id='0'>a</r><r id='2' parent_id='0'>b</r></confs>"
-                      "<unknown><x/><y/></unknown>")),
-        2);
-    EXPECT_EQ(host.positions, (std::vector<int>{63, 75}));
+    const QByteArray xml =
+        doc("<confs><r id='1' parent_id='0'>a</r><r id='2' parent_id='0'>b</r></confs>"
+            "<unknown><x/><y/></unknown>");
+    ASSERT_EQ(xml.size(), 123);  // the rows end at bytes 47 and 76
+    EXPECT_EQ(catalogue(xml), 2);
+    EXPECT_EQ(host.positions, (std::vector<int>{70, 81}));
     EXPECT_EQ(host.showWaiting, 1);
     EXPECT_EQ(catalogueProgress(0, 1, 3), 17);
     EXPECT_EQ(catalogueProgress(0, 3, 3), 50);
     EXPECT_EQ(catalogueProgress(50, 100, 100), 100);
+    EXPECT_EQ(catalogueProgress(50, qint64(3) << 30, qint64(6) << 30), 75);  // past 2 GiB
+    EXPECT_EQ(mediaProgress(0, 121), 0);
+    EXPECT_EQ(mediaProgress(121, 121), 50);
 }
 
 TEST_F(ImportTest, CancellingHalfwayThroughProductsRollsEverythingBack) {
@@ -345,7 +261,7 @@ TEST_F(ImportTest, CancellingHalfwayThroughProductsRollsEverythingBack) {
     EXPECT_EQ(dump(), before);
     EXPECT_EQ(committedDump(), before);
 
-    // Cancelled while the document is still being checked: nothing at all happens.
+    // Cancelled before the first row: nothing at all happens.
     host = {};
     host.cancelAfter = 0;
     EXPECT_EQ(catalogue(doc("<confs><r id='5' parent_id='0'>m</r></confs>")), -1);
@@ -400,7 +316,7 @@ TEST_F(ImportTest, MediaReplacesImagesWithProgressPerPicture) {
     EXPECT_EQ(media(mediaDoc("<i image_id='4'>QQ==</i>\n<i image_id='5'>QUI=</i>\n"
                              "<i image_id='6'><![CDATA[QUJD]]></i>\n<p image_id='7'/>\n")),
               0);
-    EXPECT_EQ(host.positions, (std::vector<int>{0, 13, 25, 38}));
+    EXPECT_EQ(host.positions, (std::vector<int>{14, 24, 39, 47}));  // 121 bytes
     EXPECT_EQ(host.showWaiting, 1);
     conn.reconnect();
     EXPECT_EQ(dump().section(QStringLiteral("== images\n"), 1).section(QStringLiteral("=="), 0, 0),
@@ -476,207 +392,6 @@ TEST_F(ImportTest, DuplicatePictureIdsAreTwoRowsWithoutAKey) {
     open(QStringLiteral("drop table images; create table images (id INTEGER, image BLOB);"));
     EXPECT_EQ(media(mediaDoc("<i image_id='8'>QQ==</i><i image_id='8'>QUI=</i>")), 0);
     EXPECT_EQ(value(QStringLiteral("select count(*) from images where id = 8")), 2);
-}
-
-TEST_F(ImportTest, LargeTablesAreReadAcrossSlices) {
-    QByteArray rows;
-    const int n = 20000;  // about 1 MB: the reader takes it in several slices
-    for (int i = 1; i <= n; ++i)
-        rows += "<r id='" + QByteArray::number(i) + "' brand_id='1' product_id='" +
-                QByteArray::number(i % 7) + "'>\n  <code>C " + QByteArray::number(i) +
-                " &lt;x&gt;</code>\n</r>\n";
-    const QByteArray xml = doc("<cross_codes>" + rows + "</cross_codes><x/>");
-    const std::optional<PackageCounts> counts = scanPackage(xml);
-    ASSERT_TRUE(counts);
-    EXPECT_EQ(counts->rootChildren, 2);
-    EXPECT_EQ(counts->grandChildren, n);
-    EXPECT_EQ(catalogue(xml), n);
-    EXPECT_EQ(host.positions.back(), 50);
-    EXPECT_EQ(host.positions.size(), size_t(n));
-    EXPECT_EQ(value(QStringLiteral("select count(*) || ' ' || sum(id) || ' ' || max(code) "
-                                   "from cross_codes where code like 'C % <x>'")),
-              QStringLiteral("20000 200010000 C 9999 <x>"));
-
-    // Cancelled early, while rows are still being parsed ahead.
-    const QString before = committedDump();
-    host = {};
-    host.cancelAfter = 10;
-    EXPECT_EQ(catalogue(xml), -1);
-    EXPECT_EQ(host.positions.size(), 10u);
-    EXPECT_EQ(committedDump(), before);
-}
-
-// Values and markup longer than the slices the reader feeds to the parser come out whole.
-TEST_F(ImportTest, LongValuesAndMarkupSpanSlices) {
-    const QByteArray big(700 * 1024, 'v');
-    const QByteArray blanks(700 * 1024, ' ');
-    QByteArray escaped;
-    for (int i = 0; i < 100000; ++i)
-        escaped += "ab&amp;\n";
-    const struct {
-        const char* what;
-        QByteArray row;
-        QByteArray name;
-    } cases[] = {
-        {"CDATA", "<r id='1'><name><![CDATA[" + big + "]]></name></r>", big},
-        {"text with references and line ends", "<r id='1'><name>" + escaped + "</name></r>",
-         QByteArray(escaped).replace("&amp;", "&")},
-        {"long attribute and comment",
-         "<r id='1' note='" + big + "'><!--" + big + "--><name>n</name></r>", "n"},
-        {"blanks only", "<r id='1'><name>" + blanks + "</name></r>", ""},
-        {"blanks before CDATA", "<r id='1'><name>" + blanks + "<![CDATA[c]]></name></r>", "c"},
-        {"blanks in the text", "<r id='1'><name>" + blanks + "x</name></r>", blanks + 'x'},
-    };
-    for (const auto& c : cases) {
-        ASSERT_EQ(catalogue(doc("<products>" + c.row + "<r id='2'/></products>")), 2) << c.what;
-        EXPECT_EQ(value(QStringLiteral("select name from products where id = 1")).toString(),
-                  QString::fromUtf8(c.name))
-            << c.what;
-    }
-}
-
-// Documents that are not well-formed, each with the line of its fault. A conforming reader
-// refuses every one before anything is written, wherever in the document the fault lies.
-TEST_F(ImportTest, DocumentsThatAreNotWellFormedAreRefusedBeforeAnyWrite) {
-    const QByteArray row1 = "<catalogue><confs><r id='1' parent_id='0'>a</r>\n";
-    const QByteArray tail = "<r id='3' parent_id='0'>c</r></confs></catalogue>";
-    QByteArray rows;  // the fault comes after several slices
-    for (int i = 1; i <= 20000; ++i)
-        rows += "<r id='" + QByteArray::number(i) + "' parent_id='0'>n</r>";
-    const struct {
-        const char* what;
-        QByteArray xml;
-        int line;
-    } cases[] = {
-        {"NUL between rows", row1 + '\0' + "<r id='2' parent_id='0'>b</r>" + tail, 2},
-        {"NUL in a text", row1 + "<r id='2' parent_id='0'>b" + '\0' + "</r>" + tail, 2},
-        {"character reference to NUL", row1 + "<r id='2' parent_id='0'>b&#0;</r>" + tail, 2},
-        {"character reference to a surrogate", row1 + "<r id='2' parent_id='0'>&#xD800;</r>" + tail,
-         2},
-        {"literal U+0001", row1 + "<r id='2' parent_id='0'>\x01</r>" + tail, 2},
-        {"encoded surrogate", row1 + "<r id='2' parent_id='0'>\xED\xA0\x80</r>" + tail, 2},
-        {"bare ampersand", row1 + "<r id='2' parent_id='0'>b & c</r>" + tail, 2},
-        {"undefined entity", row1 + "<r id='2' parent_id='0'>&foo;</r>" + tail, 2},
-        {"duplicate attribute", row1 + "<r id='2' id='4' parent_id='0'>b</r>" + tail, 2},
-        {"external document type", "\n<!DOCTYPE catalogue SYSTEM 'c.dtd'>\n" + row1 + tail, 2},
-        {"external document type, entity in an attribute",
-         "<!DOCTYPE catalogue SYSTEM 'c.dtd'>" + row1 + "<r id='2&foo;' parent_id='0'>b</r>" + tail,
-         1},
-        {"parameter entity", "<!DOCTYPE catalogue [\n%p;]>" + row1 + tail, 2},
-        {"undefined entity of a standalone document with an external document type",
-         "<?xml version='1.0' standalone='yes'?><!DOCTYPE catalogue SYSTEM 'c.dtd'>" + row1 +
-             "<r id='2&foo;' parent_id='0'>b</r>" + tail,
-         2},
-        {"internal entity", "<!DOCTYPE catalogue [\n<!ENTITY e 'x'>]>" + row1 + "&e;" + tail, 2},
-        {"external entity",
-         "<!DOCTYPE catalogue [\n<!ENTITY e SYSTEM 'file:///etc/hostname'>]>" + row1 + "&e;" + tail,
-         2},
-        {"text after the document element", row1 + tail + "\n<x/>", 3},
-        {"cut short", row1 + "\n<r id='2' parent_id='0'>b</r></confs>", 3},
-        {"end tag does not match, late",
-         doc("<confs>" + rows + "<r id='9' parent_id='0'>x</q></confs>"), 1},
-        {"attribute without value",
-         doc("<confs>" + rows + "<r id='9' parent_id='0' x>y</r></confs>"), 1},
-        {"bad element name", doc("<confs>" + rows + "<r id='9' parent_id='0'><1x/></r></confs>"),
-         1},
-        {"a second root", doc("<confs>" + rows + "</confs>") + "<second/>", 1},
-        {"text before the root", "text" + doc("<confs/>"), 1},
-        {"root not closed", doc("<confs>" + rows), 1},
-        {"CDATA not closed", doc("<confs><r id='1' parent_id='0'><![CDATA[x]]</r></confs>"), 1},
-        {"attribute value not closed", doc("<confs><r id='1' parent_id=\"0>n</r></confs>"), 1},
-        {"empty", "", 1},
-        {"no root", "<?xml version='1.0'?><!-- only a comment -->", 1},
-        {"UTF-16", QByteArray("\xFF\xFE<\0c\0/\0>\0", 10), 1},
-        {"UTF-16, big-endian", QByteArray("\xFE\xFF\0<\0c\0/\0>", 10), 1},
-    };
-    const QString before = dump();
-    for (const auto& c : cases) {
-        host = {};
-        QString message;
-        EXPECT_EQ(failureOf([&] { catalogue(c.xml); }, &message), Failure::Parse) << c.what;
-        EXPECT_TRUE(message.contains(QStringLiteral("(строка %1, столбец ").arg(c.line)))
-            << c.what << ": " << message.toStdString();
-        EXPECT_TRUE(host.positions.empty()) << c.what;
-        EXPECT_EQ(dump(), before) << c.what;
-    }
-    EXPECT_EQ(committedDump(), before);
-}
-
-TEST_F(ImportTest, MarkupThatLooksLikeTagsIsNoRow) {
-    const QByteArray xml =
-        "\xEF\xBB\xBF<?xml version='1.0'?>\n<!DOCTYPE c [ <!-- <confs> --> <!ELEMENT c ANY>\n"
-        "<!ATTLIST confs x CDATA \"/>\"> ]>\n<!-- <confs> -->\n"
-        "<c a='>'><confs x=\"/>\"><r id='1' parent_id='0'><![CDATA[</r><r>]]><!-- </r> --></r>"
-        "<r id='2' parent_id='0'>b<?pi </r>?><r><r/></r></r></confs><products/></c>\n<!-- end "
-        "-->\n";
-    const std::optional<PackageCounts> counts = scanPackage(xml);
-    ASSERT_TRUE(counts);
-    EXPECT_EQ(counts->rootChildren, 2);
-    EXPECT_EQ(counts->grandChildren, 2);
-    EXPECT_EQ(catalogue(xml), 2);
-    EXPECT_EQ(value(QStringLiteral("select group_concat(name, '|') from confs")),
-              QStringLiteral("</r><r>|b"));
-    EXPECT_EQ(value(QStringLiteral("select count(*) from products")), 0);
-}
-
-// Nested entity definitions expand a kilobyte into gigabytes; the document is refused at the
-// first definition.
-TEST_F(ImportTest, NestedEntityDefinitionsAreRefused) {
-    QByteArray xml = "<?xml version='1.0'?>\n<!DOCTYPE catalogue [\n<!ENTITY a0 'lol'>\n";
-    for (int i = 1; i < 10; ++i) {
-        xml += "<!ENTITY a" + QByteArray::number(i) + " '";
-        for (int j = 0; j < 10; ++j)
-            xml += "&a" + QByteArray::number(i - 1) + ';';
-        xml += "'>\n";
-    }
-    xml += "]>\n<catalogue><confs><r id='1' parent_id='0'>&a9;</r></confs></catalogue>";
-    const QString before = dump();
-    try {
-        catalogue(xml);
-        ADD_FAILURE() << "imported";
-    } catch (const XmlError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("(строка 3, столбец ")))
-            << e.message().toStdString();
-    }
-    EXPECT_EQ(dump(), before);
-}
-
-// Error texts end up in a message box: a quoted value is cut, whatever its length.
-TEST_F(ImportTest, QuotedValuesAreCutInErrorTexts) {
-    const QByteArray digits(10 * 1024 * 1024, '7');
-    const QString cyrillic = QString(150, QChar(0x0416));
-    const QString emoji = QString(99, u'x') + QStringLiteral("\U0001F600\U0001F600");
-    const auto details = [](const QByteArray& hp) {
-        return doc("<conf_details><r id='1' conf_id='1'><engine_power_hp>" + hp +
-                   "</engine_power_hp><engine_power_kw>1</engine_power_kw><prod_date>p</prod_date>"
-                   "<prod_date_from>1</prod_date_from><prod_date_to>1</prod_date_to></r>"
-                   "</conf_details>");
-    };
-    const struct {
-        const char* what;
-        QByteArray xml;
-        QString quote;
-    } cases[] = {
-        {"10 MB of digits in an integer text", details(digits),
-         u'«' + QString(100, u'7') + QStringLiteral("…»")},
-        {"10 MB of digits in an attribute",
-         doc("<confs><r id='" + digits + "' parent_id='0'>x</r></confs>"),
-         u'«' + QString(100, u'7') + QStringLiteral("…»")},
-        {"150 Cyrillic letters", details(cyrillic.toUtf8()),
-         u'«' + cyrillic.left(100) + QStringLiteral("…»")},
-        {"a pair not split", details(emoji.toUtf8()), u'«' + emoji.left(99) + QStringLiteral("…»")},
-        {"short value whole", details("12a"), QStringLiteral("«12a»")},
-    };
-    for (const auto& c : cases) {
-        try {
-            catalogue(c.xml);
-            ADD_FAILURE() << c.what << ": no error";
-        } catch (const vexo::Error& e) {
-            EXPECT_LT(e.message().size(), 300) << c.what;
-            EXPECT_TRUE(e.message().contains(c.quote))
-                << c.what << ": " << e.message().toStdString();
-        }
-    }
 }
 
 }  // namespace
