@@ -174,7 +174,7 @@ void BM_ImportCatalogue(benchmark::State& state) {
     for (auto _ : state) {
         refill(xml, gFix->catalogueXml);
         const auto t0 = Clock::now();
-        const int rows = import::ImportCatalogue(query, xml, host);
+        const int rows = import::importCatalogue(query, xml, host);
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
         if (rows != gFix->catalogueRows)
             state.SkipWithError("row count");
@@ -380,7 +380,7 @@ void reportMemory() {
         const qint64 before = statusBytes("VmRSS");
         sqlite3_int64 cur = 0, hi = 0;
         sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &cur, &hi, 1);
-        import::ImportCatalogue(query, xml, host);
+        import::importCatalogue(query, xml, host);
         const qint64 peak = statusBytes("VmHWM");
         sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &cur, &hi, 0);
         const double grown = double(peak - before);
@@ -449,7 +449,7 @@ int main(int argc, char** argv) {
         db::Query q(conn);
         NullHost host;
         QByteArray xml = fix.catalogueXml;
-        import::ImportCatalogue(q, xml, host);
+        import::importCatalogue(q, xml, host);
     }
     std::printf("catalogue document %.1f MB, %lld rows; package %.1f MB\n",
                 fix.catalogueXml.size() / 1e6, fix.catalogueRows, fix.packagePlain.size() / 1e6);

@@ -112,8 +112,8 @@ void BM_DecodeImport(benchmark::State& state) {
         xml.resize(0);
         const auto t0 = Clock::now();
         update::decodePackage(body, enc != 0, xml, kDist.packageKey, kDist.packageIV);
-        const int rc = kind == 0 ? import::ImportCatalogue(query, xml, host)
-                                 : import::ImportMedia(query, xml, host);
+        const int rc = kind == 0 ? import::importCatalogue(query, xml, host)
+                                 : import::importMedia(query, xml, host);
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
         if (rc < 0)
             state.SkipWithError("import");
@@ -188,9 +188,9 @@ int main(int argc, char** argv) {
         for (int kind = 0; kind < 2; ++kind) {
             QByteArray doc = xml[kind];
             if (kind == 0)
-                import::ImportCatalogue(q, doc, host);
+                import::importCatalogue(q, doc, host);
             else
-                import::ImportMedia(q, doc, host);
+                import::importMedia(q, doc, host);
         }
     }
     std::printf(

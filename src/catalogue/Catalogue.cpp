@@ -30,12 +30,17 @@ db::Query& Catalogue::statement(const char* sql, std::initializer_list<QVariant>
 
 namespace {
 
-// Every row of a statement, each made by `read` on the query positioned on it.
+// Every row of a statement, each made by `read` on the query positioned on it. The list starts
+// as large as the last answer of this call site on this thread: growing a list of thousands of
+// hits again and again costs more than the statement.
 template <class Read>
 auto allRows(db::Query& q, Read read) {
+    thread_local qsizetype lastCount = 0;
     QList<decltype(read())> out;
+    out.reserve(lastCount);
     while (q.next())
         out.append(read());
+    lastCount = out.size();
     return out;
 }
 

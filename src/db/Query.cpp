@@ -38,8 +38,8 @@ void Query::finalize() {
 }
 
 void Query::setSql(const QString& sql) {
-    close();
     finalize();
+    stepping_ = false;
     sql_ = sql;
 }
 
@@ -155,10 +155,6 @@ void Query::bind(int index, const QVariant& value) {
 }
 
 bool Query::next() {
-    if (open_) {
-        ++pos_;
-        return !eof();
-    }
     prepare();
     const int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_ROW) {
@@ -174,7 +170,8 @@ bool Query::next() {
 
 void Query::reset() {
     stepping_ = false;
-    resetStatement();
+    if (stmt_)
+        sqlite3_reset(stmt_);
 }
 
 Table Query::readAll() {
@@ -296,85 +293,9 @@ bool Query::null(int column) const {
     return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
-void Query::resetStatement() {
-    if (stmt_)
-        sqlite3_reset(stmt_);
-}
-
-void Query::open() {
-    close();
-    prepare();
-    const int n = sqlite3_column_count(stmt_);
-    QStringList names;
-    QHash<QString, int> seen;
-    names.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        QString name =
-            QString::fromUtf16(static_cast<const char16_t*>(sqlite3_column_name16(stmt_, i)));
-        const QString key = name.toLower();
-        const int count = seen.value(key, 0);
-        seen.insert(key, count + 1);
-        if (count > 0)
-            name += QLatin1Char('_') + QString::number(count);
-        names.append(name);
-    }
-    std::vector<std::vector<QVariant>> rows;
-    for (;;) {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_DONE)
-            break;
-        if (rc != SQLITE_ROW) {
-            sqlite3_reset(stmt_);
-            conn_.raise(rc);
-        }
-        std::vector<QVariant> row;
-        row.reserve(n);
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(stmt_, i)) {
-                case SQLITE_INTEGER:
-                    row.emplace_back(static_cast<qlonglong>(sqlite3_column_int64(stmt_, i)));
-                    break;
-                case SQLITE_FLOAT:
-                    row.emplace_back(sqlite3_column_double(stmt_, i));
-                    break;
-                case SQLITE_TEXT: {
-                    // The catalogue stores UTF-8: converting it here is cheaper than having
-                    // SQLite convert each value to UTF-16 first.
-                    const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, i));
-                    const int bytes = sqlite3_column_bytes(stmt_, i);
-                    row.emplace_back(QString::fromUtf8(p, bytes));
-                    break;
-                }
-                case SQLITE_BLOB: {
-                    const void* p = sqlite3_column_blob(stmt_, i);
-                    const int bytes = sqlite3_column_bytes(stmt_, i);
-                    row.emplace_back(QByteArray(static_cast<const char*>(p), bytes));
-                    break;
-                }
-                default:
-                    row.emplace_back();
-            }
-        }
-        rows.push_back(std::move(row));
-    }
-    sqlite3_reset(stmt_);
-    result_.columns = names;
-    result_.rows = std::move(rows);
-    open_ = true;
-    pos_ = 0;
-}
-
-Table Query::takeResult() {
-    Table t = std::move(result_);
-    close();
-    return t;
-}
-
 void Query::exec() {
     // A loop of bind + exec keeps the prepared statement; only an open result is dropped.
     stepping_ = false;
-    if (open_)
-        close();
     prepare();
     int rc;
     do {
@@ -383,74 +304,6 @@ void Query::exec() {
     sqlite3_reset(stmt_);
     if (rc != SQLITE_DONE)
         conn_.raise(rc);
-}
-
-void Query::close() {
-    open_ = false;
-    stepping_ = false;
-    result_ = Table();
-    pos_ = 0;
-    resetStatement();
-}
-
-int Query::recordCount() const {
-    return open_ ? result_.rowCount() : 0;
-}
-
-int Query::columnIndex(const QString& name) const {
-    return result_.column(name);
-}
-
-QVariant Query::valueAt(int record, int column) const {
-    if (record < 0 || record >= recordCount() || column < 0 || column >= result_.columns.size())
-        return {};
-    return result_.rows[record][column];
-}
-
-QVariant Query::value(const QString& name) const {
-    const int c = columnIndex(name);
-    if (c < 0)
-        throw SqlError(SQLITE_ERROR, QStringLiteral("Field %1 not found").arg(name));
-    if (eof())
-        return {};
-    return result_.rows[pos_][c];
-}
-
-QString Query::toDisplayString(const QVariant& v) {
-    switch (v.typeId()) {
-        case QMetaType::Double:
-            return formatFloat(v.toDouble());
-        case QMetaType::QByteArray:
-            return QString::fromLatin1(v.toByteArray());
-        default:
-            return v.toString();
-    }
-}
-
-QString Query::asString(const QString& name) const {
-    return toDisplayString(value(name));
-}
-
-qint64 Query::asInt64(const QString& name) const {
-    const QVariant v = value(name);
-    if (v.typeId() == QMetaType::QString)
-        return v.toString().trimmed().toLongLong();
-    return v.toLongLong();
-}
-
-double Query::asDouble(const QString& name) const {
-    return value(name).toDouble();
-}
-
-QByteArray Query::asBytes(const QString& name) const {
-    const QVariant v = value(name);
-    if (v.typeId() == QMetaType::QString)
-        return v.toString().toUtf8();
-    return v.toByteArray();
-}
-
-bool Query::isNull(const QString& name) const {
-    return value(name).isNull();
 }
 
 }  // namespace vexo::db

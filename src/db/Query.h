@@ -42,7 +42,7 @@ public:
 
     Conn& connection() const { return conn_; }
 
-    // Replacing the text closes the query and forgets the parameters.
+    // Replacing the text ends a result and forgets the parameters.
     void setSql(const QString& sql);
     const QString& sql() const { return sql_; }
 
@@ -51,9 +51,9 @@ public:
     void bindInt64(int index, qint64 value);
     void bindDouble(int index, double value);
     void bindText(int index, const QString& value);
-    void bindText(int index, const char* utf8, int bytes);  // zero copy until exec/open
+    void bindText(int index, const char* utf8, int bytes);  // zero copy until the statement runs
     void bindBlob(int index, const QByteArray& value);
-    void bindBlob(int index, const void* data, int bytes);  // zero copy until exec/open
+    void bindBlob(int index, const void* data, int bytes);  // zero copy until the statement runs
     void bindNull(int index);
     // By the value's type: integers, reals, text, bytes; null for an invalid or null value.
     void bind(int index, const QVariant& value);
@@ -80,56 +80,22 @@ public:
     QByteArray bytes(int column) const;
     bool null(int column) const;
 
-    // Runs the text as a SELECT and keeps its rows; the cursor is on the first row.
-    void open();
-    // Runs the text as a statement without a result (insert, update, delete, DDL).
+    // Runs a statement without a result (insert, update, delete, DDL).
     void exec();
-    void close();
-    bool isOpen() const { return open_; }
-
-    // Cursor over the records.
-    void first() { pos_ = 0; }
-    bool eof() const { return pos_ >= recordCount(); }
-    int recNo() const { return pos_; }
-    void moveTo(int record) { pos_ = record; }
-    int recordCount() const;
-
-    const QStringList& columnNames() const { return result_.columns; }
-    const Table& result() const { return result_; }
-    // Hands the rows over and closes the query.
-    Table takeResult();
-    int columnIndex(const QString& name) const;  // -1 when absent
-
-    // Values of the current record. An absent column throws SqlError.
-    QVariant value(const QString& name) const;
-    QVariant valueAt(int record, int column) const;
-    QString asString(const QString& name) const;
-    qint64 asInt64(const QString& name) const;
-    int asInt(const QString& name) const { return static_cast<int>(asInt64(name)); }
-    double asDouble(const QString& name) const;
-    QByteArray asBytes(const QString& name) const;
-    bool isNull(const QString& name) const;
-
-    // Text form of a stored value, as the grids and labels show it.
-    static QString toDisplayString(const QVariant& v);
 
 private:
     void prepare();
     void checkIndex(int index);
     void checkColumn(int column) const;
     QVariant columnValue(int column) const;
-    void resetStatement();
     void finalize();
 
     Conn& conn_;
     QString sql_;
     sqlite3_stmt* stmt_ = nullptr;
     quint64 generation_ = 0;
-    bool open_ = false;
     bool stepping_ = false;  // next() has a row
     QStringList columns_;    // of the prepared statement, resolved once
-    Table result_;
-    int pos_ = 0;
 };
 
 }  // namespace vexo::db

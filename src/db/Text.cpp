@@ -33,4 +33,15 @@ QString formatFloat(double v) {
     return s;
 }
 
+QString displayText(const QVariant& v) {
+    switch (v.typeId()) {
+        case QMetaType::Double:
+            return formatFloat(v.toDouble());
+        case QMetaType::QByteArray:
+            return QString::fromLatin1(v.toByteArray());
+        default:
+            return v.toString();
+    }
+}
+
 }  // namespace vexo::db

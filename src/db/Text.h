@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVariant>
 
 namespace vexo::db {
 
@@ -11,5 +12,8 @@ void setDecimalSeparator(QChar c);
 
 // Shortest general form of a float (up to 15 significant digits) with that separator.
 QString formatFloat(double v);
+
+// A stored value as the grids and labels show it: reals in the form above, bytes as Latin-1.
+QString displayText(const QVariant& v);
 
 }  // namespace vexo::db

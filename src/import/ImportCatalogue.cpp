@@ -155,7 +155,7 @@ void execSql(db::Query& q, const char* sql) {
 
 }  // namespace
 
-int ImportCatalogue(db::Query& query, QByteArray& xml, ImportHost& host) {
+int importCatalogue(db::Query& query, QByteArray& xml, ImportHost& host) {
     db::Conn& conn = query.connection();
     try {
         const QByteArrayView doc(xml);

@@ -41,9 +41,9 @@ public:
 // db::SqlError).
 
 // Replaces `images`. Returns 0 or -1.
-int ImportMedia(db::Query& query, QByteArray& xml, ImportHost& host);
+int importMedia(db::Query& query, QByteArray& xml, ImportHost& host);
 // Replaces the catalogue tables the document carries. Returns the rows inserted or -1.
-int ImportCatalogue(db::Query& query, QByteArray& xml, ImportHost& host);
+int importCatalogue(db::Query& query, QByteArray& xml, ImportHost& host);
 
 // Progress positions, pure so that they can be checked directly: each import fills 50 steps of
 // the bar, from `base` for the catalogue, in proportion to the bytes of its document read.

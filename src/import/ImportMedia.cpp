@@ -9,7 +9,7 @@
 
 namespace vexo::import {
 
-int ImportMedia(db::Query& query, QByteArray& xml, ImportHost& host) {
+int importMedia(db::Query& query, QByteArray& xml, ImportHost& host) {
     db::Conn& conn = query.connection();
     try {
         const QByteArrayView doc(xml);

@@ -26,7 +26,6 @@ bool UpdateRun::compact() {
     if (cancelled())
         return false;
     conn_.setAutoCommit(true);
-    query_->close();
     query_->setSql(QStringLiteral("vacuum"));
     query_->exec();
     return true;

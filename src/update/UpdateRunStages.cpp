@@ -231,10 +231,10 @@ UpdateRun::Outcome UpdateRun::downloadAndImport() {
         {
             Interruptible interruptible(*this);
             if (mediaImport)
-                import::ImportMedia(*query_, media_.document, *this);
+                import::importMedia(*query_, media_.document, *this);
             media_.document = QByteArray();
             if (catalogueImport && !cancelled())
-                import::ImportCatalogue(*query_, catalogue_.document, *this);
+                import::importCatalogue(*query_, catalogue_.document, *this);
             catalogue_.document = QByteArray();
         }
         if (cancelled())

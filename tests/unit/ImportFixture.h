@@ -44,19 +44,17 @@ protected:
     int catalogue(const QByteArray& doc) {
         QByteArray xml = doc;
         db::Query q(conn);
-        return import::ImportCatalogue(q, xml, host);
+        return import::importCatalogue(q, xml, host);
     }
     int media(const QByteArray& doc) {
         QByteArray xml = doc;
         db::Query q(conn);
-        return import::ImportMedia(q, xml, host);
+        return import::importMedia(q, xml, host);
     }
     QString dump() { return dumpTables(conn); }
     QVariant value(const QString& sql) {
-        db::Query q(conn);
-        q.setSql(sql);
-        q.open();
-        return q.eof() ? QVariant() : q.valueAt(0, 0);
+        db::Query q(conn, sql);
+        return q.next() ? q.valueOf(0) : QVariant();
     }
     // Rows survive a reconnect only when committed.
     QString committedDump() {

@@ -181,15 +181,15 @@ TEST_F(ImportTest, ProductsReplaceTheSnapshotAndPicturesMayBeAbsent) {
     conn.reconnect();
     EXPECT_EQ(value(QStringLiteral("select group_concat(id || name, ',') from _m_products")),
               QStringLiteral("1OLD-1,2OLD-2"));
-    db::Query q(conn);
-    q.setSql(QStringLiteral("select * from products where id = 10"));
-    q.open();
-    EXPECT_TRUE(q.isNull(QStringLiteral("image1_id")));
-    EXPECT_TRUE(q.isNull(QStringLiteral("image2_id")));
-    EXPECT_EQ(q.asInt(QStringLiteral("image3_id")), 33);
-    EXPECT_TRUE(q.isNull(QStringLiteral("image4_id")));
-    EXPECT_EQ(q.value(QStringLiteral("contents")), QVariant(QString()));
-    EXPECT_FALSE(q.isNull(QStringLiteral("contents")));
+    db::Query q(conn, QStringLiteral("select * from products where id = 10"));
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.null(q.column(QStringLiteral("image1_id"))));
+    EXPECT_TRUE(q.null(q.column(QStringLiteral("image2_id"))));
+    EXPECT_EQ(q.integer(q.column(QStringLiteral("image3_id"))), 33);
+    EXPECT_TRUE(q.null(q.column(QStringLiteral("image4_id"))));
+    EXPECT_EQ(q.valueOf(q.column(QStringLiteral("contents"))), QVariant(QString()));
+    EXPECT_FALSE(q.null(q.column(QStringLiteral("contents"))));
+    q.reset();
     EXPECT_EQ(value(QStringLiteral("select image1_id || image2_id || image3_id || image4_id "
                                    "from products where id = 1")),
               QStringLiteral("1234"));

@@ -232,8 +232,8 @@ int runImport(const Args& a, bool media, QTextStream& out, QTextStream& err) {
     int result;
     {
         ConsoleHost host(err);
-        result = media ? import::ImportMedia(query, xml, host)
-                       : import::ImportCatalogue(query, xml, host);
+        result = media ? import::importMedia(query, xml, host)
+                       : import::importCatalogue(query, xml, host);
     }
     if (result < 0) {
         err << "vexo-admin: interrupted; the import was rolled back\n";

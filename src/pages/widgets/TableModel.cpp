@@ -2,6 +2,7 @@
 
 #include <QRegularExpression>
 
+#include "db/Text.h"
 #include "pages/widgets/ItemRoles.h"
 
 namespace vexo::pages {
@@ -34,7 +35,7 @@ QString TableModel::text(int row, int column) const {
     if (row < 0 || row >= table_.rowCount() || column < 0 ||
         column >= static_cast<int>(fieldIndex_.size()) || fieldIndex_[column] < 0)
         return QString();
-    const QString t = db::Query::toDisplayString(table_.rows[row][fieldIndex_[column]]);
+    const QString t = db::displayText(table_.rows[row][fieldIndex_[column]]);
     if (columns_[column].zeroAsDash && t == QLatin1String("0"))
         return QStringLiteral("-");
     return t;
