@@ -159,23 +159,6 @@ int main(int argc, char** argv) {
         clickRow(codes, 0);
     ok &= save(&window, out, "search-code.png");
 
-    {
-        // A code typed off a box: lower case, no blank or dash, a Cyrillic "х": nothing is
-        // found, and the similar codes are offered.
-        vexo::db::Query q(session.database().connection(),
-                          QStringLiteral("select name from products where name like 'VX %-%' "
-                                         "order by id limit 1 offset 3"));
-        const QString code = q.next() ? q.text(0) : QString();
-        search(&window, kCodeInput, kCodeSearchButton,
-               code.toLower()
-                   .remove(QLatin1Char(' '))
-                   .remove(QLatin1Char('-'))
-                   .replace(QLatin1Char('x'), QChar(0x0445)));
-    }
-    if (codes->model()->rowCount() > 1)
-        clickRow(codes, 1);
-    ok &= save(&window, out, "search-similar.png");
-
     openTab(&window, 2);
     {
         // A competitor code typed the way a customer reads it off a box: lower case, dashes.
@@ -240,5 +223,23 @@ int main(int argc, char** argv) {
         }
     });
     QTest::mouseClick(find(&window, kRecentVehiclesButton), Qt::LeftButton);
+    // Last, so that the pages above show what they always showed.
+    openTab(&window, 1);
+    {
+        // A code typed off a box: lower case, no blank or dash, a Cyrillic "х": nothing is
+        // found, and the similar codes are offered.
+        vexo::db::Query q(session.database().connection(),
+                          QStringLiteral("select name from products where name like 'VX %-%' "
+                                         "order by id limit 1 offset 3"));
+        const QString code = q.next() ? q.text(0) : QString();
+        search(&window, kCodeInput, kCodeSearchButton,
+               code.toLower()
+                   .remove(QLatin1Char(' '))
+                   .remove(QLatin1Char('-'))
+                   .replace(QLatin1Char('x'), QChar(0x0445)));
+    }
+    if (codes->model()->rowCount() > 1)
+        clickRow(codes, 1);
+    ok &= save(&window, out, "search-similar.png");
     return ok ? 0 : 1;
 }
