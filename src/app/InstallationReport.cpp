@@ -58,7 +58,7 @@ void InstallationReport::check() {
     if (log_)
         log_->add(title, QStringLiteral("Failed, see ") + logFile);
     // The path is for the user to copy or to give to support.
-    ui::MessageBox::showSelectable(window_, ui::applicationTitle(), failureText(logFile));
+    ui::MessageBox::showSelectable(window_, ui::applicationTitle(), failureText(logFile), logFile);
 }
 
 }  // namespace vexo::app

@@ -347,7 +347,8 @@ void MainWindow::openFeedback() {
         ui::MessageBox::showSelectable(
             this, ui::applicationTitle(),
             QStringLiteral("Не удалось открыть почтовую программу.\nНапишите нам по адресу: ") +
-                session_.distribution().feedbackEmail);
+                session_.distribution().feedbackEmail,
+            session_.distribution().feedbackEmail);
     }
 }
 
@@ -356,7 +357,8 @@ void MainWindow::openWebSite() {
         ui::MessageBox::showSelectable(
             this, ui::applicationTitle(),
             QStringLiteral("Не удалось открыть браузер.\nАдрес сайта: ") +
-                session_.distribution().webSite);
+                session_.distribution().webSite,
+            session_.distribution().webSite);
     }
 }
 

@@ -5,8 +5,8 @@
 
 namespace vexo::db {
 
-// The process-wide decimal separator for shown numbers. It starts as the system's and the
-// update run sets it to '.' for the rest of the program's run.
+// The process-wide decimal separator for shown numbers: the system's for the whole run. (The
+// packages' decimals are parsed with '.' on their own, so an update run leaves it alone.)
 QChar decimalSeparator();
 void setDecimalSeparator(QChar c);
 

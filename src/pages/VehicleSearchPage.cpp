@@ -90,6 +90,13 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue, UserState&
         if (isEnter(key))
             showConfigurations();
     });
+    // A vehicle browsed to with the keys or the wheel counts once the user moves on from it.
+    for (ChoiceBox* b : {makeBox_, modelBox_, volumeBox_}) {
+        connect(b, &ChoiceBox::browsingEnded, this, [this] {
+            if (results_->currentWidget() != instructionSheet_)
+                rememberVehicle();
+        });
+    }
 
     recent_ = new RecentSearches(userState, QStringLiteral("Vehicles"), kRecentVehicles, this);
     recentButton_ = new QToolButton(this);
@@ -214,7 +221,7 @@ bool VehicleSearchPage::browsing() const {
     return makeBox_->isBrowsing() || modelBox_->isBrowsing() || volumeBox_->isBrowsing();
 }
 
-void VehicleSearchPage::makeChosen() {
+bool VehicleSearchPage::takeMake() {
     modelBox_->clear();
     volumeBox_->clear();
     modelBox_->setEnabled(false);
@@ -225,14 +232,14 @@ void VehicleSearchPage::makeChosen() {
         results_->setCurrentWidget(instructionSheet_);
         backLink_->hide();
         infoLabel_->clear();
-        return;
+        return false;
     }
     modelBox_->setEnabled(true);
     fillList(modelBox_, tagOf(makeBox_));
-    showConfigurations();
+    return true;
 }
 
-void VehicleSearchPage::modelChosen() {
+void VehicleSearchPage::takeModel() {
     volumeBox_->clear();
     volumeBox_->setEnabled(false);
     selectedConfId_ = -1;
@@ -250,12 +257,25 @@ void VehicleSearchPage::modelChosen() {
             volumeBox_->setCurrentIndex(0);
         }
     }
+}
+
+void VehicleSearchPage::takeVolume() {
+    selectedConfId_ = tagOf(volumeBox_);
+    selectedVolumeName_ = volumeBox_->currentText();
+}
+
+void VehicleSearchPage::makeChosen() {
+    if (takeMake())
+        showConfigurations();
+}
+
+void VehicleSearchPage::modelChosen() {
+    takeModel();
     showConfigurations();
 }
 
 void VehicleSearchPage::volumeChosen() {
-    selectedConfId_ = tagOf(volumeBox_);
-    selectedVolumeName_ = volumeBox_->currentText();
+    takeVolume();
     showConfigurations();
 }
 
@@ -291,19 +311,30 @@ void VehicleSearchPage::rememberVehicle() {
 }
 
 void VehicleSearchPage::chooseVehicle(const QStringList& names) {
+    // Every level is taken first and the vehicle listed once: one query, one entry, one write.
     const struct {
         ChoiceBox* box;
-        std::function<void()> chosen;
-    } levels[] = {{makeBox_, [this] { makeChosen(); }},
-                  {modelBox_, [this] { modelChosen(); }},
-                  {volumeBox_, [this] { volumeChosen(); }}};
+        std::function<bool()> take;
+    } levels[] = {{makeBox_, [this] { return takeMake(); }},
+                  {modelBox_,
+                   [this] {
+                       takeModel();
+                       return true;
+                   }},
+                  {volumeBox_, [this] {
+                       takeVolume();
+                       return true;
+                   }}};
+    bool taken = false;
     for (qsizetype level = 0; level < 3 && level < names.size(); ++level) {
         const int index = levels[level].box->findText(names[level], Qt::MatchExactly);
         if (index <= 0 || !levels[level].box->isEnabled())
             break;
         levels[level].box->setCurrentIndex(index);
-        levels[level].chosen();
+        taken = levels[level].take();
     }
+    if (taken)
+        showConfigurations();
     // After the menu has closed and given the focus back to its button.
     QTimer::singleShot(0, configurationGrid_, [this] { configurationGrid_->setFocus(); });
 }
@@ -334,6 +365,8 @@ void VehicleSearchPage::showConfigurations() {
     if (listing)
         configurationGrid_->setTable(catalogue_.configurations(listing->first, listing->second));
     configurationGrid_->fitRows();
+    // A new list starts at its top, whatever the one before was scrolled to.
+    configurationGrid_->scrollToTop();
     if (!browsing()) {
         configurationGrid_->setFocus();
         rememberVehicle();

@@ -47,6 +47,10 @@ private:
     void makeChosen();
     void modelChosen();
     void volumeChosen();
+    // Narrow the lists below a level to its item; false when the make is "Выбор".
+    bool takeMake();
+    void takeModel();
+    void takeVolume();
     // Lists the configurations of the current choice; the grid takes the focus unless the user
     // is still browsing a list with the keyboard.
     void showConfigurations();

@@ -18,6 +18,7 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         bool selectable = false;  // the user can select and copy the text
+        QString selected;         // the part shown selected, with the keys (an address, a path)
     };
     // Returns the button pressed (QMessageBox::Yes, No, Ok ...).
     using Hook = std::function<QMessageBox::StandardButton(const Request&)>;
@@ -25,8 +26,10 @@ public:
     static QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon,
                                             const QString& caption, const QString& text,
                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
-    // An information box whose text the user can select and copy (an address to write down).
-    static void showSelectable(QWidget* parent, const QString& caption, const QString& text);
+    // An information box whose text the user can select and copy (an address to write down):
+    // `selected`, the part of the text the box is for, comes selected, so Ctrl+C copies it.
+    static void showSelectable(QWidget* parent, const QString& caption, const QString& text,
+                               const QString& selected);
 
     // The application's standard error box: the text with a full stop appended when its last
     // character's code is above that of the full stop; caption: the application title.

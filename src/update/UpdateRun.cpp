@@ -5,7 +5,6 @@
 #include "core/DebugLog.h"
 #include "db/CatalogueDatabase.h"
 #include "db/Query.h"
-#include "db/Text.h"
 #include "settings/ProxySettings.h"
 #include "update/UpdateRules.h"
 #include "update/UpdateTexts.h"
@@ -29,7 +28,6 @@ UpdateRun::~UpdateRun() {
 }
 
 void UpdateRun::run() {
-    db::setDecimalSeparator(QLatin1Char('.'));
     log(texts::executeTitle(), QStringLiteral("Started"));
     for (;;) {
         // A new pass forgets every decision of the one before.

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFontInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <thread>
 
 #include "DesignNames.h"
@@ -116,6 +119,24 @@ TEST_F(FrameTest, LinksThatCannotOpenShowTheAddress) {
         EXPECT_TRUE(box.selectable);
         EXPECT_EQ(box.caption, QStringLiteral("Каталог VEXO"));
     }
+}
+
+// The box is there to give the address: it comes selected, and Ctrl+C copies just it.
+TEST_F(FrameTest, TheAddressInTheBoxCanBeCopied) {
+    ui::setShellOpenHook([](const QString&) { return false; });
+    openWindow();
+    QString copied;
+    QTimer::singleShot(100, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::ControlModifier);
+        copied = QGuiApplication::clipboard()->text();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    click(find(kMenuFeedbackButton));
+    ui::setShellOpenHook({});
+    EXPECT_EQ(copied, session->distribution().feedbackEmail);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);  // Enter still closes the box
 }
 
 TEST_F(FrameTest, ActivationRestoresAMinimisedWindow) {

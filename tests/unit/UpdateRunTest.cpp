@@ -23,6 +23,7 @@
 #include "db/CatalogueDatabase.h"
 #include "db/Query.h"
 #include "db/SqlError.h"
+#include "db/Text.h"
 #include "import/ImportHost.h"
 #include "settings/ProxySettings.h"
 #include "update/DecodePackage.h"
@@ -357,6 +358,18 @@ TEST_F(UpdateRunTest, VersionNumbersAreLogged) {
     EXPECT_TRUE(texts.contains(QStringLiteral("THTTPThread::Execute Started")));
     EXPECT_TRUE(texts.contains(QStringLiteral("THTTPThread::Execute AppVersionServerNum=10045")));
     EXPECT_TRUE(texts.contains(QStringLiteral("THTTPThread::Execute AppVersionLocalNum=10044")));
+}
+
+// A Russian desktop shows "91,9" before and after an update check, and so do the saved files.
+TEST_F(UpdateRunTest, NumbersKeepTheDesktopsSeparatorAfterARun) {
+    const QChar before = db::decimalSeparator();
+    db::setDecimalSeparator(QLatin1Char(','));
+    localHas(true, true);
+    server->setBody(QStringLiteral("vexoapp_check.php"), "00 1700000000 0 1.0.0.45");
+    reporter.yesNo[kAppQuestion] = idNo;
+    run();
+    EXPECT_EQ(db::formatFloat(91.9), QStringLiteral("91,9"));
+    db::setDecimalSeparator(before);
 }
 
 // ---------------------------------------------------------------------------------------------
