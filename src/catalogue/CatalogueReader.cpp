@@ -125,6 +125,16 @@ void CatalogueReader::Worker::drain(CatalogueReader* owner) {
             }
         } catch (const db::SqlError& e) {
             interrupted = e.interrupted();
+            // A search that fails, not one broken off, is told as a search with Enter would be.
+            if (job == Job::Search && !interrupted) {
+                QMetaObject::invokeMethod(
+                    owner,
+                    [owner, kind, typed, id, message = e.message()] {
+                        if (owner->worker_->searchId[slot(kind)].load() == id)
+                            emit owner->searchFailed(kind, typed, message);
+                    },
+                    Qt::QueuedConnection);
+            }
         } catch (...) {
             // The connection could not be opened: nothing is answered; the pages read on the
             // window's own connection when the user asks, and report what fails then.

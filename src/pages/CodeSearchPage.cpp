@@ -2,10 +2,12 @@
 
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTimer>
 #include <QTreeView>
 #include <iterator>
@@ -23,6 +25,7 @@
 #include "pages/widgets/KeyRelease.h"
 #include "pages/widgets/RowHeightDelegate.h"
 #include "ui/Guarded.h"
+#include "ui/MessageBox.h"
 
 namespace vexo::pages {
 
@@ -86,6 +89,46 @@ QString name(const char* designName) {
     return QString::fromLatin1(designName);
 }
 
+// Watches a result list for the row Qt makes current when the list takes the focus without one:
+// arriving() is true while that happens, and the first Up or Down after it takes that row
+// (taken()) instead of moving past it.
+class ListArrival : public QObject {
+    Q_OBJECT
+public:
+    explicit ListArrival(QAbstractItemView* view) : QObject(view), view_(view) {
+        view->installEventFilter(this);
+    }
+    bool arriving() const { return arriving_; }
+
+signals:
+    void taken(int row);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::FocusIn && !arriving_) {
+            QScopedValueRollback during(arriving_, true);
+            // QObject::event is public: the view handles its focus here, with the flag up.
+            static_cast<QObject*>(view_)->event(e);
+            return true;
+        }
+        if (e->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, e);
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        const QModelIndex current = view_->currentIndex();
+        if ((key != Qt::Key_Down && key != Qt::Key_Up) || !current.isValid() ||
+            view_->selectionModel()->isSelected(current))
+            return false;
+        view_->selectionModel()->select(
+            current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        emit taken(current.row());
+        return true;
+    }
+
+private:
+    QAbstractItemView* view_;
+    bool arriving_ = false;
+};
+
 }  // namespace
 
 CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue,
@@ -129,11 +172,17 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue,
     if (list_->model() != hits_)
         list_->setModel(hits_);
     // A newly selected item shows its card; so does a click on the item already selected, whose
-    // card an empty search may have cleared.
+    // card an empty search may have cleared. The row Qt makes current when the list takes the
+    // focus is nobody's choice: it shows no card, and the first arrow key takes it.
+    auto* arrival = new ListArrival(list_);
     connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            ui::guarded([this](const QModelIndex& current, const QModelIndex&) {
-                if (current.isValid() && hits_->hitAt(current.row()))
+            ui::guarded([this, arrival](const QModelIndex& current, const QModelIndex&) {
+                if (!arrival->arriving() && current.isValid() && hits_->hitAt(current.row()))
                     itemChosen(current.row());
+            }));
+    connect(arrival, &ListArrival::taken, this, ui::guarded([this](int row) {
+                if (hits_->hitAt(row))
+                    itemChosen(row);
             }));
     // Enter (or a double click) on a hit opens its page.
     connect(list_, &QAbstractItemView::activated, this, ui::guarded([this](const QModelIndex& i) {
@@ -233,7 +282,11 @@ void CodeSearchPage::searchAsYouType() {
     typingPause_->setInterval(kTypingPauseMs);
     connect(typingPause_, &QTimer::timeout, this, [this] {
         const QString text = catalogue::trimInput(input_->text());
-        if (text.isEmpty()) {
+        // "-" alone would list every product: a typed search waits for a code.
+        const bool nothing = kind_ == Kind::CrossCode
+                                 ? catalogue::normaliseCrossInput(text).isEmpty()
+                                 : text.isEmpty();
+        if (nothing) {
             countLabel_->hide();  // as a search of an empty input: the list stays
             clearCard();
             return;
@@ -242,6 +295,14 @@ void CodeSearchPage::searchAsYouType() {
     });
     connect(reader_, &catalogue::CatalogueReader::codesFound, this,
             ui::guarded(this, &CodeSearchPage::foundWhileTyping));
+    connect(reader_, &catalogue::CatalogueReader::searchFailed, this,
+            [this](Kind kind, const QString&, const QString& message) {
+                // Told once, as Enter would tell it, not once for every key that follows.
+                if (kind != kind_ || typingFailureTold_)
+                    return;
+                typingFailureTold_ = true;
+                ui::MessageBox::showStandardError(message);
+            });
     connect(input_, &QLineEdit::textEdited, this, &CodeSearchPage::typed);
 }
 
@@ -255,6 +316,7 @@ void CodeSearchPage::foundWhileTyping(Kind kind, const QString&,
                                       const catalogue::CodeSearchResult& result) {
     if (kind != kind_)
         return;
+    typingFailureTold_ = false;
     clearCard();
     showHits(result);
 }
@@ -266,6 +328,7 @@ void CodeSearchPage::search() {
         typingPause_->stop();
         reader_->dropSearch(kind_);
     }
+    typingFailureTold_ = false;
     clearCard();
     input_->setText(catalogue::trimInput(input_->text()));
     if (input_->text().isEmpty()) {
@@ -309,9 +372,10 @@ void CodeSearchPage::fitCodeColumns() {
 void CodeSearchPage::itemChosen(int row) {
     const catalogue::CodeHit* hit = hits_->hitAt(row);
     const int productId = hit->productId;
-    // A hit taken from the list while typing counts as a search of what was typed; a similar
-    // code, which the typed text did not find, as a search of that code.
-    recent_->remember(row < hits_->hitCount() ? catalogue::trimInput(input_->text()) : hit->code);
+    // What the user opened is kept as a search of its code (not of the prefix typed on the way):
+    // the competitor's code in the cross search, the brand's own where that is what was found.
+    recent_->remember(kind_ == Kind::CrossCode && !hit->crossCode.isEmpty() ? hit->crossCode
+                                                                            : hit->code);
     card_->show(productId, catalogue_.card(productId));
     applicability_->setTable(catalogue_.applicability(productId));
     applicability_->show();
@@ -321,3 +385,5 @@ void CodeSearchPage::itemChosen(int row) {
 }
 
 }  // namespace vexo::pages
+
+#include "CodeSearchPage.moc"

@@ -78,6 +78,7 @@ private:
     DataGrid* applicability_ = nullptr;
     QTimer* typingPause_ = nullptr;
     RecentSearches* recent_ = nullptr;
+    bool typingFailureTold_ = false;
 };
 
 }  // namespace vexo::pages

@@ -76,41 +76,60 @@ private:
     std::function<void()> search_;
 };
 
-// Down in the input opens the whole list.
+// Down in the input opens the list: the entries that hold what is typed, or all of them when
+// none does; never one that is just the text already in the input.
 class DownOpensList : public QObject {
 public:
-    DownOpensList(QLineEdit* input, QCompleter* completer)
-        : QObject(input), completer_(completer) {}
+    DownOpensList(QLineEdit* input, QCompleter* completer, RecentSearches* recent,
+                  QStringListModel* offered)
+        : QObject(input), completer_(completer), recent_(recent), offered_(offered) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
         if (e->type() != QEvent::KeyPress || static_cast<QKeyEvent*>(e)->key() != Qt::Key_Down ||
-            completer_->popup()->isVisible() || completer_->model()->rowCount() == 0)
+            completer_->popup()->isVisible())
             return false;
-        completer_->setCompletionPrefix(static_cast<QLineEdit*>(watched)->text());
-        if (completer_->completionCount() == 0)
-            completer_->setCompletionPrefix(QString());
+        const QString typed = static_cast<QLineEdit*>(watched)->text().trimmed();
+        QStringList others = recent_->entries();
+        others.removeIf([&typed](const QString& entry) {
+            return entry.compare(typed, Qt::CaseInsensitive) == 0;
+        });
+        QStringList holding = others;
+        holding.removeIf(
+            [&typed](const QString& entry) { return !entry.contains(typed, Qt::CaseInsensitive); });
+        const QStringList shown = holding.isEmpty() ? others : holding;
+        if (shown.isEmpty())
+            return false;
+        offered_->setStringList(shown);
+        completer_->setCompletionPrefix(QString());
         completer_->complete();
+        // Nothing taken yet: Enter still searches what was typed, Down goes to the first entry.
+        completer_->popup()->setCurrentIndex(QModelIndex());
         return true;
     }
 
 private:
     QCompleter* completer_;
+    RecentSearches* recent_;
+    QStringListModel* offered_;
 };
 
 }  // namespace
 
 void offerRecent(QLineEdit* input, RecentSearches* recent, std::function<void()> search) {
-    auto* completer = new QCompleter(recent->model(), input);
+    auto* offered = new QStringListModel(input);
+    auto* completer = new QCompleter(offered, input);
     completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
     completer->setMaxVisibleItems(10);
-    input->setCompleter(completer);
+    // Not the input's own completer, which would open the list at every key typed, over the
+    // results, and take the click meant for them.
+    completer->setWidget(input);
     completer->popup()->setObjectName(input->objectName() + QStringLiteral("Recent"));
     completer->popup()->setFont(input->font());
     completer->popup()->installEventFilter(new EnterSearches(completer, search));
-    input->installEventFilter(new DownOpensList(input, completer));
+    input->installEventFilter(new DownOpensList(input, completer, recent, offered));
+    // An entry taken is searched at once, whatever the results under it were.
     QObject::connect(completer, qOverload<const QString&>(&QCompleter::activated), input,
                      [input, search](const QString& text) {
                          input->setText(text);

@@ -40,8 +40,8 @@ private:
     QStringListModel* model_;
 };
 
-// Offers the recent entries from a search input: as the user types (those that contain the
-// text), and all of them on the Down key; one taken from the list is searched at once with
+// Offers the recent entries from a search input on the Down key (those that hold the typed text,
+// or all of them), never while the user types; one taken from the list is searched at once with
 // `search`, and so is Enter while the list shows. The input's context menu clears the history.
 void offerRecent(QLineEdit* input, RecentSearches* recent, std::function<void()> search);
 

@@ -16,6 +16,7 @@
 
 #include "DesignNames.h"
 #include "MainWindowFixture.h"
+#include "catalogue/CatalogueReader.h"
 #include "db/Conn.h"
 #include "pages/widgets/PictureView.h"
 
@@ -440,6 +441,38 @@ TEST_F(PagesTest, BothSearchesAnswerAsTheUserTypes) {
         EXPECT_EQ(whileTyping, searched);
         EXPECT_FALSE(searched.isEmpty());
     }
+}
+
+// Typing "-" alone into the cross search is no code yet: it does not list every product.
+TEST_F(PagesTest, ALoneDashIsNotSearchedAsTyped) {
+    openTab(2);
+    auto* edit = find<QLineEdit>(kCrossInput);
+    edit->setFocus();
+    QTest::keyClicks(edit, QStringLiteral("-"));
+    QTest::qWait(400);  // past the typing pause
+    session->reader().settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(find<QAbstractItemView>(kCrossList)->model()->rowCount(), 0);
+    EXPECT_FALSE(find(kCrossCountLabel)->isVisible());
+}
+
+// A search made as the user types that fails says so, once, as Enter would.
+TEST_F(PagesTest, ATypedSearchThatFailsIsToldOnce) {
+    openTab(1);
+    auto* edit = find<QLineEdit>(kCodeInput);
+    edit->setFocus();
+    session->database().connection().execute(QStringLiteral("drop table products"));
+    session->database().connection().commit();
+    BoxRecorder rec;
+    for (const char* key : {"V", "X", "-"}) {
+        QTest::keyClicks(edit, QString::fromLatin1(key));
+        QTest::qWait(400);
+        session->reader().settle();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].caption, QStringLiteral("Каталог VEXO"));
+    EXPECT_TRUE(rec.boxes[0].text.contains(QStringLiteral("products")));
 }
 
 TEST_F(PagesTest, HeadersSortNumbersAsNumbersAndPeriodsByTheirStart) {

@@ -39,8 +39,13 @@ protected:
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
                           tabs->tabBar()->tabRect(index).center());
     }
+    // The list of recent codes an input offers (a window of its own).
     QAbstractItemView* popupOf(QLineEdit* input) {
-        return input->completer() ? input->completer()->popup() : nullptr;
+        const QString name = input->objectName() + QStringLiteral("Recent");
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == name)
+                return qobject_cast<QAbstractItemView*>(w);
+        return nullptr;
     }
     // What the input's list offers now, or nothing when it is closed.
     QStringList offered(QLineEdit* input) {
@@ -59,6 +64,10 @@ protected:
         QTest::keyClick(popup && popup->isVisible() ? static_cast<QWidget*>(popup) : input,
                         Qt::Key_Return);
         settle();
+    }
+    QStringList recentCodes() {
+        return UserState(dir.file(QStringLiteral("home/config/VexoCatalog/state.ini")))
+            .recent(QStringLiteral("OwnCodes"));
     }
     QStringList hits() {
         auto* list = find<QAbstractItemView>(kCodeList);
@@ -112,13 +121,22 @@ TEST_F(RecentSearchesTest, CodesThatFoundSomethingAreOfferedNewestFirstAndKept) 
     EXPECT_EQ(input->text(), QStringLiteral("VX-200"));
     EXPECT_EQ(hits(), QStringList(QStringLiteral("VX-200")));
 
-    // The same user, another day: the codes are still offered, as typed text matches them
-    // anywhere; the cross search keeps a list of its own.
+    // The same user, another day: the codes are still offered, on Down, those that hold the
+    // typed text (anywhere) when there are any; typing alone opens nothing over the results.
     reopenWindow();
     openTab(1);
     input = find<QLineEdit>(kCodeInput);
     QTest::keyClicks(input, QStringLiteral("200"));
+    EXPECT_TRUE(offered(input).isEmpty());
+    QTest::keyClick(input, Qt::Key_Down);
     EXPECT_EQ(offered(input), QStringList(QStringLiteral("VX-200")));
+    QTest::keyClick(popupOf(input), Qt::Key_Escape);
+    // The text already in the input is not offered back.
+    input->setText(QStringLiteral("vx-200"));
+    QTest::keyClick(input, Qt::Key_Down);
+    EXPECT_EQ(offered(input), QStringList(QStringLiteral("VX-100")));
+    QTest::keyClick(popupOf(input), Qt::Key_Escape);
+    // The cross search keeps a list of its own.
     openTab(2);
     auto* cross = find<QLineEdit>(kCrossInput);
     QTest::keyClick(cross, Qt::Key_Down);
@@ -131,6 +149,7 @@ TEST_F(RecentSearchesTest, EnterInTheOpenListSearchesWhatWasTyped) {
     searchFor(input, QStringLiteral("VX-100"));
     input->clear();
     QTest::keyClicks(input, QStringLiteral("VX"));
+    QTest::keyClick(input, Qt::Key_Down);
     ASSERT_EQ(offered(input), QStringList(QStringLiteral("VX-100")));
     QTest::keyClick(popupOf(input), Qt::Key_Return);
     settle();
@@ -140,6 +159,53 @@ TEST_F(RecentSearchesTest, EnterInTheOpenListSearchesWhatWasTyped) {
     EXPECT_EQ(UserState(dir.file(QStringLiteral("home/config/VexoCatalog/state.ini")))
                   .recent(QStringLiteral("OwnCodes")),
               QStringList({QStringLiteral("VX"), QStringLiteral("VX-100")}));
+}
+
+TEST_F(RecentSearchesTest, ARecentCodeTakenIsSearchedAtOnce) {
+    openTab(1);
+    auto* input = find<QLineEdit>(kCodeInput);
+    searchFor(input, QStringLiteral("VX-100"));
+    searchFor(input, QStringLiteral("VX-200"));
+    searchFor(input, QStringLiteral("VX-5"));
+    ASSERT_EQ(hits(), QStringList(QStringLiteral("VX-500")));
+    // Down and Enter: nothing typed matches another entry, so all of them are offered.
+    QTest::keyClick(input, Qt::Key_Down);
+    ASSERT_EQ(offered(input), QStringList({QStringLiteral("VX-200"), QStringLiteral("VX-100")}));
+    QTest::keyClick(popupOf(input), Qt::Key_Down);
+    QTest::keyClick(popupOf(input), Qt::Key_Return);
+    EXPECT_EQ(input->text(), QStringLiteral("VX-200"));
+    EXPECT_EQ(hits(), QStringList(QStringLiteral("VX-200")));
+    // The mouse.
+    QTest::keyClick(input, Qt::Key_Down);
+    QAbstractItemView* popup = popupOf(input);
+    ASSERT_EQ(offered(input), QStringList({QStringLiteral("VX-5"), QStringLiteral("VX-100")}));
+    QTest::mouseClick(popup->viewport(), Qt::LeftButton, {},
+                      popup->visualRect(popup->model()->index(1, 0)).center());
+    EXPECT_FALSE(popup->isVisible());
+    EXPECT_EQ(input->text(), QStringLiteral("VX-100"));
+    EXPECT_EQ(hits(), QStringList(QStringLiteral("VX-100")));
+}
+
+// Tab into the hits shows no card and keeps nothing; the first Down takes the first hit, and the
+// code opened is kept, not the text typed on the way to it.
+TEST_F(RecentSearchesTest, OnlyAChosenHitShowsItsCardAndIsKept) {
+    openTab(1);
+    auto* input = find<QLineEdit>(kCodeInput);
+    input->setFocus();
+    QTest::keyClicks(input, QStringLiteral("VX-"));
+    QTRY_COMPARE_WITH_TIMEOUT(hits().size(), 3, 5000);
+    auto* list = find<QAbstractItemView>(kCodeList);
+    QTest::keyClick(input, Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_FALSE(find(kCodeCardLink)->isVisible());
+    EXPECT_TRUE(recentCodes().isEmpty());
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_TRUE(find(kCodeCardLink)->isVisible());
+    EXPECT_EQ(recentCodes(), QStringList(hits().first()));
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 1);
+    EXPECT_EQ(recentCodes(), QStringList({hits().at(1), hits().first()}));
 }
 
 TEST_F(RecentSearchesTest, TheInputsMenuClearsTheHistory) {
