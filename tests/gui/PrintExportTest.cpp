@@ -233,4 +233,30 @@ TEST_F(PrintExportTest, GridsSaveWhatTheyShowInTheOrderShown) {
     EXPECT_FALSE(text.contains(QLatin1Char('<')));  // plain text, not the cells' HTML
 }
 
+// The export is offered in a grid's context menu with its key, not in a tooltip over the rows.
+TEST_F(PrintExportTest, AGridsMenuOffersTheExportAndNothingCoversItsRows) {
+    openWindow();
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    auto* grid = find<QTableView>(kConfigurationGrid);
+    for (const char* name : {kConfigurationGrid, kChosenConfigurationGrid,
+                             kConfigurationProductsGrid, kCodeApplicabilityGrid})
+        EXPECT_TRUE(find(name)->toolTip().isEmpty()) << name;
+    QStringList items;
+    QTimer::singleShot(0, [&items] {
+        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(menu, nullptr);
+        for (QAction* a : menu->actions())
+            items << a->text() + QLatin1Char('|') + a->shortcut().toString();
+        QTest::keyClick(menu, Qt::Key_Up);  // the last entry
+        QTest::keyClick(menu, Qt::Key_Return);
+    });
+    saveTo = dir.file(QStringLiteral("menu.csv"));
+    rightClick(grid->viewport(), grid->visualRect(grid->model()->index(0, 1)).center());
+    settle();
+    EXPECT_EQ(items, QStringList({QStringLiteral("Копировать|"), QStringLiteral("|"),
+                                  QStringLiteral("Сохранить таблицу в файл CSV…|Ctrl+E")}));
+    EXPECT_EQ(asked, QStringList(QStringLiteral("Сохранить таблицу|Конфигурации.csv")));
+    EXPECT_TRUE(QFile::exists(saveTo));
+}
+
 }  // namespace

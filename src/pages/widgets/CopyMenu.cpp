@@ -48,7 +48,16 @@ void CopyMenu::attach(QWidget* control) {
                 // A scroll area reports the position in its viewport.
                 const auto* area = qobject_cast<QAbstractScrollArea*>(control);
                 const QWidget* origin = area ? area->viewport() : control;
+                // The control's own commands (a grid's export) follow, for as long as it shows.
+                QList<QAction*> own = control->actions();
+                QAction* separator = own.isEmpty() ? nullptr : menu_->addSeparator();
+                menu_->addActions(own);
                 menu_->exec(origin->mapToGlobal(pos));
+                for (QAction* a : own)
+                    menu_->removeAction(a);
+                if (separator)
+                    menu_->removeAction(separator);
+                delete separator;
             });
 }
 

@@ -1,7 +1,7 @@
 #include "pages/widgets/GridExport.h"
 
+#include <QAction>
 #include <QSaveFile>
-#include <QShortcut>
 #include <QWidget>
 
 #include "pages/widgets/DataGrid.h"
@@ -101,10 +101,15 @@ QList<QStringList> gridRows(const QWidget* grid) {
 }
 
 void attachCsvExport(QWidget* grid, const QString& suggestedName) {
-    auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), grid);
-    shortcut->setContext(Qt::WidgetShortcut);
+    // A widget action: its key works on the grid, and the grid's context menu lists it with its
+    // key, where it covers nothing (a tooltip covered the rows under the pointer).
+    auto* action = new QAction(QStringLiteral("Сохранить таблицу в файл CSV…"), grid);
+    action->setObjectName(QStringLiteral("CsvExportAction"));
+    action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    action->setShortcutContext(Qt::WidgetShortcut);
+    grid->addAction(action);
     QObject::connect(
-        shortcut, &QShortcut::activated, grid, ui::guarded([grid, suggestedName] {
+        action, &QAction::triggered, grid, ui::guarded([grid, suggestedName](bool) {
             const QString path =
                 ui::askSaveFileName(grid, QStringLiteral("Сохранить таблицу"), suggestedName,
                                     QStringLiteral("Таблица CSV (*.csv)"));
@@ -114,7 +119,6 @@ void attachCsvExport(QWidget* grid, const QString& suggestedName) {
                 ui::MessageBox::show(grid, QMessageBox::Warning, ui::applicationTitle(),
                                      QStringLiteral("Не удалось сохранить файл ") + path);
         }));
-    grid->setToolTip(QStringLiteral("Ctrl+E — сохранить таблицу в файл CSV"));
 }
 
 }  // namespace vexo::pages

@@ -13,7 +13,8 @@ namespace vexo::pages {
 QByteArray csvText(const QList<QStringList>& rows);
 bool writeCsv(const QString& path, const QList<QStringList>& rows);
 
-// Ctrl+E on a grid saves what it shows (its header and rows, in the order shown) as CSV.
+// Ctrl+E on a grid saves what it shows (its header and rows, in the order shown) as CSV; the
+// command is one of the grid's actions, which its context menu lists.
 void attachCsvExport(QWidget* grid, const QString& suggestedName);
 
 // What a grid of the pages shows, header first, as the copy command and the export take it;
