@@ -22,13 +22,16 @@ void MainWindow::buildShortcuts() {
     for (const QKeySequence& keys :
          {QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::ALT | Qt::Key_Left)})
         shortcut(keys, [this] { goBack(); });
-    // Into the current search tab's input, from wherever the user is.
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
-        openSearch();
+    // Into the current search tab's input, from wherever the user is, its text selected.
+    auto focusSearchInput = [this] {
         if (searchTabs_->currentWidget() == vehicleSearch_)
             vehicleSearch_->focusInput();
         else
             static_cast<pages::CodeSearchPage*>(searchTabs_->currentWidget())->focusInput();
+    };
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this, focusSearchInput] {
+        openSearch();
+        focusSearchInput();
     });
     // The product page prints and saves as PDF.
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_P), [this] {
@@ -41,9 +44,10 @@ void MainWindow::buildShortcuts() {
     });
     const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
     for (int tab = 0; tab < 3; ++tab) {
-        shortcut(QKeySequence(Qt::CTRL | digits[tab]), [this, tab] {
+        shortcut(QKeySequence(Qt::CTRL | digits[tab]), [this, tab, focusSearchInput] {
             openSearch();
             searchTabs_->setCurrentIndex(tab);
+            focusSearchInput();
         });
     }
 }

@@ -562,6 +562,31 @@ TEST_F(PagesTest, TheKeyboardReachesEveryPageAndBack) {
     EXPECT_TRUE(find(kMakeList)->hasFocus());
 }
 
+// Ctrl+1, 2 and 3 leave the cursor where Ctrl+F would: typing replaces the code already there,
+// and letters choose in the make list.
+TEST_F(PagesTest, TheSearchKeysPutTheCursorWhereCtrlFWould) {
+    openTab(1);
+    auto* edit = find<QLineEdit>(kCodeInput);
+    type(edit, QStringLiteral("VX-1"));
+    click(find(kMenuProductLinesButton));
+    QTest::keyClick(window.get(), Qt::Key_2, Qt::ControlModifier);
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->selectedText(), QStringLiteral("VX-1"));
+    QTest::keyClicks(edit, QStringLiteral("VX-2"));
+    EXPECT_EQ(edit->text(), QStringLiteral("VX-2"));
+    QTest::keyClick(window.get(), Qt::Key_3, Qt::ControlModifier);
+    EXPECT_TRUE(find(kCrossInput)->hasFocus());
+    QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
+    auto* makes = find<QComboBox>(kMakeList);
+    ASSERT_TRUE(makes->hasFocus());
+    QTest::keyClicks(makes, QStringLiteral("K"));
+    EXPECT_EQ(makes->currentText(), QStringLiteral("Kia"));
+    // Pressed again on the tab already shown.
+    find(kConfigurationGrid)->setFocus();
+    QTest::keyClick(window.get(), Qt::Key_1, Qt::ControlModifier);
+    EXPECT_TRUE(makes->hasFocus());
+}
+
 TEST_F(PagesTest, DatabaseErrorReachesTheStandardBoxAndPageKeepsItsState) {
     ASSERT_EQ(searchCodes(QStringLiteral("VX")).size(), 6);
     session->database().connection().execute(QStringLiteral("drop table prod_groups"));
