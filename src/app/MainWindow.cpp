@@ -4,7 +4,6 @@
 #include "app/Session.h"
 #include "app/SplashWindow.h"
 
-#include <QButtonGroup>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -51,6 +50,7 @@ QString styleSheetOfTheLook() {
         "  font-family: \"VexoCatalog\"; font-size: 12px; text-decoration: underline; }\n"
         "#MainMenuPanel QPushButton:hover, #MainMenuPanel QPushButton:pressed,"
         "#MainMenuPanel QPushButton:checked { background: #CB751F; color: white; }\n"
+        "#MainMenuPanel QPushButton:focus { border: 1px dotted #323232; }\n"
         "#SearchPageControl::pane { border: 1px solid #DADADA; top: -1px; }\n"
         "#SearchPageControl QTabBar::tab { height: 25px; padding: 0 14px; background: #F0F0F0;"
         "  border: 1px solid #DADADA; color: #323232; font: 13px \"Arial\"; }\n"
@@ -82,7 +82,9 @@ QPushButton* MainWindow::makeMenuButton(const char* name, const QString& caption
     b->setObjectName(QString::fromLatin1(name));
     b->setFlat(true);
     b->setCursor(Qt::PointingHandCursor);
-    b->setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab and pressed by Enter or Space; a click leaves the focus where it was.
+    b->setFocusPolicy(Qt::TabFocus);
+    b->setAutoDefault(true);
     QFont f(kFontFamily);
     f.setPixelSize(12);
     f.setUnderline(true);
@@ -103,11 +105,8 @@ void MainWindow::buildMenu(QWidget* topPanel) {
     QPushButton* web = makeMenuButton("MenuButtonWeb", session_.distribution().webSiteCaption());
     searchButton_->setCheckable(true);
     productsButton_->setCheckable(true);
-    menuGroup_ = new QButtonGroup(this);
-    menuGroup_->setExclusive(true);
-    menuGroup_->addButton(searchButton_);
-    menuGroup_->addButton(productsButton_);
-    searchButton_->setChecked(true);
+    // Not a button group: Tab would reach only its checked button.
+    markMenuButton(searchButton_);
     connect(searchButton_, &QPushButton::clicked, this, ui::guarded(this, &MainWindow::openSearch));
     connect(productsButton_, &QPushButton::clicked, this,
             ui::guarded(this, &MainWindow::openProductLines));
@@ -263,9 +262,14 @@ void MainWindow::layoutMenuButtons() {
     }
 }
 
+void MainWindow::markMenuButton(QPushButton* current) {
+    searchButton_->setChecked(current == searchButton_);
+    productsButton_->setChecked(current == productsButton_);
+}
+
 void MainWindow::resetPages() {
     updateResults_->invalidate();
-    searchButton_->setChecked(true);
+    markMenuButton(searchButton_);
     pageStack_->setCurrentWidget(searchPage_);
     searchTabs_->setCurrentWidget(vehicleSearch_);
     productLines_->showList();
@@ -283,12 +287,12 @@ void MainWindow::showProduct(int productId, pages::ProductOrigin origin) {
 }
 
 void MainWindow::openSearch() {
-    searchButton_->setChecked(true);
+    markMenuButton(searchButton_);
     pageStack_->setCurrentWidget(searchPage_);
 }
 
 void MainWindow::openProductLines() {
-    productsButton_->setChecked(true);
+    markMenuButton(productsButton_);
     pageStack_->setCurrentWidget(productLines_);
     productLines_->showList();
 }

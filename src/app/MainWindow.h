@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <functional>
 
-class QButtonGroup;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
@@ -67,6 +66,8 @@ private:
     void goBack();
     QPushButton* makeMenuButton(const char* name, const QString& caption);
     void layoutMenuButtons();
+    // The search and product-line buttons show which of the two pages is open.
+    void markMenuButton(QPushButton* current);
     void openSearch();
     void openProductLines();
     void openUpdateWindow();
@@ -83,7 +84,6 @@ private:
     QWidget* menuPanel_ = nullptr;
     QPushButton* searchButton_ = nullptr;
     QPushButton* productsButton_ = nullptr;
-    QButtonGroup* menuGroup_ = nullptr;
     QStackedWidget* pageStack_ = nullptr;
     QWidget* searchPage_ = nullptr;
     QTabWidget* searchTabs_ = nullptr;

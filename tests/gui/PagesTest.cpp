@@ -587,6 +587,44 @@ TEST_F(PagesTest, TheSearchKeysPutTheCursorWhereCtrlFWould) {
     EXPECT_TRUE(makes->hasFocus());
 }
 
+// Tab goes through the grids instead of from cell to cell, and reaches every command of the
+// window: the menu, the status line's links. A grid tabbed into shows its row; Down goes on.
+TEST_F(PagesTest, TabPassesThroughTheGridsAndReachesEveryCommand) {
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    auto* grid = find<QTableView>(kConfigurationGrid);
+    find(kMakeList)->setFocus();
+    QStringList reached;
+    bool gridShowedItsRow = false;
+    for (int k = 0; k < 40; ++k) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QString name = QApplication::focusWidget()->objectName();
+        if (!reached.isEmpty() && reached.last() == name)
+            continue;  // the links of one label
+        reached << name;
+        if (name == QLatin1String(kConfigurationGrid))
+            gridShowedItsRow = grid->selectionModel()->isRowSelected(0, QModelIndex()) &&
+                               grid->currentIndex().row() == 0;
+    }
+    for (const char* name :
+         {kMenuSearchButton, kMenuProductLinesButton, kMenuUpdateButton, kMenuFeedbackButton,
+          kMenuWebButton, kStatusLine, kConfigurationGrid, kMakeList})
+        EXPECT_TRUE(reached.contains(QString::fromLatin1(name))) << name;
+    EXPECT_TRUE(gridShowedItsRow);
+    auto tabTo = [](QWidget* target) {
+        for (int k = 0; k < 40 && QApplication::focusWidget() != target; ++k)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ASSERT_EQ(QApplication::focusWidget(), target);
+    };
+    // Into the grid again: Down goes to the second row, not the third.
+    tabTo(grid);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    // A menu command by the keyboard.
+    tabTo(find(kMenuProductLinesButton));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kProductLinesPage));
+}
+
 TEST_F(PagesTest, DatabaseErrorReachesTheStandardBoxAndPageKeepsItsState) {
     ASSERT_EQ(searchCodes(QStringLiteral("VX")).size(), 6);
     session->database().connection().execute(QStringLiteral("drop table prod_groups"));

@@ -1,5 +1,6 @@
 #include "pages/widgets/DataGrid.h"
 
+#include "pages/widgets/GridFocus.h"
 #include "pages/widgets/ItemRoles.h"
 
 #include <QHash>
@@ -88,6 +89,7 @@ DataGrid::DataGrid(const QString& name, std::vector<ColumnDef> columns, int head
     setShowGrid(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    keyboardFriendlyGrid(this);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -1,5 +1,7 @@
 #include "pages/widgets/HtmlTableGrid.h"
 
+#include "pages/widgets/GridFocus.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -22,6 +24,7 @@ HtmlTableGrid::HtmlTableGrid(const QString& name, int columns, int rowHeight,
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    keyboardFriendlyGrid(this);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(false);
     setWordWrap(false);

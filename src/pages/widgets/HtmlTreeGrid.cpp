@@ -1,5 +1,7 @@
 #include "pages/widgets/HtmlTreeGrid.h"
 
+#include "pages/widgets/GridFocus.h"
+
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -22,6 +24,7 @@ HtmlTreeGrid::HtmlTreeGrid(const QString& name, int columns, QWidget* parent)
     header()->setStretchLastSection(true);
     setUniformRowHeights(false);
     setSelectionBehavior(QAbstractItemView::SelectRows);
+    keyboardFriendlyGrid(this);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::StrongFocus);
