@@ -6,7 +6,11 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QLibraryInfo>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
 #include <QTranslator>
+#include <memory>
 
 namespace vexo::ui {
 
@@ -59,6 +63,16 @@ void installDesignFonts() {
         if (!registered)
             QFont::insertSubstitution(family, QString::fromLatin1(face.substitute));
     }
+}
+
+QPalette designPalette() {
+    // Fusion's own palette: light greys, white fields, black text, blue selection; the one the
+    // program shows on a desktop that leaves the colours to it.
+    static const QPalette palette = [] {
+        std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+        return fusion ? fusion->standardPalette() : QPalette(Qt::white);
+    }();
+    return palette;
 }
 
 }  // namespace vexo::ui

@@ -1,6 +1,7 @@
 #pragma once
 
 class QCoreApplication;
+class QPalette;
 
 namespace vexo::ui {
 
@@ -14,5 +15,8 @@ bool installQtTranslations(QCoreApplication& app);
 // Tahoma and MS Sans Serif, which Debian keeps outside fontconfig's folders), so that texts keep
 // the widths the layouts were designed for.
 void installDesignFonts();
+
+// The colours the program was designed in: light, with dark text, whatever the desktop uses.
+QPalette designPalette();
 
 }  // namespace vexo::ui
