@@ -17,6 +17,10 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+
+private:
+    void keepDesignPalette();
+    bool keepingPalette_ = false;
 };
 
 }  // namespace vexo::app

@@ -7,10 +7,7 @@
 #include <QFontDatabase>
 #include <QLibraryInfo>
 #include <QPalette>
-#include <QStyle>
-#include <QStyleFactory>
 #include <QTranslator>
-#include <memory>
 
 namespace vexo::ui {
 
@@ -66,11 +63,37 @@ void installDesignFonts() {
 }
 
 QPalette designPalette() {
-    // Fusion's own palette: light greys, white fields, black text, blue selection; the one the
-    // program shows on a desktop that leaves the colours to it.
+    // Qt's classic light scheme (Fusion's on a desktop that leaves the colours to Qt): light
+    // greys, white fields, black text, blue selection. Spelled out, because a style's "standard"
+    // palette is the desktop theme's where the desktop has one.
     static const QPalette palette = [] {
-        std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
-        return fusion ? fusion->standardPalette() : QPalette(Qt::white);
+        const QColor window(239, 239, 239);
+        const QColor dark = window.darker(150);
+        const QColor mid = window.darker(130);
+        const QColor shadow = dark.darker(135);
+        const QColor disabledText(190, 190, 190);
+        QPalette p(Qt::black, window, window.lighter(150), dark, mid, Qt::black, Qt::white);
+        p.setColor(QPalette::Midlight, mid.lighter(110));
+        p.setColor(QPalette::Button, window);
+        p.setColor(QPalette::Shadow, shadow);
+        p.setColor(QPalette::HighlightedText, Qt::white);
+        p.setColor(QPalette::Highlight, QColor(48, 140, 198));
+        p.setColor(QPalette::AlternateBase, QColor(247, 247, 247));
+        p.setColor(QPalette::ToolTipBase, QColor(255, 255, 220));
+        p.setColor(QPalette::ToolTipText, Qt::black);
+        p.setColor(QPalette::Link, QColor(0, 0, 255));
+        p.setColor(QPalette::LinkVisited, QColor(255, 0, 255));
+        QColor placeholder(Qt::black);
+        placeholder.setAlpha(128);
+        p.setColor(QPalette::PlaceholderText, placeholder);
+        p.setColor(QPalette::Disabled, QPalette::Text, disabledText);
+        p.setColor(QPalette::Disabled, QPalette::WindowText, disabledText);
+        p.setColor(QPalette::Disabled, QPalette::ButtonText, disabledText);
+        p.setColor(QPalette::Disabled, QPalette::Base, window);
+        p.setColor(QPalette::Disabled, QPalette::Dark, QColor(209, 209, 209).darker(110));
+        p.setColor(QPalette::Disabled, QPalette::Shadow, shadow.lighter(150));
+        p.setColor(QPalette::Disabled, QPalette::Highlight, QColor(145, 145, 145));
+        return p;
     }();
     return palette;
 }
