@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QPen>
 
 namespace vexo::pages {
 
@@ -34,6 +35,12 @@ QWidget* titlePanel(const QString& name, QWidget* parent, QRect geometry) {
     w->setAttribute(Qt::WA_StyledBackground);
     w->setStyleSheet(QStringLiteral("#%1 { background: #F0E8C5; }").arg(name));
     return w;
+}
+
+QPen hairline(const QColor& colour) {
+    QPen pen(colour, 1);
+    pen.setCosmetic(true);
+    return pen;
 }
 
 }  // namespace vexo::pages

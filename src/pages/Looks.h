@@ -6,6 +6,7 @@
 #include <QStringList>
 
 class QLabel;
+class QPen;
 class QWidget;
 
 namespace vexo::pages {
@@ -19,6 +20,10 @@ QLabel* greyCaption(const QString& text, QWidget* parent, QRect geometry, int pi
 // A code column's width: the designed width, or more where a code would not fit whole (two codes
 // that differ only at their end must never look the same).
 int codeColumnWidth(const QFont& font, const QStringList& codes, int designed, int padding);
+
+// A grid line: one screen pixel wide at every scale (a pen one unit wide covers one pixel or two
+// at 1.5x, row by row).
+QPen hairline(const QColor& colour);
 
 // A panel in the title colour #F0E8C5.
 QWidget* titlePanel(const QString& name, QWidget* parent, QRect geometry);

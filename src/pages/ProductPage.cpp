@@ -46,7 +46,7 @@ public:
         p->drawText(option.rect.adjusted(kCellPadding, kCellPadding, -kCellPadding, -kCellPadding),
                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                     index.data(Qt::DisplayRole).toString());
-        p->setPen(QColor(0xDA, 0xDA, 0xDA));
+        p->setPen(hairline(QColor(0xDA, 0xDA, 0xDA)));
         p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         p->restore();
     }

@@ -1,15 +1,28 @@
 #include "ui/Art.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 
 namespace vexo::ui::art {
 
-QPixmap logo(int size) {
-    QPixmap pm(size, size);
+namespace {
+
+// A transparent pixmap of `size` layout units with as many pixels as the screens show them with.
+QPixmap canvas(QSize size) {
+    const qreal ratio = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    QPixmap pm(size * ratio);
+    pm.setDevicePixelRatio(ratio);
     pm.fill(Qt::transparent);
+    return pm;
+}
+
+}  // namespace
+
+QPixmap logo(int size) {
+    QPixmap pm = canvas(QSize(size, size));
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     p.setBrush(QColor(0x32, 0x32, 0x32));
@@ -30,13 +43,13 @@ QPixmap logo(int size) {
 }
 
 QPixmap splashPicture(QSize size) {
-    QPixmap pm(size);
+    QPixmap pm = canvas(size);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);
     QLinearGradient g(0, 0, 0, size.height());
     g.setColorAt(0, QColor(0xFC, 0xB2, 0x39));
     g.setColorAt(1, QColor(0xCB, 0x75, 0x1F));
-    p.fillRect(pm.rect(), g);
+    p.fillRect(QRect(QPoint(), size), g);
     p.drawPixmap(40, 60, logo(110));
     QFont f(QStringLiteral("Arial"));
     f.setPixelSize(64);
@@ -54,12 +67,12 @@ QPixmap splashPicture(QSize size) {
 }
 
 QPixmap bottomBar(QSize size) {
-    QPixmap pm(size);
+    QPixmap pm = canvas(size);
     QPainter p(&pm);
     QLinearGradient g(0, 0, 0, size.height());
     g.setColorAt(0, QColor(0x4A, 0x4A, 0x4A));
     g.setColorAt(1, QColor(0x23, 0x23, 0x23));
-    p.fillRect(pm.rect(), g);
+    p.fillRect(QRect(QPoint(), size), g);
     p.fillRect(QRect(0, 0, size.width(), 3), QColor(0xFC, 0xB2, 0x39));
     return pm;
 }

@@ -625,6 +625,31 @@ TEST_F(PagesTest, TabPassesThroughTheGridsAndReachesEveryCommand) {
     EXPECT_EQ(current(kMainPages), QString::fromLatin1(kProductLinesPage));
 }
 
+// At 1.5x every grid line is one screen pixel, not one or two by turns.
+TEST_F(PagesTest, GridLinesStayEvenAtAFractionalScale) {
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    QWidget* viewport = find<QTableView>(kConfigurationGrid)->viewport();
+    const qreal ratio = 1.5;
+    QImage image(viewport->size() * ratio, QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::white);
+    viewport->render(&image);
+    const QRgb line = qRgb(0xDA, 0xDA, 0xDA);
+    const int x = int(40 * ratio);  // inside the first column, left of its text
+    QList<int> runs;
+    for (int y = 0; y < image.height(); ++y) {
+        if (image.pixel(x, y) != line)
+            continue;
+        int run = 1;
+        while (y + run < image.height() && image.pixel(x, y + run) == line)
+            ++run;
+        runs << run;
+        y += run;
+    }
+    ASSERT_GE(runs.size(), 4);  // a line under each configuration
+    EXPECT_EQ(runs.count(1), runs.size()) << runs.size() << " lines";
+}
+
 TEST_F(PagesTest, DatabaseErrorReachesTheStandardBoxAndPageKeepsItsState) {
     ASSERT_EQ(searchCodes(QStringLiteral("VX")).size(), 6);
     session->database().connection().execute(QStringLiteral("drop table prod_groups"));

@@ -1,5 +1,6 @@
 #include "pages/widgets/DataGrid.h"
 
+#include "pages/Looks.h"
 #include "pages/widgets/GridFocus.h"
 #include "pages/widgets/ItemRoles.h"
 
@@ -25,7 +26,7 @@ public:
         opt.rect.adjust(4, 0, -4, 0);
         QStyledItemDelegate::paint(p, opt, index);
         p->save();
-        p->setPen(QColor(0xDA, 0xDA, 0xDA));
+        p->setPen(hairline(QColor(0xDA, 0xDA, 0xDA)));
         p->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
         p->restore();
     }
@@ -48,7 +49,7 @@ protected:
     void paintSection(QPainter* p, const QRect& rect, int logicalIndex) const override {
         p->save();
         p->fillRect(rect, Qt::white);
-        p->setPen(QColor(0xDA, 0xDA, 0xDA));
+        p->setPen(hairline(QColor(0xDA, 0xDA, 0xDA)));
         p->drawLine(rect.bottomLeft(), rect.bottomRight());
         p->setPen(QColor(0x99, 0x99, 0x99));
         p->setFont(font());

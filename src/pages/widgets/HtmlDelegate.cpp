@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QTextDocument>
 
+#include "pages/Looks.h"
 #include "pages/widgets/CatalogueHtml.h"
 #include "pages/widgets/ItemRoles.h"
 #include "ui/RichText.h"
@@ -54,7 +55,7 @@ void HtmlDelegate::paint(QPainter* p, const QStyleOptionViewItem& option,
     }
     if (index.data(FrameRole).toBool()) {
         p->save();
-        p->setPen(QPen(QColor(0x99, 0x99, 0x99), 1));
+        p->setPen(hairline(QColor(0x99, 0x99, 0x99)));
         const QRect r = opt.rect.adjusted(0, 0, -1, -1);
         p->drawPolyline(
             QPolygon({r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(), r.topLeft()}));
