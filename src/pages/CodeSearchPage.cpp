@@ -8,6 +8,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
 #include <iterator>
@@ -80,6 +81,11 @@ const Layout kCrossCode{
     234,
     "ResultGrid5",
     QRect(6, 259, 990, 311)};
+
+// The cross list's rows, its designed column width and the narrowest a maker's name may get.
+constexpr int kCrossRowHeight = 16;
+constexpr int kDesignedColumn = 150;
+constexpr int kNarrowestBrand = 60;
 
 // Long enough to let a word be typed, short enough to feel like an answer to it.
 constexpr int kTypingPauseMs = 150;
@@ -253,7 +259,8 @@ void CodeSearchPage::buildCrossCodeSearch(QWidget* box) {
     list->setUniformRowHeights(true);
     list->setFont(arial(15));
     list->setCursor(Qt::PointingHandCursor);
-    list->setItemDelegate(new RowHeightDelegate(16, list));
+    list->setItemDelegate(new RowHeightDelegate(kCrossRowHeight, list));
+    list->header()->setFont(list->font());
     list_ = list;
     fitCodeColumns();
 }
@@ -358,15 +365,23 @@ void CodeSearchPage::showHits(const catalogue::CodeSearchResult& result) {
 }
 
 void CodeSearchPage::fitCodeColumns() {
-    // The competitor's code and the brand's own are what the user came for: neither is cut.
+    // The competitor's code and the brand's own are what the user came for: neither is cut and
+    // the list never scrolls sideways; the maker's name gives way (elided) when they need room.
     auto* list = static_cast<QTreeView*>(list_);
-    list->setColumnWidth(
-        0, codeColumnWidth(list->font(), hits_->texts(CodeHitModel::Column::CrossCode), 150, 4));
-    list->setColumnWidth(1, 150);
-    const int rest = list->viewport()->width() - list->columnWidth(0) - list->columnWidth(1);
+    const QFont font = list->font();
+    const int frame = list->frameWidth();
+    int inside = list->width() - 2 * frame;
+    const int rowsRoom = list->height() - 2 * frame - list->header()->sizeHint().height();
+    if (hits_->rowCount() * kCrossRowHeight > rowsRoom)
+        inside -= list->verticalScrollBar()->sizeHint().width();
+    const int cross =
+        codeColumnWidth(font, hits_->texts(CodeHitModel::Column::CrossCode), kDesignedColumn, 4);
+    const int own = codeColumnWidth(font, hits_->texts(CodeHitModel::Column::Code), 0, 4);
+    const int brand = qBound(kNarrowestBrand, inside - cross - own, kDesignedColumn);
     list->header()->setMinimumSectionSize(20);
-    list->setColumnWidth(
-        2, codeColumnWidth(list->font(), hits_->texts(CodeHitModel::Column::Code), rest, 4));
+    list->setColumnWidth(0, cross);
+    list->setColumnWidth(1, brand);
+    list->setColumnWidth(2, qMax(own, inside - cross - brand));
 }
 
 void CodeSearchPage::itemChosen(int row) {

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -648,6 +650,38 @@ TEST_F(PagesTest, GridLinesStayEvenAtAFractionalScale) {
     }
     ASSERT_GE(runs.size(), 4);  // a line under each configuration
     EXPECT_EQ(runs.count(1), runs.size()) << runs.size() << " lines";
+}
+
+// Many hits with long codes of the brand: every code whole, no sideways scrolling; before any
+// search the header shows its three captions whole, in the list's font.
+TEST_F(PagesTest, CrossHitsShowEveryCodeWholeWithoutScrollingSideways) {
+    openTab(2);
+    auto* list = find<QTreeView>(kCrossList);
+    QHeaderView* header = list->header();
+    EXPECT_EQ(QFontInfo(header->font()).pixelSize(), 15);
+    const int inside = list->width() - 2 * list->frameWidth();
+    EXPECT_EQ(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2), inside);
+    EXPECT_GE(header->sectionSize(2),
+              QFontMetrics(header->font()).horizontalAdvance(QStringLiteral("VEXO")) + 8);
+
+    db::Conn& conn = session->database().connection();
+    conn.execute(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40) "
+        "insert into products select 7000 + i, 'VX 2100-0000' || (100 + i), '', '', 'x', "
+        "null, null, null, null from n;"
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40) "
+        "insert into cross_codes select 900 + i, 1 + i % 3, 7000 + i, 'RC0YC' from n;"));
+    conn.commit();
+    ASSERT_EQ(searchCross(QStringLiteral("RC0YC")).size(), 40);
+    settle();
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible());
+    const QFontMetrics fm(list->font());
+    for (int r = 0; r < list->model()->rowCount(); ++r) {
+        const QString code = list->model()->index(r, 2).data().toString();
+        ASSERT_LE(fm.horizontalAdvance(code) + 8, header->sectionSize(2)) << code.toStdString();
+    }
+    EXPECT_LE(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2),
+              list->viewport()->width());
 }
 
 TEST_F(PagesTest, DatabaseErrorReachesTheStandardBoxAndPageKeepsItsState) {
