@@ -158,6 +158,7 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue, UserState&
     configurationGrid_ = new DataGrid(QStringLiteral("ResultGrid1"), configurationColumns(), 40, 27,
                                       configurationSheet_);
     configurationGrid_->setGeometry(0, 0, 990, 350);
+    configurationGrid_->setFont(arial(12));
     configurationGrid_->setSelectionColour(QStringLiteral("#D9DDED"));
     configurationGrid_->setCursor(Qt::PointingHandCursor);
     copyMenu.attach(configurationGrid_);
@@ -173,6 +174,7 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue, UserState&
     chosenConfigurationGrid_ =
         new DataGrid(QStringLiteral("ResultGrid2"), configurationColumns(), 40, 27, productSheet_);
     chosenConfigurationGrid_->setGeometry(0, 0, 990, 76);
+    chosenConfigurationGrid_->setFont(arial(12));
     chosenConfigurationGrid_->setSelectionColour(QStringLiteral("#F0E8C5"));
     chosenConfigurationGrid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chosenConfigurationGrid_->setSortable(false);

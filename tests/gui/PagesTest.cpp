@@ -10,6 +10,7 @@
 #include <QListView>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
@@ -682,6 +683,44 @@ TEST_F(PagesTest, CrossHitsShowEveryCodeWholeWithoutScrollingSideways) {
     }
     EXPECT_LE(header->sectionSize(0) + header->sectionSize(1) + header->sectionSize(2),
               list->viewport()->width());
+}
+
+// Each row of the configuration grid is as high as its longest text needs where the style lays
+// it out, so nothing is cut with "…"; the grid is in the design's face like the other grids.
+TEST_F(PagesTest, ConfigurationRowsGrowToShowTheirWholeText) {
+    db::Conn& conn = session->database().connection();
+    conn.execute(QStringLiteral(
+        "with recursive n(i) as (select 1 union all select i + 1 from n where i < 40) "
+        "insert into conf_details select 3000 + i, 111, 'Astra I ' || substr('abcdefghijklmnopqrst"
+        "uvwxyzabcdefghijklmn', 1, i), '1.4 16V AT ' || substr('ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFG"
+        "HIJKLMN', 1, i), 90, 66, '', 0, 0 from n;"));
+    conn.commit();
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    auto* grid = find<QTableView>(kConfigurationGrid);
+    EXPECT_EQ(QFontInfo(grid->font()).family(),
+              QFontInfo(find(kProductApplicabilityGrid)->font()).family());
+    const QFontMetrics fm(grid->font());
+    int checked = 0;
+    for (int r = 0; r < grid->model()->rowCount(); ++r) {
+        grid->scrollTo(grid->model()->index(r, 0));
+        for (int c : {1, 3}) {
+            const QModelIndex index = grid->model()->index(r, c);
+            QStyleOptionViewItem option;
+            option.initFrom(grid->viewport());
+            option.font = grid->font();
+            option.rect = grid->visualRect(index).adjusted(4, 0, -4, 0);
+            option.text = index.data().toString();
+            option.features = QStyleOptionViewItem::WrapText | QStyleOptionViewItem::HasDisplay;
+            const QRect room =
+                grid->style()->subElementRect(QStyle::SE_ItemViewItemText, &option, grid);
+            const int needed =
+                fm.boundingRect(QRect(0, 0, room.width(), 100000), Qt::TextWordWrap, option.text)
+                    .height();
+            EXPECT_LE(needed, room.height()) << option.text.toStdString();
+            ++checked;
+        }
+    }
+    EXPECT_GE(checked, 80);
 }
 
 TEST_F(PagesTest, DatabaseErrorReachesTheStandardBoxAndPageKeepsItsState) {

@@ -193,7 +193,7 @@ void DataGrid::fitRow(int r) {
         if (it == widths_.end())
             it = widths_.insert(
                 text, text.contains(QLatin1Char('\n')) ? INT_MAX : fm.horizontalAdvance(text));
-        const int available = qMax(10, columnWidth(c) - 8);
+        const int available = textWidth(c);
         if (*it <= available)
             continue;
         h = qMax(h,
@@ -202,6 +202,13 @@ void DataGrid::fitRow(int r) {
     }
     if (h > rowHeight_)
         setRowHeight(r, h);
+}
+
+int DataGrid::textWidth(int column) const {
+    // The cell's padding (the delegate's 4 on each side) and the style's own text margin: a text
+    // measured against less room than it is drawn in keeps one line and is cut with "…".
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return qMax(10, columnWidth(column) - 2 * 4 - 2 * margin);
 }
 
 void DataGrid::fitLastColumn() {

@@ -40,6 +40,8 @@ private:
     void columnResized(int column, int oldWidth, int newWidth);
     void fitVisibleRows();
     void fitRow(int row);
+    // The width a cell's text is laid out in.
+    int textWidth(int column) const;
 
     QString text(int viewRow, int column) const;
 
