@@ -340,6 +340,12 @@ void MainWindow::openUpdateWindow() {
     window->exec();
     delete window.data();
     updateWindow_ = nullptr;
+    // A window manager may leave no window active once the update window and the boxes above
+    // it are gone (the caption grey, the keys going nowhere): the keys come back here.
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
     session_.reader().resume();
     session_.reader().readNewProducts();
 }

@@ -785,6 +785,9 @@ TEST_F(UpdateClientTest, CancelInTheNetworkQuestionClosesTheWindow) {
     EXPECT_TRUE(boxes.empty());
     EXPECT_FALSE(form->isUpdateWindowOpen());
     EXPECT_EQ(form->findChild<UpdateWindow*>(), nullptr);
+    // The main window is the active one again: its keys work without a click.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), form.get());
 }
 
 TEST_F(UpdateClientTest, NotFoundCheckGivesTheNetworkQuestion) {
