@@ -7,7 +7,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QRegularExpression>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
@@ -203,17 +202,14 @@ void ProductPage::printPreview() {
 }
 
 void ProductPage::saveAsPdf() {
-    QString name = code_.isEmpty() ? QStringLiteral("Vexo") : code_;
-    // A code may hold characters a file name cannot.
-    name.replace(QRegularExpression(QStringLiteral("[/\\:*?\"<>|]")), QStringLiteral("_"));
     const QString path =
-        ui::askSaveFileName(this, QStringLiteral("Сохранить в PDF"), name + QStringLiteral(".pdf"),
+        ui::askSaveFileName(this, QStringLiteral("Сохранить в PDF"), pdfFileName(code_),
                             QStringLiteral("Документ PDF (*.pdf)"));
     if (path.isEmpty())
         return;
-    if (!writeProductPdf(printed(), path))
-        ui::MessageBox::show(this, QMessageBox::Warning, ui::applicationTitle(),
-                             QStringLiteral("Не удалось сохранить файл ") + path);
+    QString failure;
+    if (!writeProductPdf(printed(), path, &failure))
+        ui::MessageBox::show(this, QMessageBox::Warning, ui::applicationTitle(), failure);
 }
 
 void ProductPage::fitDetailsRows() {

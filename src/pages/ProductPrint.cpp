@@ -1,16 +1,19 @@
 #include "pages/ProductPrint.h"
 
+#include <QDir>
 #include <QImage>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QTextDocument>
 #include <QUrl>
 
 #include "pages/Looks.h"
+#include "ui/FileDialog.h"
 #include "ui/RichText.h"
 
 namespace vexo::pages {
@@ -94,18 +97,29 @@ std::unique_ptr<QTextDocument> productDocument(const PrintedProduct& product) {
     return doc;
 }
 
-bool writeProductPdf(const PrintedProduct& product, const QString& path) {
+bool writeProductPdf(const PrintedProduct& product, const QString& path, QString* failure) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    {
-        QPdfWriter writer(&file);
-        writer.setTitle(product.title);
-        writer.setCreator(QStringLiteral("Vexo"));
-        setUpPage(writer);
-        productDocument(product)->print(&writer);
+    if (file.open(QIODevice::WriteOnly)) {
+        {
+            QPdfWriter writer(&file);
+            writer.setTitle(product.title);
+            writer.setCreator(QStringLiteral("Vexo"));
+            setUpPage(writer);
+            productDocument(product)->print(&writer);
+        }
+        if (file.error() == QFileDevice::NoError && file.commit())
+            return true;
     }
-    return file.error() == QFileDevice::NoError && file.commit();
+    if (failure)
+        *failure = ui::saveFailureText(path, file);
+    return false;
+}
+
+QString pdfFileName(const QString& code) {
+    QString name = code.isEmpty() ? QStringLiteral("Vexo") : code;
+    // A code may hold characters a file name cannot.
+    name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|]")), QStringLiteral("_"));
+    return name + QStringLiteral(".pdf");
 }
 
 void previewProduct(QWidget* parent, const PrintedProduct& product) {
@@ -113,6 +127,11 @@ void previewProduct(QWidget* parent, const PrintedProduct& product) {
     QPrinter printer(QPrinter::HighResolution);
     printer.setDocName(product.title);
     setUpPage(printer);
+    // Printing to a PDF file proposes the folder and name a save as PDF would; a real printer
+    // stays the default.
+    const QPrinter::OutputFormat format = printer.outputFormat();
+    printer.setOutputFileName(QDir(ui::saveFolder()).filePath(pdfFileName(product.code)));
+    printer.setOutputFormat(format);
     QPrintPreviewDialog dialog(&printer, parent);
     dialog.setObjectName(QStringLiteral("PrintPreview"));
     dialog.setWindowTitle(QStringLiteral("Печать: ") + product.title);

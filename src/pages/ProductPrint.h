@@ -25,7 +25,10 @@ struct PrintedProduct {
 std::unique_ptr<QTextDocument> productDocument(const PrintedProduct& product);
 
 // Writes the product as an A4 PDF, atomically; false when the file cannot be written.
-bool writeProductPdf(const PrintedProduct& product, const QString& path);
+bool writeProductPdf(const PrintedProduct& product, const QString& path,
+                     QString* failure = nullptr);
+// "<code>.pdf", with the characters a file name cannot hold replaced.
+QString pdfFileName(const QString& code);
 
 // The print preview, from which the user prints (modal).
 void previewProduct(QWidget* parent, const PrintedProduct& product);

@@ -183,6 +183,8 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue, UserState&
     productGrid_ = new HtmlTreeGrid(QStringLiteral("ProdResultGrid"), 3, productSheet_);
     productGrid_->setGeometry(0, 80, 990, 270);
     productGrid_->setFont(arial(15));
+    productGrid_->setExportHeader(
+        {QStringLiteral("Группа"), QStringLiteral("Артикул"), QStringLiteral("Примечание")});
     attachCsvExport(productGrid_, QStringLiteral("Товары.csv"));
     // Reading order: the lists, the back link beside the chosen path, the grids.
     setTabOrder(makeBox_, modelBox_);

@@ -3,15 +3,25 @@
 #include <QString>
 #include <functional>
 
+class QFileDevice;
 class QWidget;
 
 namespace vexo::ui {
 
-// The save dialog of the program ("" when the user cancels). Tests answer it through the hook
-// instead of a dialog.
+// The folder a save starts in: the one the user saved into last in this run, else the user's
+// documents folder, else the home folder (never the program's own folder, which a user may not
+// be able to write to).
+QString saveFolder();
+
+// The save dialog of the program ("" when the user cancels), proposing `suggested` in
+// saveFolder(); the folder of a file chosen becomes the next proposal. Tests answer it through
+// the hook, which gets the proposed path, instead of a dialog.
 QString askSaveFileName(QWidget* parent, const QString& caption, const QString& suggested,
                         const QString& filter);
-using SaveFileHook = std::function<QString(const QString& caption, const QString& suggested)>;
+using SaveFileHook = std::function<QString(const QString& caption, const QString& proposed)>;
 void setSaveFileHook(SaveFileHook hook);
+
+// "Не удалось сохранить файл PATH" and, on the next line, why, as the user can act on it.
+QString saveFailureText(const QString& path, const QFileDevice& file);
 
 }  // namespace vexo::ui

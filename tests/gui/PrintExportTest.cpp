@@ -6,11 +6,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QTabBar>
 #include <QTabWidget>
@@ -56,8 +60,9 @@ class PrintExportTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        ui::setSaveFileHook([this](const QString& caption, const QString& suggested) {
-            asked << caption + QLatin1Char('|') + suggested;
+        ui::setSaveFileHook([this](const QString& caption, const QString& proposed) {
+            asked << caption + QLatin1Char('|') + QFileInfo(proposed).fileName();
+            proposedFolders << QFileInfo(proposed).absolutePath();
             return saveTo;
         });
     }
@@ -73,6 +78,7 @@ protected:
 
     QString saveTo;
     QStringList asked;
+    QStringList proposedFolders;
 };
 
 TEST_F(PrintExportTest, PdfHoldsHeadingDetailsAndEveryApplicabilityRow) {
@@ -108,7 +114,10 @@ TEST_F(PrintExportTest, PdfThatCannotBeWrittenSaysSoAndCancelWritesNothing) {
     saveTo = dir.file(QStringLiteral("no/such/folder/out.pdf"));
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
     ASSERT_EQ(rec.boxes.size(), 1u);
-    EXPECT_EQ(rec.boxes[0].text, QStringLiteral("Не удалось сохранить файл ") + saveTo);
+    // What failed, and why.
+    EXPECT_TRUE(rec.boxes[0].text.startsWith(QStringLiteral("Не удалось сохранить файл ") + saveTo +
+                                             QStringLiteral("\nТакой папки нет.")))
+        << rec.boxes[0].text.toStdString();
     EXPECT_FALSE(QFile::exists(saveTo));
 }
 
@@ -226,11 +235,13 @@ TEST_F(PrintExportTest, GridsSaveWhatTheyShowInTheOrderShown) {
     ASSERT_TRUE(products->isVisible());
     saveTo = dir.file(QStringLiteral("products.csv"));
     QTest::keyClick(products, Qt::Key_E, Qt::ControlModifier);
-    // The first configuration by horsepower, 1.6 16V, has VX-200 and VXB-600.
-    const QString text = QString::fromUtf8(readFile(saveTo));
-    EXPECT_TRUE(text.contains(QStringLiteral("VX-200")));
-    EXPECT_TRUE(text.contains(QStringLiteral("VXB-600")));
-    EXPECT_FALSE(text.contains(QLatin1Char('<')));  // plain text, not the cells' HTML
+    // The first configuration by horsepower, 1.6 16V, has VX-200 and VXB-600: a header, and
+    // each product with its group in a column of its own, as plain text.
+    const QString text = QString::fromUtf8(readFile(saveTo).mid(3));
+    EXPECT_EQ(
+        text.split(QStringLiteral("\r\n")),
+        QStringList({QStringLiteral("Группа;Артикул;Примечание"), QStringLiteral("Колодки;VX-200;"),
+                     QStringLiteral("Фильтры;VXB-600;вариант"), QString()}));
 }
 
 // The export is offered in a grid's context menu with its key, not in a tooltip over the rows.
@@ -257,6 +268,40 @@ TEST_F(PrintExportTest, AGridsMenuOffersTheExportAndNothingCoversItsRows) {
                                   QStringLiteral("Сохранить таблицу в файл CSV…|Ctrl+E")}));
     EXPECT_EQ(asked, QStringList(QStringLiteral("Сохранить таблицу|Конфигурации.csv")));
     EXPECT_TRUE(QFile::exists(saveTo));
+}
+
+// A save starts in the user's documents folder, or the folder saved into last, never in the
+// program's; printing to a PDF file proposes the same.
+TEST_F(PrintExportTest, SavesStartInTheDocumentsOrTheLastFolderUsed) {
+    const QByteArray home = qgetenv("HOME");
+    const QString user = dir.file(QStringLiteral("user"));
+    QDir().mkpath(user);
+    qputenv("HOME", user.toUtf8());
+    openWindow();
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    auto* grid = find<QTableView>(kConfigurationGrid);
+    const QString out = dir.file(QStringLiteral("out"));
+    QDir().mkpath(out);
+    saveTo = out + QStringLiteral("/conf.csv");
+    QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier);  // no documents folder: home
+    QDir().mkpath(user + QStringLiteral("/Documents"));
+    QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier);  // the folder used last
+    QDir(out).removeRecursively();
+    saveTo.clear();
+    QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier);  // gone: the documents
+    EXPECT_EQ(proposedFolders, QStringList({user, out, user + QStringLiteral("/Documents")}));
+
+    openProductByCode(QStringLiteral("VX-100"));
+    QString printToFile;
+    QTimer::singleShot(0, [&printToFile] {
+        auto* preview = qobject_cast<QPrintPreviewDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(preview, nullptr);
+        printToFile = preview->printer()->outputFileName();
+        preview->reject();
+    });
+    QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(printToFile, user + QStringLiteral("/Documents/VX-100.pdf"));
+    qputenv("HOME", home);
 }
 
 }  // namespace

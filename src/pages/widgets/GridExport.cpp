@@ -70,12 +70,14 @@ QByteArray csvText(const QList<QStringList>& rows) {
     return QByteArrayLiteral("\xEF\xBB\xBF") + out.toUtf8();
 }
 
-bool writeCsv(const QString& path, const QList<QStringList>& rows) {
+bool writeCsv(const QString& path, const QList<QStringList>& rows, QString* failure) {
     QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     const QByteArray bytes = csvText(rows);
-    return f.write(bytes) == bytes.size() && f.commit();
+    if (f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size() && f.commit())
+        return true;
+    if (failure)
+        *failure = ui::saveFailureText(path, f);
+    return false;
 }
 
 bool isGrid(const QWidget* widget) {
@@ -115,9 +117,9 @@ void attachCsvExport(QWidget* grid, const QString& suggestedName) {
                                     QStringLiteral("Таблица CSV (*.csv)"));
             if (path.isEmpty())
                 return;
-            if (!writeCsv(path, gridRows(grid)))
-                ui::MessageBox::show(grid, QMessageBox::Warning, ui::applicationTitle(),
-                                     QStringLiteral("Не удалось сохранить файл ") + path);
+            QString failure;
+            if (!writeCsv(path, gridRows(grid), &failure))
+                ui::MessageBox::show(grid, QMessageBox::Warning, ui::applicationTitle(), failure);
         }));
 }
 

@@ -9,9 +9,10 @@ namespace vexo::pages {
 
 // A grid's rows as a spreadsheet program opens them: UTF-8 with a byte-order mark (so that the
 // Russian text reads right), ";" between fields (the separator of Russian spreadsheets), fields
-// quoted where they need it, CRLF line ends. Writes atomically; false when it cannot.
+// quoted where they need it, CRLF line ends. Writes atomically; false when it cannot, with the
+// text telling the user why in `failure`.
 QByteArray csvText(const QList<QStringList>& rows);
-bool writeCsv(const QString& path, const QList<QStringList>& rows);
+bool writeCsv(const QString& path, const QList<QStringList>& rows, QString* failure = nullptr);
 
 // Ctrl+E on a grid saves what it shows (its header and rows, in the order shown) as CSV; the
 // command is one of the grid's actions, which its context menu lists.

@@ -158,18 +158,28 @@ void HtmlTreeGrid::mouseReleaseEvent(QMouseEvent* e) {
 
 QList<QStringList> HtmlTreeGrid::shownRows() const {
     QList<QStringList> rows;
-    std::function<void(QTreeWidgetItem*)> walk = [&](QTreeWidgetItem* item) {
-        QStringList cells;
-        for (int c = 1; c < columnCount(); ++c) {
-            const QString t = item->data(c, Qt::DisplayRole).toString();
-            cells << (item->data(c, HtmlRole).toBool() ? htmlToPlainText(t) : t);
-        }
-        rows << cells;
-        for (int i = 0; i < item->childCount(); ++i)
-            walk(item->child(i));
+    if (!exportHeader_.isEmpty())
+        rows << exportHeader_;
+    auto cellText = [](const QTreeWidgetItem* item, int column) {
+        const QString t = item->data(column, Qt::DisplayRole).toString();
+        return item->data(column, HtmlRole).toBool() ? htmlToPlainText(t) : t;
     };
-    for (int i = 0; i < topLevelItemCount(); ++i)
-        walk(topLevelItem(i));
+    auto product = [&](const QString& group, const QTreeWidgetItem* item) {
+        QStringList cells{group};
+        for (int c = 1; c < columnCount(); ++c)
+            cells << cellText(item, c);
+        rows << cells;
+    };
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* top = topLevelItem(i);
+        if (!isMerged(indexFromItem(top, 1))) {
+            product(QString(), top);  // a product without a group heading
+            continue;
+        }
+        const QString group = cellText(top, 1).trimmed();
+        for (int k = 0; k < top->childCount(); ++k)
+            product(group, top->child(k));
+    }
     return rows;
 }
 

@@ -18,6 +18,9 @@ public:
     QTreeWidgetItem* addMergedRow(const QString& html);
     QTreeWidgetItem* addRow(QTreeWidgetItem* parent, const QStringList& cells,
                             const QList<bool>& html);
+    // What a copy or a saved file holds: the header given here, then one row per product with
+    // its group's name in a column of its own (notices and headings are not data).
+    void setExportHeader(const QStringList& header) { exportHeader_ = header; }
     QList<QStringList> shownRows() const;
 
 signals:
@@ -37,6 +40,7 @@ private:
     // The link under a point of the viewport, or "".
     QString anchorAt(QPoint pos) const;
     HtmlDelegate* delegate_;
+    QStringList exportHeader_;
 };
 
 }  // namespace vexo::pages
