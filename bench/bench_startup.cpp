@@ -89,9 +89,14 @@ int main(int argc, char** argv) {
                      "it)\n");
         return 2;
     }
-    std::printf("platform: %s\n", qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
-                                      ? qPrintable(qEnvironmentVariable("QT_QPA_PLATFORM"))
-                                      : (qEnvironmentVariableIsSet("DISPLAY") ? "xcb" : "default"));
+    // The program picks its platform as a user's start would: the window system when there is
+    // one. Said here, so that a figure is never read as another platform's.
+    const QString platform =
+        !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")   ? qEnvironmentVariable("QT_QPA_PLATFORM")
+        : !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ? QStringLiteral("wayland")
+        : !qEnvironmentVariableIsEmpty("DISPLAY")         ? QStringLiteral("xcb")
+                                                  : QStringLiteral("none (no window system)");
+    std::printf("platform: %s\n", qPrintable(platform));
     for (const char* kind : {"plain", "encrypted"}) {
         const QString catalogue =
             QDir(QString::fromLocal8Bit(base))

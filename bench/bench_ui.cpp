@@ -6,8 +6,9 @@
 //   bench_ui [--benchmark_...]        generates the catalogues into a temporary folder
 //   VEXO_BENCH_DIR=DIR bench_ui       reuses DIR/plain/vexo.db and DIR/encrypted/vexo.db
 //
-// Runs on the offscreen platform unless QT_QPA_PLATFORM says otherwise; the painting is the
-// same raster painting either way.
+// Runs on the window system when there is one (DISPLAY or WAYLAND_DISPLAY set), as the user
+// runs the program, else on the offscreen platform; QT_QPA_PLATFORM chooses otherwise. The
+// platform measured is printed with the results ("platform" in the context).
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -554,7 +555,9 @@ void quietPlatform(QtMsgType type, const QMessageLogContext& context, const QStr
 int main(int argc, char** argv) {
     qInstallMessageHandler(quietPlatform);
     qputenv("QT_LOGGING_RULES", "vexo.log=false");
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const bool windowSystem =
+        !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !windowSystem)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // A user of its own: the steps leave no history or settings in the real user's folders.
     QTemporaryDir home;
@@ -567,6 +570,7 @@ int main(int argc, char** argv) {
     vexo::ui::installDesignFonts();
     vexo::ui::MessageBox::setHook(
         [](const vexo::ui::MessageBox::Request&) { return QMessageBox::No; });
+    benchmark::AddCustomContext("platform", QGuiApplication::platformName().toStdString());
     benchmark::Initialize(&argc, argv);
     prepare(false);
     prepare(true);
