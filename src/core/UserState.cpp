@@ -2,8 +2,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QSettings>
 #include <QStandardPaths>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace vexo {
 
@@ -11,16 +15,92 @@ namespace {
 const QString kSeenKey = QStringLiteral("Updates/SeenCatalogueUpdate");
 }
 
-UserState::UserState(QString file) : file_(std::move(file)) {
-    if (file_.isEmpty()) {
+// The values in memory, and the thread that puts the changed ones into the file.
+class UserState::Writer {
+public:
+    explicit Writer(QString file) : file_(std::move(file)) {
+        const QSettings s(file_, QSettings::IniFormat);
+        for (const QString& key : s.allKeys())
+            values_.insert(key, s.value(key));
+        thread_ = std::thread([this] { run(); });
+    }
+    ~Writer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    QVariant value(const QString& key) const {
+        std::lock_guard lock(mutex_);
+        return values_.value(key);
+    }
+    void setValue(const QString& key, const QVariant& value) {
+        {
+            std::lock_guard lock(mutex_);
+            values_.insert(key, value);
+            changed_.insert(key, value);
+            ++asked_;
+        }
+        wake_.notify_all();
+    }
+    void flush() {
+        std::unique_lock lock(mutex_);
+        const quint64 wanted = asked_;
+        done_.wait(lock, [&] { return written_ >= wanted; });
+    }
+
+private:
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [&] { return stopping_ || !changed_.isEmpty(); });
+            if (changed_.isEmpty())
+                return;  // stopping, and everything is written
+            const QMap<QString, QVariant> changes = std::exchange(changed_, {});
+            const quint64 upTo = asked_;
+            lock.unlock();
+            // Only the keys changed here are written: whatever else the file holds stays.
+            QDir().mkpath(QFileInfo(file_).absolutePath());
+            {
+                QSettings s(file_, QSettings::IniFormat);
+                for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+                    s.setValue(it.key(), it.value());
+                s.sync();
+            }
+            lock.lock();
+            written_ = upTo;
+            done_.notify_all();
+        }
+    }
+
+    const QString file_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    QMap<QString, QVariant> values_;
+    QMap<QString, QVariant> changed_;
+    quint64 asked_ = 0;
+    quint64 written_ = 0;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
+UserState::UserState(QString file) {
+    if (file.isEmpty()) {
         const QString base =
             QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-        file_ = QDir(base).filePath(QStringLiteral("VexoCatalog/state.ini"));
+        file = QDir(base).filePath(QStringLiteral("VexoCatalog/state.ini"));
     }
+    writer_ = std::make_unique<Writer>(std::move(file));
 }
 
+UserState::~UserState() = default;
+
 QString UserState::seenCatalogueUpdate() const {
-    return QSettings(file_, QSettings::IniFormat).value(kSeenKey).toString();
+    return value(kSeenKey).toString();
 }
 
 void UserState::setSeenCatalogueUpdate(const QString& key) {
@@ -28,20 +108,23 @@ void UserState::setSeenCatalogueUpdate(const QString& key) {
 }
 
 QStringList UserState::recent(const QString& list) const {
-    return QSettings(file_, QSettings::IniFormat)
-        .value(QStringLiteral("Recent/") + list)
-        .toStringList();
+    return value(QStringLiteral("Recent/") + list).toStringList();
 }
 
 void UserState::setRecent(const QString& list, const QStringList& entries) {
     setValue(QStringLiteral("Recent/") + list, entries);
 }
 
+void UserState::flush() {
+    writer_->flush();
+}
+
+QVariant UserState::value(const QString& key) const {
+    return writer_->value(key);
+}
+
 void UserState::setValue(const QString& key, const QVariant& value) {
-    QDir().mkpath(QFileInfo(file_).absolutePath());
-    QSettings s(file_, QSettings::IniFormat);
-    s.setValue(key, value);
-    s.sync();
+    writer_->setValue(key, value);
 }
 
 }  // namespace vexo

@@ -76,8 +76,9 @@ protected:
 };
 
 TEST_F(DarkDesktopTest, EveryTextStaysReadable) {
-    openWindow(QStringLiteral("update prod_groups set description_long = "
-                              "'<p>Колодки для легковых автомобилей</p>';"));
+    openWindow(
+        QStringLiteral("update prod_groups set description_long = "
+                       "'<p>Колодки для легковых автомобилей</p>';"));
     EXPECT_LT(QApplication::palette().color(QPalette::Text).lightness(), 100);
     choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
     EXPECT_GT(clearPixels(find(kConfigurationGrid)), 200);

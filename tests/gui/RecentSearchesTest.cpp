@@ -66,6 +66,7 @@ protected:
         settle();
     }
     QStringList recentCodes() {
+        session->userState().flush();
         return UserState(dir.file(QStringLiteral("home/config/VexoCatalog/state.ini")))
             .recent(QStringLiteral("OwnCodes"));
     }
@@ -156,6 +157,7 @@ TEST_F(RecentSearchesTest, EnterInTheOpenListSearchesWhatWasTyped) {
     EXPECT_FALSE(popupOf(input)->isVisible());
     EXPECT_EQ(input->text(), QStringLiteral("VX"));
     EXPECT_EQ(hits().size(), 6);
+    session->userState().flush();
     EXPECT_EQ(UserState(dir.file(QStringLiteral("home/config/VexoCatalog/state.ini")))
                   .recent(QStringLiteral("OwnCodes")),
               QStringList({QStringLiteral("VX"), QStringLiteral("VX-100")}));

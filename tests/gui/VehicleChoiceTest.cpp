@@ -28,7 +28,11 @@ protected:
     UserState state() {
         return UserState(dir.file(QStringLiteral("home/config/VexoCatalog/state.ini")));
     }
-    QStringList remembered() { return state().recent(QStringLiteral("Vehicles")); }
+    // What the file holds once the session has written what it was told.
+    QStringList remembered() {
+        session->userState().flush();
+        return state().recent(QStringLiteral("Vehicles"));
+    }
     // One notch of the mouse wheel over a closed list, towards its end.
     void wheelDown(QWidget* w) {
         const QPointF at(w->width() / 2.0, w->height() / 2.0);

@@ -156,6 +156,7 @@ void DataGrid::setSelectionColour(const QString& colour) {
 }
 
 void DataGrid::fitRows() {
+    textMargin_ = -1;
     fitLastColumn();
     fitted_.assign(static_cast<size_t>(model_->rowCount()), 0);
     widths_.clear();
@@ -206,9 +207,11 @@ void DataGrid::fitRow(int r) {
 
 int DataGrid::textWidth(int column) const {
     // The cell's padding (the delegate's 4 on each side) and the style's own text margin: a text
-    // measured against less room than it is drawn in keeps one line and is cut with "…".
-    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    return qMax(10, columnWidth(column) - 2 * 4 - 2 * margin);
+    // measured against less room than it is drawn in keeps one line and is cut with "…". The
+    // margin is asked once per fitting (a style sheet makes the question slow).
+    if (textMargin_ < 0)
+        textMargin_ = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return qMax(10, columnWidth(column) - 2 * 4 - 2 * textMargin_);
 }
 
 void DataGrid::fitLastColumn() {

@@ -48,8 +48,9 @@ private:
     TableModel* model_;
     QSortFilterProxyModel* sorted_;
     int rowHeight_;
-    std::vector<char> fitted_;    // rows measured since the last fitRows()
-    QHash<QString, int> widths_;  // text widths in the current font
+    std::vector<char> fitted_;     // rows measured since the last fitRows()
+    QHash<QString, int> widths_;   // text widths in the current font
+    mutable int textMargin_ = -1;  // the style's text margin, asked again at each fitRows()
 };
 
 }  // namespace vexo::pages
