@@ -236,7 +236,7 @@ void MainWindow::showEvent(QShowEvent* e) {
     installationReport_->start();
     session_.reader().readNewProducts();
     // After the first frame: a catalogue that never had its similar codes gets them now.
-    QTimer::singleShot(0, this, [this] { session_.refreshSimilarCodes(); });
+    QTimer::singleShot(0, this, [this] { checkSimilarCodes(); });
 }
 
 void MainWindow::layoutMenuButtons() {
@@ -310,7 +310,17 @@ void MainWindow::openProxySettings() {
                                      session_.locations().settingsWritable);
 }
 
+void MainWindow::checkSimilarCodes() {
+    if (similarCodesChecked_)
+        return;
+    similarCodesChecked_ = true;
+    session_.refreshSimilarCodes();
+}
+
 void MainWindow::openUpdateWindow() {
+    // An update chosen before the start-up's similar-code check has run: the check first, never
+    // inside the update window's loop while the run writes the catalogue.
+    checkSimilarCodes();
     // The update run writes: no reader of ours may hold the file meanwhile.
     session_.reader().pause();
     update::UpdateEnvironment env;

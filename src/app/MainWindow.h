@@ -71,6 +71,7 @@ private:
     void openSearch();
     void openProductLines();
     void openUpdateWindow();
+    void checkSimilarCodes();
     void openFeedback();
     void openWebSite();
     void openProxySettings();
@@ -79,6 +80,9 @@ private:
 
     Session& session_;
     bool updateWindowOpen_ = false;
+    // The start-up's check of the similar codes has run (after the first frame, or first thing
+    // when an update is asked for sooner).
+    bool similarCodesChecked_ = false;
     QPointer<QWidget> updateWindow_;
 
     QWidget* menuPanel_ = nullptr;

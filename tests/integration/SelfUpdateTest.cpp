@@ -376,7 +376,9 @@ TEST(SelfUpdate, TheUpdateRunInstallsThePublishedInstallerForTheUser) {
     app::MainWindow::setUpdateEnvironmentHook({});
     EXPECT_EQ(captions, QStringList({QStringLiteral("Доступно обновление приложения"),
                                      QStringLiteral("Сообщение")}));
-    EXPECT_FALSE(form->isVisible());  // closed for the installer
+    // Closed for the installer: the close is posted, and may come after the update window's
+    // own loop has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(!form->isVisible(), 5000);
     form.reset();
 
     // The installer removes its own file last.

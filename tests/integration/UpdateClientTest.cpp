@@ -547,6 +547,13 @@ TEST_F(UpdateClientTest, FreshDatabaseImportsBothPackagesAndReportsNewProducts) 
     EXPECT_EQ(boxes[0].text, QStringLiteral("Загрузить обновление базы данных?\nРазмер: ") +
                                  update::megabytes(total) + QStringLiteral(" Мб"));
     EXPECT_EQ(boxes[1].text, QStringLiteral("Показать список новых продуктов?"));
+    // The update was asked for right after the window showed: the start-up's similar-code check
+    // ran first, not inside the update window's loop while the run wrote the catalogue.
+    const QStringList log = logLines();
+    const qsizetype checked = log.indexOf(QStringLiteral("TMainForm::SimilarCodes Made"));
+    const qsizetype started = log.indexOf(QStringLiteral("THTTPThread::Execute Started"));
+    ASSERT_GE(checked, 0);
+    EXPECT_LT(checked, started);
     const QString report = QStringLiteral(
         "База данных обновлена. Добавлено новых позиций:<br>&nbsp;&nbsp;&nbsp;<b>Фильтры</b> - "
         "1<br>");
