@@ -30,6 +30,7 @@
 #include <variant>
 #include <vector>
 
+#include "BenchImport.h"
 #include "Publisher.h"
 #include "SyntheticCatalogue.h"
 #include "db/Conn.h"
@@ -41,6 +42,7 @@
 #include "update/DecodePackage.h"
 
 using namespace vexo;
+using namespace vexo::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -70,34 +72,6 @@ void exec(sqlite3* db, const char* sql) {
         std::fprintf(stderr, "SQL failed: %s: %s\n", sql, err ? err : "");
         std::exit(1);
     }
-}
-
-void makeTarget(const QString& path, const QByteArray& password) {
-    db::Conn conn;
-    conn.setDatabase(path);
-    conn.setCreateIfMissing(true);
-    conn.setAutoCommit(true);
-    conn.connect();
-    if (!password.isEmpty())
-        conn.key(password);
-    db::createCatalogueSchema(conn);
-}
-
-class NullHost : public import::ImportHost {
-public:
-    bool cancelled() const override { return false; }
-    int lastProgress() const override { return last_; }
-    void postProgress(int p) override { last_ = p; }
-    void postShowWaiting() override {}
-
-private:
-    int last_ = 0;
-};
-
-// Copies into an unshared buffer of the right size, so the timed code never pays for a detach.
-void refill(QByteArray& buf, const QByteArray& from) {
-    buf.resize(from.size());
-    std::memcpy(buf.data(), from.constData(), size_t(from.size()));
 }
 
 void BM_DecodePackage(benchmark::State& state) {

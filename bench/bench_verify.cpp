@@ -18,6 +18,7 @@
 #include <map>
 #include <string>
 
+#include "BenchImport.h"
 #include "BenchSupport.h"
 #include "Publisher.h"
 #include "db/Conn.h"
@@ -30,6 +31,7 @@
 #include "update/PackageSignature.h"
 
 using namespace vexo;
+using namespace vexo::bench;
 using Clock = std::chrono::steady_clock;
 
 namespace {
@@ -58,23 +60,6 @@ void record(const std::string& name, double s) {
 std::string key(const char* what, int kind, int enc) {
     return std::string(what) + (kind == 0 ? "/catalogue" : "/media") +
            (enc ? "/enciphered" : "/plain");
-}
-
-class NullHost : public import::ImportHost {
-public:
-    bool cancelled() const override { return false; }
-    int lastProgress() const override { return last_; }
-    void postProgress(int p) override { last_ = p; }
-    void postShowWaiting() override {}
-
-private:
-    int last_ = 0;
-};
-
-// Copies into an unshared buffer, so that the timed code never pays for a detach.
-void refill(QByteArray& buf, const QByteArray& from) {
-    buf.resize(from.size());
-    std::memcpy(buf.data(), from.constData(), size_t(from.size()));
 }
 
 update::PackageKind kindOf(int kind) {
@@ -132,17 +117,6 @@ BENCHMARK(BM_DecodeImport)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
-
-void makeTarget(const QString& path, const QByteArray& password) {
-    db::Conn conn;
-    conn.setDatabase(path);
-    conn.setCreateIfMissing(true);
-    conn.setAutoCommit(true);
-    conn.connect();
-    if (!password.isEmpty())
-        conn.key(password);
-    db::createCatalogueSchema(conn);
-}
 
 void printRatio(const char* what, double verify, double update) {
     const double r = verify / update;
