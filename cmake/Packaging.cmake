@@ -3,7 +3,8 @@
 #
 # Components: "program" is what a user runs (the program, the catalogue it ships with its
 # pictures, distribution.ini, desktop entry, icons, metainfo, documents); "admin" is the maker's
-# and administrator's tool. The package carries both; the installer carries "program".
+# and administrator's tool; "system" marks the package's own installation. The package carries
+# all three; the installer carries "program".
 include(GNUInstallDirs)
 
 set(VEXO_APP_ID ru.vexo_auto.VexoCatalog)
@@ -103,6 +104,10 @@ install(FILES ${VEXO_PACKAGING_DIR}/copyright ${VEXO_PACKAGE_BUILD}/changelog.De
     DESTINATION ${VEXO_DOC_DEST} COMPONENT program)
 install(FILES ${VEXO_PACKAGE_BUILD}/VexoCatalog.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT program)
+# The package's own note of its version: a program that finds it beside itself was installed by
+# the system's package and is updated by the system; the user-level installer leaves it out.
+file(CONFIGURE OUTPUT ${VEXO_PACKAGE_BUILD}/system-package CONTENT "${VEXO_DEB_VERSION}\n")
+install(FILES ${VEXO_PACKAGE_BUILD}/system-package DESTINATION ${VEXO_DATA_DEST} COMPONENT system)
 install(FILES ${VEXO_PACKAGE_BUILD}/vexo-admin.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT admin)
 

@@ -17,6 +17,7 @@
 #include "catalogue/CatalogueReader.h"
 #include "core/Paths.h"
 #include "core/StartProgram.h"
+#include "core/SystemPackage.h"
 #include "pages/CodeSearchPage.h"
 #include "pages/ImageWindow.h"
 #include "pages/ProductLinesPage.h"
@@ -331,7 +332,18 @@ void MainWindow::openUpdateWindow() {
     env.downloadDir = session_.locations().downloadDir;
     env.dist = session_.distribution();
     env.localVersion = [] { return fileVersionString(); };
-    env.startInstaller = [](const QString& path) { return startInstaller(path); };
+    // A program that the system's package installed is updated by the system's packages.
+    env.packaged = session_.locations().packaged();
+    if (env.packaged) {
+        env.startInstaller = [](const QString& path, const QString& version) {
+            return startPackageInstaller(path, version);
+        };
+        env.systemUpdatesProgram = [] { return systemSourcesOfferPackage(); };
+    } else {
+        env.startInstaller = [](const QString& path, const QString&) {
+            return startInstaller(path);
+        };
+    }
     env.resetPages = [this] {
         resetPages();
         session_.refreshSimilarCodes();

@@ -1,5 +1,6 @@
 #include "app/Session.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
@@ -11,6 +12,7 @@
 #include "core/DebugLog.h"
 #include "core/Error.h"
 #include "core/Paths.h"
+#include "core/SystemPackage.h"
 
 namespace vexo::app {
 
@@ -92,8 +94,20 @@ void Session::logLocations(const QString& distributionFile) {
     // Where each file was found, so that a support call can tell which copy was used.
     const QString title = QStringLiteral("TMainForm::Locations");
     log_->add(title,
-              QStringLiteral("Layout=") + (locations_.installed() ? QStringLiteral("installed")
-                                                                  : QStringLiteral("portable")));
+              QStringLiteral("Layout=") + (locations_.packaged()    ? QStringLiteral("package")
+                                           : locations_.installed() ? QStringLiteral("installed")
+                                                                    : QStringLiteral("portable")));
+    // Which copy of the program runs: the system's package, or a copy of a user's own.
+    log_->add(title, QStringLiteral("Program=") + QCoreApplication::applicationFilePath() +
+                         QLatin1Char(' ') + fileVersionString() +
+                         (locations_.packaged()
+                              ? QStringLiteral(" (package ") + locations_.packageVersion + u')'
+                              : QString()));
+    const QString handedOver = qEnvironmentVariable(kHandedOverFromVariable);
+    if (!handedOver.isEmpty()) {
+        log_->add(title, QStringLiteral("StartedInPlaceOf=") + handedOver);
+        qunsetenv(kHandedOverFromVariable);
+    }
     log_->add(title,
               QStringLiteral("Catalogue=") + locations_.catalogueFile +
                   (locations_.catalogueWritable ? QString() : QStringLiteral(" (read-only)")));

@@ -2,8 +2,13 @@
 
 #include <QCommandLineParser>
 #include <QEventLoop>
+#include <QFile>
 #include <QTimer>
 #include <cstdio>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
 
 #include "app/MainWindow.h"
 #include "app/Session.h"
@@ -12,6 +17,7 @@
 #include "app/VexoApplication.h"
 #include "core/Locations.h"
 #include "core/Paths.h"
+#include "core/SystemPackage.h"
 #include "db/SqlError.h"
 #include "ui/DesktopSetup.h"
 #include "ui/Guarded.h"
@@ -54,6 +60,28 @@ struct CommandLine {
     bool closeAfterFirstFrame = false;
 };
 
+// A user-level copy (from the portable update path) must not hide a newer program that the
+// system's package installed since: it starts that program in its own place, with the same
+// arguments. Nothing happens when the start fails: this copy runs on.
+void handOverToNewerSystemProgram(char** argv) {
+#ifdef Q_OS_UNIX
+    const std::optional<NewerSystemProgram> newer =
+        newerSystemProgram(installedDataDir(executableDir()), fileVersionString());
+    if (!newer)
+        return;
+    const QByteArray program = QFile::encodeName(newer->program);
+    qputenv(kHandedOverFromVariable, QFile::encodeName(QCoreApplication::applicationFilePath()) +
+                                         ' ' + fileVersionString().toUtf8());
+    char* const own = argv[0];
+    argv[0] = const_cast<char*>(program.constData());
+    ::execv(program.constData(), argv);
+    argv[0] = own;
+    qunsetenv(kHandedOverFromVariable);
+#else
+    Q_UNUSED(argv);
+#endif
+}
+
 // --help and --version answer and end the program here, before any window (and without a
 // display).
 CommandLine parseCommandLine(int argc, char** argv) {
@@ -82,6 +110,7 @@ CommandLine parseCommandLine(int argc, char** argv) {
         parser.showHelp(0);
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
+    handOverToNewerSystemProgram(argv);
     return {parser.value(catalogue), parser.isSet(report) || parser.isSet(close),
             parser.isSet(close)};
 }

@@ -5,6 +5,7 @@
 #include <QStandardPaths>
 
 #include "core/Paths.h"
+#include "core/SystemPackage.h"
 
 namespace vexo {
 
@@ -69,6 +70,7 @@ Locations Locations::forProgram(const QString& programDir, const QString& catalo
                                data + QStringLiteral("distribution.ini")};
         l.logFile = userData + QStringLiteral("__debug.txt");
         l.downloadDir = resolveDownloadDir(userData);
+        l.packageVersion = systemPackageVersionIn(data);
     }
     if (!catalogueFile.isEmpty()) {
         const QFileInfo file(catalogueFile);

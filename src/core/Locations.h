@@ -29,6 +29,10 @@ struct Locations {
     QStringList distributionFiles;  // distribution.ini, the first that exists is read
     QString logFile;                // __debug.txt, read at start, never written
     QString downloadDir;            // the installer of an application update
+    // Installed by the system's package: its Debian version ("" for a portable or user-level
+    // copy). Such a program is updated by the system's packages, never by the user-level
+    // installer.
+    QString packageVersion;
 
     // The layout of a program in `programDir`; `catalogueFile`, when given, is the catalogue to
     // open instead of the usual one (its folder's writability decides how).
@@ -37,6 +41,7 @@ struct Locations {
     static Locations portable(const QString& dir);
 
     bool installed() const { return layout == Layout::Installed; }
+    bool packaged() const { return !packageVersion.isEmpty(); }
 };
 
 // The package's data folder beside a "bin" folder, or "" when the program is not installed.

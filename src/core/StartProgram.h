@@ -20,6 +20,15 @@ bool startProgram(const QString& program, const QStringList& arguments, const QS
 // not be started (the copy is then gone too).
 bool startInstaller(const QString& path);
 
+// Hands a downloaded system package (a .deb of the program, version `version`) to the system's
+// package installer, which installs it with an administrator's consent: the desktop's handler of
+// Debian packages through xdg-open when the desktop has one, else PackageKit's
+// "pkcon install-local". Both are looked up on PATH. The package runs from a hidden name of its
+// own, as an installer does, with the same log, outcome and note; an installation that ended
+// without error but left an older program than `version` counts as failed. False when neither
+// command exists or it could not be started.
+bool startPackageInstaller(const QString& path, const QString& version);
+
 // What became of the installation that startInstaller started from a folder.
 enum class InstallationOutcome {
     None,       // none was started, or its outcome has been taken

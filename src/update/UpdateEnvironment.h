@@ -27,10 +27,18 @@ struct UpdateEnvironment {
     bool settingsDirWritable = true;
     QString downloadDir;  // receives the installer; ends with a separator
     settings::Distribution dist;
-    std::function<QString()> localVersion;               // the program's own version text
-    std::function<bool(const QString&)> startInstaller;  // false when it could not be started
-    settings::SystemProxyFn systemProxy;                 // empty: the platform's
-    int pauseMs = 1000;       // the pauses around the checks and the import
+    std::function<QString()> localVersion;  // the program's own version text
+    // Starts the downloaded program update (its path, and the version it brings); false when it
+    // could not be started.
+    std::function<bool(const QString& path, const QString& version)> startInstaller;
+    // Installed by the system's package: the program's update is the new package, handed to the
+    // system's package installer (startInstaller); the user-level installer is never fetched.
+    bool packaged = false;
+    // True when the system's own package sources bring the program (the maker's repository is
+    // configured), so that the system's updates install new versions; empty: never.
+    std::function<bool()> systemUpdatesProgram;
+    settings::SystemProxyFn systemProxy;  // empty: the platform's
+    int pauseMs = 1000;                   // the pauses around the checks and the import
     int stallMs = 60 * 1000;  // a transfer that receives nothing this long is a network failure
     // Run by the update window on the UI thread after an import; what it throws reaches the run.
     std::function<void()> resetPages;

@@ -134,6 +134,9 @@ private:
 
     // The check answers and the decisions of the current pass.
     QString appHash_, appVerTs_, appSize_, appVersion_, announcedVersion_, localVersion_;
+    // What a packaged program downloads instead of the installer: the system package of the
+    // same version (tokens 5 and 6 of the check answer, which other programs ignore).
+    QString packageHash_, packageSize_;
     // A data package: what its check answered, and what becomes of it in this pass.
     struct Package {
         QString hash;            // its identity, token 1 of the check answer

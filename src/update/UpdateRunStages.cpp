@@ -66,11 +66,27 @@ UpdateRun::Outcome UpdateRun::applicationCheck() {
     log(texts::executeTitle(), QStringLiteral("AppVersionLocalNum=") + QString::number(local));
     if (!isInteger(appVerTs_) || !isInteger(appSize_))
         throw Error(dataFormatErrorText());
-    if (local < server) {
+    if (env_.packaged) {
+        packageHash_ = tokens.value(4);
+        packageSize_ = tokens.value(5);
+    }
+    if (local < server && env_.packaged && env_.systemUpdatesProgram &&
+        env_.systemUpdatesProgram()) {
+        // The maker's repository is among the system's sources: apt brings the new version to
+        // everyone on this computer, and nothing is downloaded here.
+        reporter_.infoLine(QStringLiteral("Новая версия программы ") + announcedVersion_ +
+                           QStringLiteral(" будет установлена с обновлениями системы"));
+    } else if (local < server && env_.packaged && packageHash_.isEmpty()) {
+        reporter_.infoLine(QStringLiteral("Новая версия программы ") + announcedVersion_ +
+                           QStringLiteral(" пока не выпущена в пакете для системы"));
+    } else if (local < server) {
+        if (env_.packaged && !isInteger(packageSize_))
+            throw Error(dataFormatErrorText());
+        const QString size = env_.packaged ? packageSize_ : appSize_;
         const int answer =
             reporter_.askYesNo(QStringLiteral("Доступно обновление приложения"),
                                QStringLiteral("Загрузить обновление приложения?\nРазмер: ") +
-                                   megabytes(toInteger(appSize_)) + QStringLiteral(" Мб"));
+                                   megabytes(toInteger(size)) + QStringLiteral(" Мб"));
         if (answer == idNo)
             reporter_.infoLine(QStringLiteral("Загрузка обновления приложения отменена"));
         else if (answer == idYes)
@@ -86,18 +102,21 @@ UpdateRun::Outcome UpdateRun::applicationCheck() {
 UpdateRun::Outcome UpdateRun::installerStep() {
     reporter_.status(QStringLiteral("Загрузка обновления приложения..."));
     reporter_.buttonCaption(QStringLiteral("Прервать"));
-    const int size = toInteger(appSize_);
+    // A packaged program takes the system's package of the announced version, signed alike.
+    const QString name = texts::programDownloadName(env_.dist, env_.packaged);
+    const QString hash = env_.packaged ? packageHash_ : appHash_;
+    const int size = toInteger(env_.packaged ? packageSize_ : appSize_);
     postProgressRange(size);
     prepareHttp();
-    HttpResponse r = request(texts::installerName(env_.dist), qMax(0, size), downloadErrorText());
+    HttpResponse r = request(name, qMax(0, size), downloadErrorText());
     if (cancelled())
         return Outcome::EndPath;
     if (r.status != 200)
         throw Error(downloadErrorText());
     // The installer runs only when it is exactly what the server announced and signed for the
     // version it announced.
-    if (r.body.size() != size || !verifyInstallerRelease(r.body, announcedVersion_, appHash_,
-                                                         env_.dist.installerPublicKey)) {
+    if (r.body.size() != size ||
+        !verifyInstallerRelease(r.body, announcedVersion_, hash, env_.dist.installerPublicKey)) {
         throw Error(
             QStringLiteral("Загруженный файл обновления не прошёл проверку подлинности, установка "
                            "новой версии приложения невозможна") +
@@ -105,7 +124,7 @@ UpdateRun::Outcome UpdateRun::installerStep() {
     }
     if (cancelled())
         return Outcome::EndPath;
-    const QString path = env_.downloadDir + texts::installerName(env_.dist);
+    const QString path = env_.downloadDir + name;
     const bool written = writeInstaller(path, r.body);
     r.body = QByteArray();
     reporter_.infoLine(QStringLiteral("Обновление программного обеспечения загружено"));
@@ -124,10 +143,10 @@ UpdateRun::Outcome UpdateRun::installerStep() {
     // A run cancelled up to here (the window closed under the message) starts nothing.
     if (cancelled())
         return Outcome::EndPath;
-    const bool started = env_.startInstaller ? env_.startInstaller(path) : false;
+    const bool started = env_.startInstaller ? env_.startInstaller(path, announcedVersion_) : false;
     if (!started)
         throw Error(QStringLiteral("Ошибка при запуске установочного файла") + supportSentence());
-    records::insertApplication(*query_, appHash_, toInteger(appVerTs_), appVersion_);
+    records::insertApplication(*query_, hash, toInteger(appVerTs_), appVersion_);
     conn_.commit();
     reporter_.closeForInstaller();
     return Outcome::EndedEarly;

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "core/SystemPackage.h"
 #include "settings/Distribution.h"
 
 // Texts and names the parts of the update run share.
@@ -16,6 +17,11 @@ inline QString installerName(const settings::Distribution& dist) {
     return settings::Distribution::isUsableInstallerFileName(dist.installerFileName)
                ? dist.installerFileName
                : settings::Distribution::defaultInstallerFileName();
+}
+// What the program update downloads: the installer, or the system's package for a program that
+// the package installed.
+inline QString programDownloadName(const settings::Distribution& dist, bool packaged) {
+    return packaged ? QString::fromLatin1(kSystemPackageFileName) : installerName(dist);
 }
 inline QString noConnectionCaption() {
     return QStringLiteral("Нет соединения с сервером");

@@ -82,9 +82,10 @@ TEST_F(FrameTest, StartsOnSearchPageAndMenuSwitchesPages) {
     for (const auto& e : entries)
         if (e.title == QLatin1String("TMainForm::Locations"))
             found << e.description.section(QLatin1Char('='), 0, 0);
-    EXPECT_EQ(found, QStringList({QStringLiteral("Layout"), QStringLiteral("Catalogue"),
-                                  QStringLiteral("Settings"), QStringLiteral("Distribution"),
-                                  QStringLiteral("Data"), QStringLiteral("Downloads")}));
+    EXPECT_EQ(found, QStringList({QStringLiteral("Layout"), QStringLiteral("Program"),
+                                  QStringLiteral("Catalogue"), QStringLiteral("Settings"),
+                                  QStringLiteral("Distribution"), QStringLiteral("Data"),
+                                  QStringLiteral("Downloads")}));
 }
 
 TEST_F(FrameTest, FeedbackAndWebLinksGoToTheShell) {

@@ -349,7 +349,9 @@ TEST(SelfUpdate, TheUpdateRunInstallsThePublishedInstallerForTheUser) {
         env.dist.installerFileName = installerName;
         env.systemProxy = [] { return QString(); };
         env.localVersion = [] { return QStringLiteral("0.9.9.9"); };
-        env.startInstaller = [](const QString& path) { return startInstaller(path); };
+        env.startInstaller = [](const QString& path, const QString&) {
+            return startInstaller(path);
+        };
     });
     QStringList captions;
     ui::MessageBox::setHook([&](const ui::MessageBox::Request& r) {

@@ -340,7 +340,7 @@ protected:
             env.dist.updateBaseUrl = baseUrl;
             const QString proxy = systemProxy;
             env.systemProxy = [proxy] { return proxy; };
-            env.startInstaller = [this](const QString& path) {
+            env.startInstaller = [this](const QString& path, const QString&) {
                 installerStarts << path;
                 installerSeen = readFile(path);
                 return startResult;

@@ -161,8 +161,9 @@ protected:
         database.open();
         env = test::updateEnvironment(database, log, dir.path(),
                                       QStringLiteral("http://update.invalid/ctlg/"));
-        env.startInstaller = [this](const QString& path) {
+        env.startInstaller = [this](const QString& path, const QString& version) {
             started << path;
+            startedVersion = version;
             startedBytes = readFile(path);
             return startResult;
         };
@@ -253,6 +254,7 @@ protected:
     ScriptedReporter reporter;
     QStringList started;
     QByteArray startedBytes;
+    QString startedVersion;
     bool startResult = true;
 };
 
@@ -552,6 +554,75 @@ TEST_F(InstallerStep, AFailedWriteNeverStartsAnOlderFile) {
                                kSupportSentence}));
     // The run goes on with the catalogue check.
     EXPECT_EQ(reporter.said().last(), kNoDbUpdate);
+}
+
+// A program that the system's package installed takes the package that tokens 5 and 6 of the check
+// announce, checked like the installer, and never the installer; without such a package, or when
+// the system's own sources bring the program, nothing is downloaded and the user is told why.
+TEST_F(InstallerStep, APackagedProgramTakesTheSystemPackageNeverTheInstaller) {
+    const QByteArray deb = QByteArray("!<arch>\ndebian-binary") + QByteArray(200000, 'D');
+    const QString version = QStringLiteral("1.0.0.45");
+    const QString debSig = release(deb, version);
+    const QString kNotYet = QStringLiteral(
+        "info Новая версия программы 1.0.0.45 пока не выпущена в пакете для системы");
+    const QString kBySystem = QStringLiteral(
+        "info Новая версия программы 1.0.0.45 будет установлена с обновлениями системы");
+    struct Case {
+        const char* name;
+        QByteArray packageTokens;  // after the four tokens of the installer
+        bool systemSources;
+        QStringList said;  // what the run says first
+        bool packageStarted;
+    };
+    const Case cases[] = {
+        {"the package offered",
+         ' ' + debSig.toLatin1() + ' ' + QByteArray::number(deb.size()),
+         false,
+         {QStringLiteral("yesno ") + kAppQuestion +
+              QStringLiteral("|Загрузить обновление приложения?\nРазмер: 0.19 Мб"),
+          QStringLiteral("info Обновление программного обеспечения загружено"), kClosingMessage,
+          QStringLiteral("installer")},
+         true},
+        {"no package offered", {}, false, {kNotYet}, false},
+        {"the system's sources bring it",
+         ' ' + debSig.toLatin1() + ' ' + QByteArray::number(deb.size()),
+         true,
+         {kBySystem},
+         false},
+        {"a package signed for other bytes",
+         ' ' + release(deb + 'x', version).toLatin1() + ' ' + QByteArray::number(deb.size()),
+         false,
+         {QStringLiteral("yesno ") + kAppQuestion +
+              QStringLiteral("|Загрузить обновление приложения?\nРазмер: 0.19 Мб"),
+          QStringLiteral("message Ошибка|") + kNotAuthentic},
+         false},
+    };
+    env.packaged = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.systemUpdatesProgram = [&c] { return c.systemSources; };
+        offer(exe, release(exe, version));
+        server->setBody(QStringLiteral("vexo-catalog.deb"), deb);
+        server->setBody(QStringLiteral("vexoapp_check.php"),
+                        release(exe, version).toLatin1() + " 1717000000 " +
+                            QByteArray::number(exe.size()) + " 1.0.0.45" + c.packageTokens);
+        started.clear();
+        reporter.events.clear();
+        const QStringList before = updates();
+        run();
+        EXPECT_EQ(reporter.said().mid(0, c.said.size()), c.said);
+        for (const itest::ScriptedServer::Request& r : server->requests())
+            EXPECT_NE(r.resource, QStringLiteral("vexosetup_nodb.exe"));
+        if (c.packageStarted) {
+            EXPECT_EQ(started, QStringList{dir.file(QStringLiteral("vexo-catalog.deb"))});
+            EXPECT_EQ(startedBytes, deb);
+            EXPECT_EQ(startedVersion, version);
+            EXPECT_EQ(updates().last(), QStringLiteral("2|%1|1717000000|10045|<null>").arg(debSig));
+        } else {
+            EXPECT_TRUE(started.isEmpty());
+            EXPECT_EQ(updates(), before);
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <algorithm>
 
+#include "AptRepository.h"
 #include "ConsoleHost.h"
 #include "Lookup.h"
 #include "Publisher.h"
@@ -73,8 +74,9 @@ const QList<Command>& commands() {
          {QStringLiteral("DB"), QStringLiteral("OUTDIR")},
          {QStringLiteral("--encrypt")},
          {QStringLiteral("--installer"), QStringLiteral("--version"),
-          QStringLiteral("--signing-key"), QStringLiteral("--package-signing-key"),
-          QStringLiteral("--time"), QStringLiteral("--location"), QStringLiteral("--distribution")},
+          QStringLiteral("--signing-key"), QStringLiteral("--package"),
+          QStringLiteral("--package-signing-key"), QStringLiteral("--time"),
+          QStringLiteral("--location"), QStringLiteral("--distribution")},
          "Writes the update server's folder from the catalogue file DB:\n"
          "  vexodb_v2.gzc, vexodb_media_v2.gzc          the packages (gzip, enciphered with\n"
          "                                              --encrypt)\n"
@@ -86,6 +88,10 @@ const QList<Command>& commands() {
          "                                              \"ED25519SIGHEX TIME SIZE VERSION\"; the\n"
          "                                              installer under InstallerFileName of\n"
          "                                              distribution.ini (vexosetup_nodb.exe)\n"
+         "  vexo-catalog.deb                            with --package: the system's package;\n"
+         "                                              the check answer then goes on with\n"
+         "                                              \"ED25519SIGHEX SIZE\" of the package,\n"
+         "                                              which only packaged programs read\n"
          "  nginx-vexo.conf                             location blocks serving the folder, the\n"
          "                                              checks as text/plain with Data-state\n"
          "Text the format cannot carry as NULL is written as \"\", NULL numbers as 0.\n"
@@ -93,6 +99,10 @@ const QList<Command>& commands() {
          "  --installer FILE       the installer to offer; needs --version and --signing-key\n"
          "  --version X.Y.Z.W      the installer's program version\n"
          "  --signing-key FILE     the PEM private key from keygen that signs the installer\n"
+         "                         (and the package)\n"
+         "  --package DEB          the Debian package of the same version, which programs\n"
+         "                         installed from the package download and hand to the\n"
+         "                         system's package installer; needs --installer\n"
          "  --package-signing-key FILE\n"
          "                         the PEM private key from keygen that signs the packages\n"
          "                         (their kind, version time, size and SHA-256); its public\n"
@@ -131,6 +141,25 @@ const QList<Command>& commands() {
          "each). The private key is written as a PKCS#8 PEM file with mode 0600; the public key\n"
          "file holds 64 hex digits, the value of InstallerPublicKey or PackagePublicKey in\n"
          "distribution.ini. Existing files are never overwritten.\n"},
+        {"apt-repository",
+         {QStringLiteral("OUTDIR"), QStringLiteral("DEB...")},
+         {},
+         {QStringLiteral("--key"), QStringLiteral("--gpg-home"), QStringLiteral("--suite"),
+          QStringLiteral("--url")},
+         "Writes (or adds to) a signed APT repository in OUTDIR holding the Debian packages\n"
+         "DEB..., with Debian's own tools (apt-ftparchive from apt-utils, gpg):\n"
+         "  pool/main/NAME_VERSION_ARCH.deb             the packages\n"
+         "  dists/SUITE/main/binary-ARCH/Packages(.gz)  the indexes\n"
+         "  dists/SUITE/Release, InRelease, Release.gpg the signed Release file\n"
+         "  vexo-catalog-archive-keyring.gpg            the public key, for Signed-By\n"
+         "  vexo-catalog.sources                        with --url: the sources entry that\n"
+         "                                              administrators copy to\n"
+         "                                              /etc/apt/sources.list.d/\n"
+         "Serve OUTDIR over HTTP (for example as the apt/ folder of the update site).\n"
+         "  --key ID          the gpg key that signs the repository (required)\n"
+         "  --gpg-home DIR    gpg's home folder with that key (default: gpg's own)\n"
+         "  --suite NAME      the suite (default stable)\n"
+         "  --url URL         the address OUTDIR is served at\n"},
         {"verify",
          {QStringLiteral("SITE")},
          {},
@@ -181,7 +210,11 @@ Args parseArgs(const Command& c, const QStringList& args) {
             a.positional.append(s);
         }
     }
-    if (a.positional.size() != c.positional.size())
+    // A last name ending in "..." takes one or more.
+    const bool repeated =
+        !c.positional.isEmpty() && c.positional.last().endsWith(QLatin1String("..."));
+    if (repeated ? a.positional.size() < c.positional.size()
+                 : a.positional.size() != c.positional.size())
         throw Usage{QStringLiteral("expected %1").arg(c.positional.join(u' '))};
     return a;
 }
@@ -258,6 +291,11 @@ int runPublish(const Args& a, QTextStream& out) {
     o.installer = a.value(QStringLiteral("--installer"));
     o.installerName = d.installerFileName;
     o.version = a.value(QStringLiteral("--version"));
+    o.package = a.value(QStringLiteral("--package"));
+    if (a.values.contains(QStringLiteral("--package")) && o.package.isEmpty())
+        throw Usage{QStringLiteral("--package needs a file")};
+    if (!o.package.isEmpty() && o.installer.isEmpty())
+        throw Usage{QStringLiteral("--package goes with --installer")};
     const QString keyFile = a.value(QStringLiteral("--signing-key"));
     const QString packageKeyFile = a.value(QStringLiteral("--package-signing-key"));
     if (a.values.contains(QStringLiteral("--package-signing-key")) && packageKeyFile.isEmpty())
@@ -282,6 +320,22 @@ int runPublish(const Args& a, QTextStream& out) {
         o.location = a.value(QStringLiteral("--location"));
     publish(o);
     out << "published into " << o.outDir << '\n';
+    return kOk;
+}
+
+int runAptRepository(const Args& a, QTextStream& out) {
+    AptRepositoryOptions o;
+    o.outDir = a.positional[0];
+    o.packages = a.positional.mid(1);
+    o.signingKey = a.value(QStringLiteral("--key"));
+    o.gpgHome = a.value(QStringLiteral("--gpg-home"));
+    if (a.values.contains(QStringLiteral("--suite")))
+        o.suite = a.value(QStringLiteral("--suite"));
+    o.url = a.value(QStringLiteral("--url"));
+    if (o.signingKey.isEmpty())
+        throw Usage{QStringLiteral("--key names the gpg key that signs the repository")};
+    writeAptRepository(o);
+    out << "repository written into " << o.outDir << '\n';
     return kOk;
 }
 
@@ -410,6 +464,8 @@ int runCommand(const Command& cmd, const QStringList& rest, QTextStream& out, QT
             return runPublish(a, out);
         if (name == QLatin1String("lookup"))
             return runLookup(a, out);
+        if (name == QLatin1String("apt-repository"))
+            return runAptRepository(a, out);
         if (name == QLatin1String("verify"))
             return runVerify(a, out);
         return runKeygen(a, out);

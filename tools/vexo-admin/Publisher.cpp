@@ -10,7 +10,9 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include "AptRepository.h"
 #include "core/Error.h"
+#include "core/SystemPackage.h"
 #include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
 #include "update/DecodePackage.h"
@@ -160,10 +162,13 @@ void publish(const PublishOptions& o) {
         if (o.signingKeyPem.isEmpty())
             fail(QStringLiteral("An installer needs --signing-key"));
         // Nothing else of the site may be overwritten by it.
-        static const QStringList kSiteFiles = {
-            QStringLiteral("vexodb_v2.gzc"),       QStringLiteral("vexodb_media_v2.gzc"),
-            QStringLiteral("vexodb_check_v2.php"), QStringLiteral("vexodb_media_check_v2.php"),
-            QStringLiteral("vexoapp_check.php"),   QStringLiteral("nginx-vexo.conf")};
+        static const QStringList kSiteFiles = {QStringLiteral("vexodb_v2.gzc"),
+                                               QStringLiteral("vexodb_media_v2.gzc"),
+                                               QStringLiteral("vexodb_check_v2.php"),
+                                               QStringLiteral("vexodb_media_check_v2.php"),
+                                               QStringLiteral("vexoapp_check.php"),
+                                               QStringLiteral("nginx-vexo.conf"),
+                                               QString::fromLatin1(kSystemPackageFileName)};
         // Nor may it take a name the program keeps for its own files: the program would not
         // download it under that name.
         if (!settings::Distribution::isUsableInstallerFileName(o.installerName) ||
@@ -173,6 +178,25 @@ void publish(const PublishOptions& o) {
         if (!f.open(QIODevice::ReadOnly))
             fail(QStringLiteral("Cannot read %1: %2").arg(o.installer, f.errorString()));
         installer = f.readAll();
+    }
+    QByteArray package;
+    if (!o.package.isEmpty()) {
+        if (!withInstaller)
+            fail(
+                QStringLiteral("A system package is offered beside an installer: --package "
+                               "needs --installer"));
+        // Programs compare the announced version: the package must be exactly that version.
+        const QString name = debField(o.package, QStringLiteral("Package"));
+        const QString version = debField(o.package, QStringLiteral("Version"));
+        if (name != QLatin1String(kSystemPackageName))
+            fail(QStringLiteral("%1 is the package %2, not %3")
+                     .arg(o.package, name, QLatin1String(kSystemPackageName)));
+        if (version.section(u'-', 0, 0) != o.version)
+            fail(QStringLiteral("%1 is version %2, not %3").arg(o.package, version, o.version));
+        QFile f(o.package);
+        if (!f.open(QIODevice::ReadOnly))
+            fail(QStringLiteral("Cannot read %1: %2").arg(o.package, f.errorString()));
+        package = f.readAll();
     }
     if (!o.packageSigningKeyPem.isEmpty()) {
         // A key the distribution's programs do not know would make them refuse every package.
@@ -217,9 +241,19 @@ void publish(const PublishOptions& o) {
     if (withInstaller) {
         const QString sig = update::signInstallerRelease(installer, o.version, o.signingKeyPem);
         writeFile(out.filePath(o.installerName), installer);
-        writeFile(out.filePath(QStringLiteral("vexoapp_check.php")),
-                  sig.toLatin1() + ' ' + ts + ' ' + QByteArray::number(installer.size()) + ' ' +
-                      o.version.toLatin1());
+        QByteArray check = sig.toLatin1() + ' ' + ts + ' ' + QByteArray::number(installer.size()) +
+                           ' ' + o.version.toLatin1();
+        // Tokens 5 and 6, which programs other than packaged ones ignore: the package's
+        // signature (over the same version) and its size.
+        if (!package.isEmpty()) {
+            writeFile(out.filePath(QLatin1String(kSystemPackageFileName)), package);
+            check += ' ' +
+                     update::signInstallerRelease(package, o.version, o.signingKeyPem).toLatin1() +
+                     ' ' + QByteArray::number(package.size());
+        } else {
+            QFile::remove(out.filePath(QLatin1String(kSystemPackageFileName)));
+        }
+        writeFile(out.filePath(QStringLiteral("vexoapp_check.php")), check);
     }
     writeFile(out.filePath(QStringLiteral("nginx-vexo.conf")),
               nginxConfig(absOut, o.location, o.encrypt, o.encrypt, withInstaller).toUtf8());

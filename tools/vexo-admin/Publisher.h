@@ -37,6 +37,9 @@ struct PublishOptions {
     // The installer's name on the server (InstallerFileName of the distribution).
     QString installerName = settings::Distribution::defaultInstallerFileName();
     QString version;  // X.Y.Z.W
+    // The system's package (.deb) of the same version, for programs that the package installed;
+    // empty: none is offered. Needs the installer.
+    QString package;
     QByteArray signingKeyPem;
     // Signs the packages' check answers (token 1) when given; PKCS#8 PEM from keygen.
     QByteArray packageSigningKeyPem;

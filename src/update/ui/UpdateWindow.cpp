@@ -112,7 +112,7 @@ void UpdateWindow::connectWorker() {
 }
 
 QString UpdateWindow::installerPath() const {
-    return env_.downloadDir + texts::installerName(env_.dist);
+    return env_.downloadDir + texts::programDownloadName(env_.dist, env_.packaged);
 }
 
 void UpdateWindow::deleteLeftoverInstaller() {
