@@ -315,3 +315,33 @@ TEST_F(PackagedUpdateTest, WithTheMakersRepositoryTheSystemsUpdatesBringTheVersi
 }
 
 }  // namespace
+
+namespace {
+
+// The system's installer may end well without installing anything (an administrator who
+// declined in the desktop's software installer): the outcome counts only the newer program.
+TEST(PackagedUpdate, AnInstallationThatLeavesAnOlderProgramCountsAsFailed) {
+    test::TempDir bin, downloads;
+    writeScript(bin.file(QStringLiteral("pkcon")), "exit 0\n");
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", bin.path().toUtf8() + ":/usr/bin:/bin");
+    struct Case {
+        QString version;
+        InstallationOutcome outcome;
+    };
+    const Case cases[] = {{kVersion, InstallationOutcome::Succeeded},
+                          {QStringLiteral("99.0.0.1"), InstallationOutcome::Failed}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version.toStdString());
+        const QString deb = downloads.file(QStringLiteral("vexo-catalog.deb"));
+        test::writeFile(deb, "a package");
+        ASSERT_TRUE(startPackageInstaller(deb, c.version));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return QFile::exists(downloads.file(QStringLiteral("vexosetup.result"))); },
+            20000));
+        EXPECT_EQ(takeInstallationOutcome(downloads.path()), c.outcome);
+    }
+    qputenv("PATH", path);
+}
+
+}  // namespace
