@@ -74,6 +74,15 @@ void MainWindow::setUpdateEnvironmentHook(std::function<void(update::UpdateEnvir
 MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), session_(session) {
     setObjectName(QStringLiteral("MainForm"));
     buildUi();
+    // Codes that changed since their similar codes were made: made again, on the window's own
+    // connection (the reader is paused meanwhile).
+    connect(&session_.reader(), &catalogue::CatalogueReader::similarCodesChecked, this,
+            [this](bool upToDate) {
+                if (upToDate)
+                    similarCodesChecked_ = true;
+                else
+                    checkSimilarCodes();
+            });
 }
 
 MainWindow::~MainWindow() = default;
@@ -194,8 +203,8 @@ void MainWindow::buildPages() {
     searchTabs_->addTab(crossSearch_, QStringLiteral("Поиск по кроссам"));
 
     productPage_ = new pages::ProductPage(c, *copyMenu_, nullptr);
-    productLines_ =
-        new pages::ProductLinesPage(c, *copyMenu_, session_.locations().dataDir, nullptr);
+    productLines_ = new pages::ProductLinesPage(c, &session_.reader(), *copyMenu_,
+                                                session_.locations().dataDir, nullptr);
     updateResults_ =
         new pages::UpdateResultsPage(c, &session_.reader(), session_.userState(), nullptr);
     for (QWidget* page :
@@ -236,8 +245,9 @@ void MainWindow::showEvent(QShowEvent* e) {
     newProductsTimer_->start();
     installationReport_->start();
     session_.reader().readNewProducts();
-    // After the first frame: a catalogue that never had its similar codes gets them now.
-    QTimer::singleShot(0, this, [this] { checkSimilarCodes(); });
+    // A catalogue that never had its similar codes gets them now. Whether it has them is read in
+    // the background (it reads every code): the window answers meanwhile.
+    session_.reader().checkSimilarCodes();
 }
 
 void MainWindow::layoutMenuButtons() {

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <optional>
 
+#include "catalogue/SimilarCodes.h"
 #include "db/Conn.h"
 #include "db/SqlError.h"
 
@@ -23,7 +24,7 @@ int slot(SearchKind kind) {
 // thread (which answers).
 class CatalogueReader::Worker {
 public:
-    enum class Job { None, Search, NewProducts };
+    enum class Job { None, Search, NewProducts, SimilarCodes, ProductLines };
 
     explicit Worker(ConnectionFactory open) : open_(std::move(open)) {}
 
@@ -40,6 +41,9 @@ public:
     // Guarded by the mutex.
     std::array<std::optional<QString>, 2> pendingSearch;
     bool newProductsWanted = false;
+    bool similarCheckWanted = false;
+    bool productLinesWanted = false;
+    std::atomic<quint64> productLinesId{0};
     int pauses = 0;  // pause() calls not yet resumed
     bool stopped = false;
     Job running_ = Job::None;
@@ -50,13 +54,19 @@ public:
     std::atomic<bool> breakOff_{false};
 
     bool quiet() const {
-        return running_ == Job::None &&
-               ((!pendingSearch[0] && !pendingSearch[1] && !newProductsWanted) || pauses > 0 ||
-                stopped);
+        return running_ == Job::None && ((!pendingSearch[0] && !pendingSearch[1] &&
+                                          !newProductsWanted && !similarCheckWanted) ||
+                                         pauses > 0 || stopped);
     }
 
 private:
     void ensureOpen();
+    // A check that could not be made sends the owner to make them itself, where a failure is
+    // logged as any other.
+    static void tellSimilarCodesStale(CatalogueReader* owner) {
+        QMetaObject::invokeMethod(
+            owner, [owner] { emit owner->similarCodesChecked(false); }, Qt::QueuedConnection);
+    }
 
     ConnectionFactory open_;
     std::unique_ptr<db::Conn> conn_;
@@ -89,8 +99,15 @@ void CatalogueReader::Worker::drain(CatalogueReader* owner) {
                         break;
                     }
                 }
+                // The lines first: a page may wait for them.
+                if (job == Job::None && productLinesWanted) {
+                    job = Job::ProductLines;
+                    id = productLinesId.load();
+                }
                 if (job == Job::None && newProductsWanted)
                     job = Job::NewProducts;
+                if (job == Job::None && similarCheckWanted)
+                    job = Job::SimilarCodes;
             }
             running_ = job;
             runningKind_ = kind;
@@ -112,6 +129,19 @@ void CatalogueReader::Worker::drain(CatalogueReader* owner) {
                             emit owner->codesFound(kind, typed, result);
                     },
                     Qt::QueuedConnection);
+            } else if (job == Job::ProductLines) {
+                QList<ProductLine> lines = catalogue_->productLines();
+                QMetaObject::invokeMethod(
+                    owner,
+                    [owner, id, lines = std::move(lines)] {
+                        emit owner->productLinesRead(id, lines);
+                    },
+                    Qt::QueuedConnection);
+            } else if (job == Job::SimilarCodes) {
+                const bool upToDate = similarCodesUpToDate(*conn_);
+                QMetaObject::invokeMethod(
+                    owner, [owner, upToDate] { emit owner->similarCodesChecked(upToDate); },
+                    Qt::QueuedConnection);
             } else {
                 const std::optional<UpdateRecord> latest = catalogue_->latestCatalogueUpdate();
                 QList<NewProduct> products = catalogue_->newProducts();
@@ -125,6 +155,8 @@ void CatalogueReader::Worker::drain(CatalogueReader* owner) {
             }
         } catch (const db::SqlError& e) {
             interrupted = e.interrupted();
+            if (job == Job::SimilarCodes && !interrupted)
+                tellSimilarCodesStale(owner);
             // A search that fails, not one broken off, is told as a search with Enter would be.
             if (job == Job::Search && !interrupted) {
                 QMetaObject::invokeMethod(
@@ -138,10 +170,17 @@ void CatalogueReader::Worker::drain(CatalogueReader* owner) {
         } catch (...) {
             // The connection could not be opened: nothing is answered; the pages read on the
             // window's own connection when the user asks, and report what fails then.
+            if (job == Job::SimilarCodes)
+                tellSimilarCodesStale(owner);
         }
         std::lock_guard lock(mutex);
         if (job == Job::NewProducts && !interrupted)
             newProductsWanted = false;
+        if (job == Job::SimilarCodes && !interrupted)
+            similarCheckWanted = false;
+        // A read that failed is not tried again: the page reads for itself when it shows.
+        if (job == Job::ProductLines && (!interrupted || productLinesId.load() != id))
+            productLinesWanted = productLinesId.load() != id;
         // A search broken off by a pause, not by a newer one, is still wanted after it.
         if (job == Job::Search && interrupted && !pendingSearch[slot(kind)] &&
             searchId[slot(kind)].load() == id)
@@ -180,6 +219,8 @@ void CatalogueReader::searchCodes(SearchKind kind, const QString& typed) {
         ++worker_->searchId[slot(kind)];
         worker_->breakOffIf(
             worker_->running_ == Worker::Job::NewProducts ||
+            worker_->running_ == Worker::Job::SimilarCodes ||
+            worker_->running_ == Worker::Job::ProductLines ||
             (worker_->running_ == Worker::Job::Search && worker_->runningKind_ == kind));
     }
     wake();
@@ -198,6 +239,26 @@ void CatalogueReader::readNewProducts() {
         if (worker_->stopped)
             return;
         worker_->newProductsWanted = true;
+    }
+    wake();
+}
+
+quint64 CatalogueReader::readProductLines() {
+    std::lock_guard lock(worker_->mutex);
+    const quint64 id = ++worker_->productLinesId;
+    if (worker_->stopped)
+        return id;
+    worker_->productLinesWanted = true;
+    wake();
+    return id;
+}
+
+void CatalogueReader::checkSimilarCodes() {
+    {
+        std::lock_guard lock(worker_->mutex);
+        if (worker_->stopped)
+            return;
+        worker_->similarCheckWanted = true;
     }
     wake();
 }

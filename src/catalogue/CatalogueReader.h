@@ -23,7 +23,8 @@ namespace vexo::catalogue {
 //
 // A newer search of a kind makes an older one pointless: it is dropped before it starts, broken
 // off while it runs, and its answer never arrives. A search also breaks off the new-products
-// read, which runs again after it: typing never waits for the background.
+// read and the similar-code check, which run again after it: typing never waits for the
+// background.
 class CatalogueReader : public QObject {
     Q_OBJECT
 public:
@@ -38,6 +39,12 @@ public:
     // Forgets the search of a kind that waits or runs (the page searched for itself).
     void dropSearch(SearchKind kind);
     void readNewProducts();
+    // The product lines (without decoding their pictures); returns the request's number, which
+    // the answer carries: an answer to an earlier request is not the newest.
+    quint64 readProductLines();
+    // Whether the catalogue's similar codes match its codes (similarCodesUpToDate), read in the
+    // background; a search breaks it off, and it runs again after.
+    void checkSimilarCodes();
 
     // Waits until everything asked for has been answered, and delivers those answers now.
     void settle();
@@ -56,6 +63,9 @@ signals:
     // The new products of the update named by `updateKey` (UpdateRecord::key(), "-" when there
     // is no catalogue update).
     void newProductsRead(const QString& updateKey, const QList<catalogue::NewProduct>& products);
+    void productLinesRead(quint64 request, const QList<catalogue::ProductLine>& lines);
+    // The answer of checkSimilarCodes(); not sent when the check could not be made.
+    void similarCodesChecked(bool upToDate);
 
 private:
     class Worker;

@@ -49,6 +49,11 @@ void fill(db::Conn& conn, int kind, const QString& select) {
 
 }  // namespace
 
+bool similarCodesUpToDate(db::Conn& conn) {
+    const QString fingerprint = currentFingerprint(conn);
+    return !fingerprint.isEmpty() && fingerprint == storedFingerprint(conn);
+}
+
 bool refreshSimilarCodes(db::Conn& conn) {
     const QString fingerprint = currentFingerprint(conn);
     if (!fingerprint.isEmpty() && fingerprint == storedFingerprint(conn))

@@ -15,5 +15,8 @@ namespace vexo::catalogue {
 // Makes the loose forms when they do not match the catalogue's codes, and commits; true when it
 // made them. Throws db::SqlError (the transaction is then rolled back).
 bool refreshSimilarCodes(db::Conn& conn);
+// True when the loose forms match the catalogue's codes: refreshSimilarCodes would make nothing.
+// Reads the code tables whole, so it belongs on a connection that nobody waits for.
+bool similarCodesUpToDate(db::Conn& conn);
 
 }  // namespace vexo::catalogue

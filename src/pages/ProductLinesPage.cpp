@@ -5,6 +5,7 @@
 #include <QStackedWidget>
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueReader.h"
 #include "pages/Looks.h"
 #include "pages/widgets/CatalogueHtml.h"
 #include "pages/widgets/CatalogueHtmlView.h"
@@ -30,10 +31,20 @@ QLabel* caption(const QString& text, QWidget* parent, int x, int y) {
 
 }  // namespace
 
-ProductLinesPage::ProductLinesPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu,
+ProductLinesPage::ProductLinesPage(catalogue::Catalogue& catalogue,
+                                   catalogue::CatalogueReader* reader, CopyMenu& copyMenu,
                                    const QString& htmlBaseDir, QWidget* parent)
-    : QWidget(parent), catalogue_(catalogue) {
+    : QWidget(parent), catalogue_(catalogue), reader_(reader) {
     setObjectName(QStringLiteral("PageAboutProd"));
+    if (reader_) {
+        connect(reader_, &catalogue::CatalogueReader::productLinesRead, this,
+                ui::guarded([this](quint64 request, const QList<catalogue::ProductLine>& lines) {
+                    if (request != linesRequest_)
+                        return;  // asked again since
+                    linesRequest_ = 0;
+                    buildList(lines);
+                }));
+    }
     sheets_ = new QStackedWidget(this);
     sheets_->setObjectName(QStringLiteral("ProdAboutPageControl"));
     sheets_->setGeometry(0, 0, 1010, 630);
@@ -141,21 +152,35 @@ void ProductLinesPage::showList() {
     sheets_->setCurrentWidget(listSheet_);
 }
 
+ProductLinesPage::~ProductLinesPage() {
+    // The decoding must not outlive the page it reports to; it stops at the next picture.
+    if (dropPictures_)
+        dropPictures_->store(true);
+    if (pictures_.valid())
+        pictures_.wait();
+}
+
 void ProductLinesPage::fillList() {
-    const QList<catalogue::ProductLine> lines = catalogue_.productLines();
+    if (reader_) {
+        linesRequest_ = reader_->readProductLines();
+        return;
+    }
+    buildList(catalogue_.productLines());
+}
+
+void ProductLinesPage::buildList(const QList<catalogue::ProductLine>& lines) {
     list_->clearSpans();
     list_->setRowCount(0);
     list_->setRowCount(static_cast<int>(lines.size()));
     list_->setColumnWidth(0, 220);
     list_->setColumnWidth(1, list_->width() - 220 - 100);
     int row = 0;
+    QList<QByteArray> encoded;
+    encoded.reserve(lines.size());
     for (const catalogue::ProductLine& line : lines) {
         auto* picture = new QTableWidgetItem;
         picture->setData(FrameRole, true);
-        // A picture that does not decode is left out without a message.
-        const QImage img = decodePicture(line.image);
-        if (!img.isNull())
-            picture->setData(PictureRole, img);
+        encoded.append(line.image);
         list_->setItem(row, 0, picture);
         list_->setHtml(row, 1,
                        QStringLiteral("<a href=\"") + QString::number(line.id) +
@@ -164,6 +189,50 @@ void ProductLinesPage::fillList() {
         list_->item(row, 1)->setData(WrapRole, true);
         ++row;
     }
+    // Decoding the pictures takes longer than everything else the window does before its first
+    // frame: it runs beside it.
+    const int generation = ++generation_;
+    if (dropPictures_)
+        dropPictures_->store(true);
+    if (pictures_.valid())
+        pictures_.wait();
+    dropPictures_ = std::make_shared<std::atomic<bool>>(false);
+    pictures_ = std::async(std::launch::async, [this, generation, encoded, drop = dropPictures_] {
+        QList<QImage> images;
+        images.reserve(encoded.size());
+        for (const QByteArray& bytes : encoded) {
+            if (drop->load())
+                return images;
+            images.append(decodePicture(bytes));
+        }
+        QMetaObject::invokeMethod(
+            this, [this, generation] { takePictures(generation); }, Qt::QueuedConnection);
+        return images;
+    });
+}
+
+void ProductLinesPage::takePictures(int generation) {
+    if (generation != generation_ || !pictures_.valid())
+        return;
+    const QList<QImage> images = pictures_.get();
+    for (int row = 0; row < images.size() && row < list_->rowCount(); ++row) {
+        // A picture that does not decode is left out without a message.
+        if (!images[row].isNull())
+            list_->item(row, 0)->setData(PictureRole, images[row]);
+    }
+}
+
+void ProductLinesPage::showEvent(QShowEvent* e) {
+    QWidget::showEvent(e);
+    if (linesRequest_ != 0) {
+        reader_->settle();
+        // Not answered (the reader is paused, or the read failed): read here.
+        if (linesRequest_ != 0) {
+            linesRequest_ = 0;
+            buildList(catalogue_.productLines());
+        }
+    }
+    takePictures(generation_);
 }
 
 void ProductLinesPage::showLine(int id) {

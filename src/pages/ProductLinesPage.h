@@ -1,13 +1,20 @@
 #pragma once
 
+#include <QImage>
+#include <QList>
 #include <QWidget>
+#include <atomic>
+#include <future>
+#include <memory>
 
 class QLabel;
 class QStackedWidget;
 
 namespace vexo::catalogue {
 class Catalogue;
-}
+class CatalogueReader;
+struct ProductLine;
+}  // namespace vexo::catalogue
 
 namespace vexo::ui {
 class RichTextLabel;
@@ -25,12 +32,16 @@ class PictureView;
 class ProductLinesPage : public QWidget {
     Q_OBJECT
 public:
-    // `htmlBaseDir` is where relative references of the lines' HTML resolve.
-    ProductLinesPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu,
-                     const QString& htmlBaseDir, QWidget* parent);
+    // `htmlBaseDir` is where relative references of the lines' HTML resolve. With a reader the
+    // lines are read in the background.
+    ProductLinesPage(catalogue::Catalogue& catalogue, catalogue::CatalogueReader* reader,
+                     CopyMenu& copyMenu, const QString& htmlBaseDir, QWidget* parent);
 
-    // Builds the list anew from the catalogue.
+    // Builds the list anew from the catalogue. The lines are read and their pictures decoded in
+    // the background and shown as they arrive; the page waits for them only when it is shown
+    // before they have.
     void fillList();
+    ~ProductLinesPage() override;
     void showList();
     // From a line's details back to the list (Backspace, Alt+Left); false on the list itself.
     bool goBack();
@@ -39,10 +50,19 @@ signals:
     // The line's picture was clicked.
     void imageRequested(const QByteArray& picture, const QString& caption);
 
+protected:
+    void showEvent(QShowEvent* e) override;
+
 private:
     void showLine(int id);
+    void buildList(const QList<catalogue::ProductLine>& lines);
+    // Puts the decoded pictures of list `generation` into the list (waiting for them when they
+    // are still being decoded); nothing when the list was built anew since.
+    void takePictures(int generation);
 
     catalogue::Catalogue& catalogue_;
+    catalogue::CatalogueReader* reader_;
+    quint64 linesRequest_ = 0;  // the reader's answer awaited, 0 when none
     QStackedWidget* sheets_;
     QWidget* listSheet_;
     QWidget* detailsSheet_;
@@ -52,6 +72,9 @@ private:
     ui::RichTextLabel* purpose_;
     CatalogueHtmlView* html_;
     PictureView* picture_;
+    std::future<QList<QImage>> pictures_;              // of the list built last, until taken
+    std::shared_ptr<std::atomic<bool>> dropPictures_;  // tells that decoding it is pointless
+    int generation_ = 0;
 };
 
 }  // namespace vexo::pages

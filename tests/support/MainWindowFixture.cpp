@@ -10,6 +10,7 @@
 
 #include "CatalogueFixture.h"
 #include "DesignNames.h"
+#include "catalogue/CatalogueReader.h"
 #include "db/Conn.h"
 #include "db/Query.h"
 
@@ -46,6 +47,9 @@ void MainWindowTest::reopenWindow(bool writable) {
     window->show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    // What the window reads in the background at its start (the similar-code check among it) is
+    // answered before the test begins.
+    session->reader().settle();
     settle();
 }
 
