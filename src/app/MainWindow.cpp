@@ -192,7 +192,8 @@ void MainWindow::buildPages() {
     searchTabs_ = new QTabWidget(searchPage_);
     searchTabs_->setObjectName(QStringLiteral("SearchPageControl"));
     searchTabs_->setGeometry(0, 4, 1010, 626);
-    vehicleSearch_ = new pages::VehicleSearchPage(c, session_.userState(), *copyMenu_, nullptr);
+    vehicleSearch_ = new pages::VehicleSearchPage(c, &session_.reader(), session_.userState(),
+                                                  *copyMenu_, nullptr);
     codeSearch_ = new pages::CodeSearchPage(catalogue::SearchKind::OwnCode, c, &session_.reader(),
                                             session_.userState(), *copyMenu_, nullptr);
     crossSearch_ =

@@ -44,6 +44,26 @@ auto allRows(db::Query& q, Read read) {
     return out;
 }
 
+// The first `limit` rows (all when limit < 0); `more` tells whether there were others.
+template <class Read>
+auto firstRows(db::Query& q, Read read, int limit, bool* more) {
+    if (limit < 0) {
+        *more = false;
+        return allRows(q, read);
+    }
+    QList<decltype(read())> out;
+    *more = false;
+    while (q.next()) {
+        if (out.size() == limit) {
+            *more = true;
+            q.reset();
+            break;
+        }
+        out.append(read());
+    }
+    return out;
+}
+
 // The first row, if there is one; the statement is done with after it.
 template <class Read>
 auto firstRow(db::Query& q, Read read) {
@@ -70,6 +90,10 @@ QList<Node> Catalogue::children(int parentId) {
 }
 
 db::Table Catalogue::configurations(Scope scope, int id) {
+    return configurations(scope, id, -1, nullptr);
+}
+
+db::Table Catalogue::configurations(Scope scope, int id, int limit, bool* more) {
     static const QByteArray base(sql::kConfigurationsBase);
     static const QByteArray byMake =
         base + "c.parent_id in (select id from confs where parent_id = :parent_id)";
@@ -77,7 +101,7 @@ db::Table Catalogue::configurations(Scope scope, int id) {
     static const QByteArray byVolume = base + "c.id = :id";
     const QByteArray& sql =
         scope == Scope::Make ? byMake : (scope == Scope::Model ? byModel : byVolume);
-    return statement(sql.constData(), {id}).readAll();
+    return statement(sql.constData(), {id}).readFirst(limit, more);
 }
 
 QList<GroupedProduct> Catalogue::configurationProducts(int confDetailId) {
@@ -92,10 +116,15 @@ QList<GroupedProduct> Catalogue::configurationProducts(int confDetailId) {
     });
 }
 
-QList<CodeHit> Catalogue::ownCodes(const QString& pattern) {
+QList<CodeHit> Catalogue::ownCodes(const QString& pattern, int limit, bool* more) {
     db::Query& q = statement(sql::kCodeSearch, {likeContaining(pattern)});
     const int id = q.column(QStringLiteral("id")), name = q.column(QStringLiteral("name"));
-    return allRows(q, [&] { return CodeHit{q.integer(id), q.text(name), {}, {}}; });
+    return firstRows(
+        q,
+        [&] {
+            return CodeHit{q.integer(id), q.text(name), {}, {}};
+        },
+        limit, more);
 }
 
 QList<CodeHit> Catalogue::similarCodes(SearchKind kind, const QString& typed) {
@@ -128,9 +157,16 @@ QList<CodeHit> Catalogue::similarCodes(SearchKind kind, const QString& typed) {
 }
 
 CodeSearchResult Catalogue::searchCodes(SearchKind kind, const QString& typed) {
+    bool more = false;
+    return searchCodes(kind, typed, -1, &more);
+}
+
+CodeSearchResult Catalogue::searchCodes(SearchKind kind, const QString& typed, int limit,
+                                        bool* more) {
     CodeSearchResult result;
+    *more = false;
     if (kind == SearchKind::OwnCode) {
-        result.hits = ownCodes(trimInput(typed));
+        result.hits = ownCodes(trimInput(typed), limit, more);
         if (result.hits.isEmpty())
             result.similar = similarCodes(kind, typed);
         return result;
@@ -140,18 +176,26 @@ CodeSearchResult Catalogue::searchCodes(SearchKind kind, const QString& typed) {
     const int id = cross.column(QStringLiteral("id")), name = cross.column(QStringLiteral("name")),
               code = cross.column(QStringLiteral("code")),
               brand = cross.column(QStringLiteral("brand"));
-    result.hits = allRows(cross, [&] {
-        return CodeHit{cross.integer(id), cross.text(name), cross.text(code), cross.text(brand)};
-    });
+    result.hits = firstRows(
+        cross,
+        [&] {
+            return CodeHit{cross.integer(id), cross.text(name), cross.text(code),
+                           cross.text(brand)};
+        },
+        limit, more);
     if (!result.hits.isEmpty())
         return result;
     result.ownCodes = true;
     db::Query& own = statement(sql::kOwnCodeFallback, {likeContaining(input)});
     const int ownId = own.column(QStringLiteral("id")),
               ownName = own.column(QStringLiteral("name"));
-    result.hits = allRows(own, [&] {
-        return CodeHit{own.integer(ownId), own.text(ownName), QString(), QStringLiteral("VEXO")};
-    });
+    result.hits = firstRows(
+        own,
+        [&] {
+            return CodeHit{own.integer(ownId), own.text(ownName), QString(),
+                           QStringLiteral("VEXO")};
+        },
+        limit, more);
     if (result.hits.isEmpty())
         result.similar = similarCodes(kind, typed);
     return result;

@@ -49,6 +49,7 @@ struct CodeHit {
     QString code;
     QString crossCode;
     QString brand;
+    bool operator==(const CodeHit&) const = default;
 };
 
 struct CodeSearchResult {
@@ -126,6 +127,8 @@ public:
     // engine_power_hp, engine_power_kw, prod_date_from, prod_date_to, prod_date_text), in the
     // order SQLite gives them.
     db::Table configurations(Scope scope, int id);
+    // The first `limit` of them (all when limit < 0); `more` tells whether there are others.
+    db::Table configurations(Scope scope, int id, int limit, bool* more);
     // The products that fit a configuration, ordered by group name.
     QList<GroupedProduct> configurationProducts(int confDetailId);
 
@@ -136,6 +139,9 @@ public:
     // loose form contains the input's, or, for the cross search, the competitor codes whose
     // loose form is the input's.
     CodeSearchResult searchCodes(SearchKind kind, const QString& typed);
+    // Its first `limit` hits (all when limit < 0); `more` tells whether there are others, which
+    // searchCodes() gives in the same order after them.
+    CodeSearchResult searchCodes(SearchKind kind, const QString& typed, int limit, bool* more);
 
     // The card of a product; nothing when it has no application (the card joins its group).
     std::optional<Card> card(int productId);
@@ -160,7 +166,7 @@ public:
 private:
     // The statement of a text, prepared once, bound with these values and ready to run.
     db::Query& statement(const char* sql, std::initializer_list<QVariant> params = {});
-    QList<CodeHit> ownCodes(const QString& pattern);
+    QList<CodeHit> ownCodes(const QString& pattern, int limit, bool* more);
     QList<CodeHit> similarCodes(SearchKind kind, const QString& typed);
 
     db::Conn& conn_;

@@ -24,7 +24,7 @@ int slot(SearchKind kind) {
 // thread (which answers).
 class CatalogueReader::Worker {
 public:
-    enum class Job { None, Search, NewProducts, SimilarCodes, ProductLines };
+    enum class Job { None, Search, Configurations, NewProducts, SimilarCodes, ProductLines };
 
     explicit Worker(ConnectionFactory open) : open_(std::move(open)) {}
 
@@ -43,6 +43,8 @@ public:
     bool newProductsWanted = false;
     bool similarCheckWanted = false;
     bool productLinesWanted = false;
+    std::optional<std::pair<Scope, int>> pendingConfigurations;
+    std::atomic<quint64> configurationsId{0};
     std::atomic<quint64> productLinesId{0};
     int pauses = 0;  // pause() calls not yet resumed
     bool stopped = false;
@@ -54,9 +56,10 @@ public:
     std::atomic<bool> breakOff_{false};
 
     bool quiet() const {
-        return running_ == Job::None && ((!pendingSearch[0] && !pendingSearch[1] &&
-                                          !newProductsWanted && !similarCheckWanted) ||
-                                         pauses > 0 || stopped);
+        const bool nothingAsked = !pendingSearch[0] && !pendingSearch[1] &&
+                                  !pendingConfigurations && !newProductsWanted &&
+                                  !similarCheckWanted && !productLinesWanted;
+        return running_ == Job::None && (nothingAsked || pauses > 0 || stopped);
     }
 
 private:
@@ -87,6 +90,7 @@ void CatalogueReader::Worker::drain(CatalogueReader* owner) {
         SearchKind kind = SearchKind::OwnCode;
         QString typed;
         quint64 id = 0;
+        std::pair<Scope, int> listing{};
         {
             std::lock_guard lock(mutex);
             if (pauses == 0 && !stopped) {
@@ -99,7 +103,12 @@ void CatalogueReader::Worker::drain(CatalogueReader* owner) {
                         break;
                     }
                 }
-                // The lines first: a page may wait for them.
+                // What a page shows in part, then the lines, which a page may wait for.
+                if (job == Job::None && pendingConfigurations) {
+                    job = Job::Configurations;
+                    listing = *std::exchange(pendingConfigurations, std::nullopt);
+                    id = configurationsId.load();
+                }
                 if (job == Job::None && productLinesWanted) {
                     job = Job::ProductLines;
                     id = productLinesId.load();
@@ -129,6 +138,15 @@ void CatalogueReader::Worker::drain(CatalogueReader* owner) {
                             emit owner->codesFound(kind, typed, result);
                     },
                     Qt::QueuedConnection);
+            } else if (job == Job::Configurations) {
+                db::Table rows = catalogue_->configurations(listing.first, listing.second);
+                QMetaObject::invokeMethod(
+                    owner,
+                    [owner, id, rows = std::move(rows)] {
+                        if (owner->worker_->configurationsId.load() == id)
+                            emit owner->configurationsRead(id, rows);
+                    },
+                    Qt::QueuedConnection);
             } else if (job == Job::ProductLines) {
                 QList<ProductLine> lines = catalogue_->productLines();
                 QMetaObject::invokeMethod(
@@ -155,6 +173,10 @@ void CatalogueReader::Worker::drain(CatalogueReader* owner) {
             }
         } catch (const db::SqlError& e) {
             interrupted = e.interrupted();
+            // Broken off by a pause, not by a newer request: still wanted after it.
+            if (job == Job::Configurations && interrupted && !pendingConfigurations &&
+                configurationsId.load() == id)
+                pendingConfigurations = listing;
             if (job == Job::SimilarCodes && !interrupted)
                 tellSimilarCodesStale(owner);
             // A search that fails, not one broken off, is told as a search with Enter would be.
@@ -176,6 +198,10 @@ void CatalogueReader::Worker::drain(CatalogueReader* owner) {
         std::lock_guard lock(mutex);
         if (job == Job::NewProducts && !interrupted)
             newProductsWanted = false;
+        // Broken off by a pause, not by a newer request: still wanted after it.
+        if (job == Job::Configurations && interrupted && !pendingConfigurations &&
+            configurationsId.load() == id)
+            pendingConfigurations = listing;
         if (job == Job::SimilarCodes && !interrupted)
             similarCheckWanted = false;
         // A read that failed is not tried again: the page reads for itself when it shows.
@@ -241,6 +267,18 @@ void CatalogueReader::readNewProducts() {
         worker_->newProductsWanted = true;
     }
     wake();
+}
+
+quint64 CatalogueReader::readConfigurations(Scope scope, int id) {
+    std::lock_guard lock(worker_->mutex);
+    const quint64 request = ++worker_->configurationsId;
+    if (worker_->stopped)
+        return request;
+    worker_->pendingConfigurations = std::make_pair(scope, id);
+    worker_->breakOffIf(worker_->running_ != Worker::Job::None &&
+                        worker_->running_ != Worker::Job::Search);
+    wake();
+    return request;
 }
 
 quint64 CatalogueReader::readProductLines() {

@@ -39,6 +39,9 @@ public:
     // Forgets the search of a kind that waits or runs (the page searched for itself).
     void dropSearch(SearchKind kind);
     void readNewProducts();
+    // A vehicle's configurations, whole; returns the request's number, which the answer carries.
+    // A newer request drops an older one, as a newer search does.
+    quint64 readConfigurations(Scope scope, int id);
     // The product lines (without decoding their pictures); returns the request's number, which
     // the answer carries: an answer to an earlier request is not the newest.
     quint64 readProductLines();
@@ -64,6 +67,7 @@ signals:
     // is no catalogue update).
     void newProductsRead(const QString& updateKey, const QList<catalogue::NewProduct>& products);
     void productLinesRead(quint64 request, const QList<catalogue::ProductLine>& lines);
+    void configurationsRead(quint64 request, const db::Table& rows);
     // The answer of checkSimilarCodes(); not sent when the check could not be made.
     void similarCodesChecked(bool upToDate);
 

@@ -175,16 +175,28 @@ void Query::reset() {
 }
 
 Table Query::readAll() {
+    return readFirst(-1, nullptr);
+}
+
+Table Query::readFirst(int limit, bool* more) {
     Table t;
     t.columns = resultColumns();
     const int n = static_cast<int>(t.columns.size());
+    bool left = false;
     while (next()) {
+        if (limit >= 0 && t.rowCount() == limit) {
+            left = true;
+            reset();
+            break;
+        }
         std::vector<QVariant> row;
         row.reserve(n);
         for (int i = 0; i < n; ++i)
             row.push_back(columnValue(i));
         t.rows.push_back(std::move(row));
     }
+    if (more)
+        *more = left;
     return t;
 }
 

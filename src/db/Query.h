@@ -65,6 +65,9 @@ public:
     void reset();
     // Every (remaining) row, with the column names; the statement is reset after.
     Table readAll();
+    // The first `limit` rows (every row when limit < 0); `more` tells whether the result had
+    // others. The statement is reset after.
+    Table readFirst(int limit, bool* more);
     // The result's column names, repeated ones with the suffixes "_1", "_2".
     QStringList resultColumns();
     // The index of a result column (names compare without case); SqlError when absent.

@@ -24,6 +24,7 @@
 #include "pages/widgets/DataGrid.h"
 #include "pages/widgets/GridExport.h"
 #include "pages/widgets/KeyRelease.h"
+#include "pages/widgets/PartialResult.h"
 #include "pages/widgets/RowHeightDelegate.h"
 #include "ui/Guarded.h"
 #include "ui/MessageBox.h"
@@ -180,6 +181,11 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue,
     // A newly selected item shows its card; so does a click on the item already selected, whose
     // card an empty search may have cleared. The row Qt makes current when the list takes the
     // focus is nobody's choice: it shows no card, and the first arrow key takes it.
+    partial_ = new PartialResult(this);
+    partial_->watch(list_);
+    partial_->watch(list_->viewport());
+    if (auto* tree = qobject_cast<QTreeView*>(list_))
+        partial_->watch(tree->header()->viewport());
     auto* arrival = new ListArrival(list_);
     connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             ui::guarded([this, arrival](const QModelIndex& current, const QModelIndex&) {
@@ -277,6 +283,8 @@ void CodeSearchPage::clearCard() {
 }
 
 void CodeSearchPage::reset() {
+    partialSearch_.reset();
+    partial_->end();
     clearCard();
     input_->clear();
     hits_->clear();
@@ -316,13 +324,23 @@ void CodeSearchPage::searchAsYouType() {
 void CodeSearchPage::typed() {
     // Whatever runs now is for a text the user has gone past.
     reader_->dropSearch(kind_);
+    partialSearch_.reset();
+    partial_->end();
     typingPause_->start();
 }
 
-void CodeSearchPage::foundWhileTyping(Kind kind, const QString&,
+void CodeSearchPage::foundWhileTyping(Kind kind, const QString& typed,
                                       const catalogue::CodeSearchResult& result) {
     if (kind != kind_)
         return;
+    if (partialSearch_) {
+        // The rest of the search shown in part, unless the user searched anew since.
+        if (*partialSearch_ == typed) {
+            partialSearch_.reset();
+            takeRestOfHits(result);
+        }
+        return;
+    }
     typingFailureTold_ = false;
     clearCard();
     showHits(result);
@@ -343,10 +361,48 @@ void CodeSearchPage::search() {
         return;
     }
     hits_->clear();
-    catalogue::CodeSearchResult result = catalogue_.searchCodes(kind_, input_->text());
+    partialSearch_.reset();
+    partial_->end();
+    // A long result shows its first screenful now; the reader reads it whole meanwhile.
+    bool more = false;
+    const QString text = input_->text();
+    catalogue::CodeSearchResult result =
+        catalogue_.searchCodes(kind_, text, reader_ ? kFirstScreenRows : -1, &more);
     if (!result.hits.isEmpty())
-        recent_->remember(input_->text());
+        recent_->remember(text);
     showHits(result);
+    if (more) {
+        partialSearch_ = text;
+        reader_->searchCodes(kind_, text);
+        countLabel_->hide();  // told when the result is whole
+        // Needed whole before the reader has answered: searched here.
+        partial_->begin([this, text] {
+            partialSearch_.reset();
+            reader_->dropSearch(kind_);
+            takeRestOfHits(catalogue_.searchCodes(kind_, text));
+        });
+    }
+}
+
+void CodeSearchPage::takeRestOfHits(const catalogue::CodeSearchResult& whole) {
+    partial_->end();
+    const int shown = hits_->hitCount();
+    QList<catalogue::CodeHit> rest;
+    bool same = whole.hits.size() >= shown && whole.similar.isEmpty();
+    for (int row = 0; same && row < shown; ++row)
+        same = *hits_->hitAt(row) == whole.hits[row];
+    // The same statement read again gives the hits shown first; a catalogue changed in between
+    // shows the new result whole.
+    if (!same) {
+        showHits(whole);
+        return;
+    }
+    hits_->appendHits(whole.hits.mid(shown));
+    if (kind_ == Kind::CrossCode)
+        fitCodeColumns();
+    countLabel_->setText(QStringLiteral("Найдено продуктов: ") +
+                         QString::number(whole.hits.size()));
+    countLabel_->show();
 }
 
 void CodeSearchPage::showHits(const catalogue::CodeSearchResult& result) {

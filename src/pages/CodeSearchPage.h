@@ -2,6 +2,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <optional>
 
 #include "catalogue/Catalogue.h"
 
@@ -26,6 +27,7 @@ class CopyMenu;
 class DataGrid;
 class ProductCard;
 class CodeHitModel;
+class PartialResult;
 class RecentSearches;
 
 // The two code searches: by the brand's own part code, and by another maker's code (falling back
@@ -60,6 +62,8 @@ private:
     void foundWhileTyping(Kind kind, const QString& typed,
                           const catalogue::CodeSearchResult& result);
     void showHits(const catalogue::CodeSearchResult& result);
+    // The whole result of the search whose first screenful is shown: the rows shown stay.
+    void takeRestOfHits(const catalogue::CodeSearchResult& whole);
     void itemChosen(int row);
     void fitCodeColumns();
     // Card off, description empty, applicability, heading and link hidden.
@@ -79,6 +83,9 @@ private:
     QTimer* typingPause_ = nullptr;
     RecentSearches* recent_ = nullptr;
     bool typingFailureTold_ = false;
+    // The search whose first screenful is shown while the reader reads it whole.
+    std::optional<QString> partialSearch_;
+    PartialResult* partial_;
 };
 
 }  // namespace vexo::pages

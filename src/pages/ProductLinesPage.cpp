@@ -224,13 +224,10 @@ void ProductLinesPage::takePictures(int generation) {
 
 void ProductLinesPage::showEvent(QShowEvent* e) {
     QWidget::showEvent(e);
+    // Shown before the reader has answered: read here, rather than wait behind what it reads.
     if (linesRequest_ != 0) {
-        reader_->settle();
-        // Not answered (the reader is paused, or the read failed): read here.
-        if (linesRequest_ != 0) {
-            linesRequest_ = 0;
-            buildList(catalogue_.productLines());
-        }
+        linesRequest_ = 0;
+        buildList(catalogue_.productLines());
     }
     takePictures(generation_);
 }

@@ -7,9 +7,11 @@
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 
 #include "catalogue/Catalogue.h"
+#include "catalogue/CatalogueReader.h"
 #include "pages/Columns.h"
 #include "pages/Looks.h"
 #include "pages/RecentSearches.h"
@@ -20,6 +22,7 @@
 #include "pages/widgets/HtmlTreeGrid.h"
 #include "pages/widgets/KeyRelease.h"
 #include "pages/widgets/LinkLabel.h"
+#include "pages/widgets/PartialResult.h"
 #include "ui/Guarded.h"
 
 namespace vexo::pages {
@@ -58,10 +61,20 @@ QString shownVehicle(const QString& entry) {
 
 }  // namespace
 
-VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue, UserState& userState,
+VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue,
+                                     catalogue::CatalogueReader* reader, UserState& userState,
                                      CopyMenu& copyMenu, QWidget* parent)
-    : QWidget(parent), catalogue_(catalogue) {
+    : QWidget(parent), catalogue_(catalogue), reader_(reader) {
     setObjectName(QStringLiteral("SearchSheet1"));
+    if (reader_) {
+        connect(reader_, &catalogue::CatalogueReader::configurationsRead, this,
+                ui::guarded([this](quint64 request, const db::Table& whole) {
+                    if (request != configurationsRequest_)
+                        return;  // listed anew since, or read here already
+                    configurationsRequest_ = 0;
+                    takeRestOfConfigurations(whole);
+                }));
+    }
     auto* box = new QGroupBox(this);
     box->setObjectName(QStringLiteral("SearchGroupBox1"));
     box->setGeometry(6, 10, 522, 150);
@@ -206,6 +219,8 @@ void VehicleSearchPage::fillList(ChoiceBox* box, int parentId) {
 }
 
 void VehicleSearchPage::reset() {
+    configurationsRequest_ = 0;
+    configurationGrid_->setTable({});
     results_->setCurrentWidget(instructionSheet_);
     makeBox_->clear();
     modelBox_->clear();
@@ -366,8 +381,22 @@ void VehicleSearchPage::showConfigurations() {
             infoLabel_->setText(infoLabel_->text() + QStringLiteral(" - ") + selectedVolumeName_);
         listing = {catalogue::Scope::Volume, selectedConfId_};
     }
-    if (listing)
-        configurationGrid_->setTable(catalogue_.configurations(listing->first, listing->second));
+    if (listing) {
+        // A long listing shows its first screenful now; the reader reads it whole meanwhile.
+        bool more = false;
+        const catalogue::Scope scope = listing->first;
+        const int id = listing->second;
+        configurationGrid_->setTable(
+            catalogue_.configurations(scope, id, reader_ ? kFirstScreenRows : -1, &more));
+        configurationsRequest_ = more ? reader_->readConfigurations(scope, id) : 0;
+        if (more) {
+            // Needed whole before the reader has answered: read here.
+            configurationGrid_->setPartial([this, scope, id] {
+                configurationsRequest_ = 0;
+                takeRestOfConfigurations(catalogue_.configurations(scope, id));
+            });
+        }
+    }
     configurationGrid_->fitRows();
     // A new list starts at its top, whatever the one before was scrolled to.
     configurationGrid_->scrollToTop();
@@ -375,6 +404,20 @@ void VehicleSearchPage::showConfigurations() {
         configurationGrid_->setFocus();
         rememberVehicle();
     }
+}
+
+void VehicleSearchPage::takeRestOfConfigurations(const db::Table& whole) {
+    const db::Table& shown = configurationGrid_->tableModel()->table();
+    const int count = shown.rowCount();
+    // The same statement read again gives the rows shown first; a catalogue changed in between
+    // shows the new listing whole.
+    if (whole.columns != shown.columns || whole.rowCount() < count ||
+        !std::equal(shown.rows.begin(), shown.rows.end(), whole.rows.begin())) {
+        configurationGrid_->setTable(whole);
+        configurationGrid_->fitRows();
+        return;
+    }
+    configurationGrid_->appendRows({whole.rows.begin() + count, whole.rows.end()});
 }
 
 void VehicleSearchPage::openConfiguration(int viewRow) {

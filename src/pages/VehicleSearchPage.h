@@ -13,6 +13,12 @@ class UserState;
 
 namespace vexo::catalogue {
 class Catalogue;
+class CatalogueReader;
+enum class Scope;
+}  // namespace vexo::catalogue
+
+namespace vexo::db {
+struct Table;
 }
 
 namespace vexo::pages {
@@ -30,8 +36,10 @@ class VehicleSearchPage : public QWidget {
     Q_OBJECT
 public:
     // The vehicles chosen last are kept per user and offered from a drop-down beside the lists.
-    VehicleSearchPage(catalogue::Catalogue& catalogue, UserState& userState, CopyMenu& copyMenu,
-                      QWidget* parent);
+    // With a reader, a long list of configurations shows its first screenful at once and the
+    // rest when the reader has read it.
+    VehicleSearchPage(catalogue::Catalogue& catalogue, catalogue::CatalogueReader* reader,
+                      UserState& userState, CopyMenu& copyMenu, QWidget* parent);
 
     // The start state: makes listed, models and volumes empty, instructions shown, no products.
     void reset();
@@ -54,6 +62,8 @@ private:
     // Lists the configurations of the current choice; the grid takes the focus unless the user
     // is still browsing a list with the keyboard.
     void showConfigurations();
+    // The whole listing of which the grid shows the first part: the rows shown stay.
+    void takeRestOfConfigurations(const db::Table& whole);
     void openConfiguration(int row);
     void backToConfigurations();
     void showConfigurationProducts(int confDetailId);
@@ -65,6 +75,8 @@ private:
     void chooseVehicle(const QStringList& names);
 
     catalogue::Catalogue& catalogue_;
+    catalogue::CatalogueReader* reader_;
+    quint64 configurationsRequest_ = 0;  // the reader's answer awaited, 0 when none
     ChoiceBox* makeBox_;
     ChoiceBox* modelBox_;
     ChoiceBox* volumeBox_;

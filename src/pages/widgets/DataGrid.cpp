@@ -1,5 +1,7 @@
 #include "pages/widgets/DataGrid.h"
 
+#include "pages/widgets/PartialResult.h"
+
 #include "pages/Looks.h"
 #include "pages/widgets/GridFocus.h"
 #include "pages/widgets/ItemRoles.h"
@@ -80,6 +82,7 @@ DataGrid::DataGrid(const QString& name, std::vector<ColumnDef> columns, int head
     : QTableView(parent), rowHeight_(rowHeight) {
     setObjectName(name);
     model_ = new TableModel(std::move(columns), this);
+    partial_ = new PartialResult(this);
     sorted_ = new QSortFilterProxyModel(this);
     sorted_->setSourceModel(model_);
     sorted_->setSortRole(SortRole);
@@ -125,9 +128,32 @@ DataGrid::DataGrid(const QString& name, std::vector<ColumnDef> columns, int head
         fitLastColumn();
     });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { fitVisibleRows(); });
+    partial_->watch(this);
+    partial_->watch(viewport());
+    partial_->watch(horizontalHeader()->viewport());
+}
+
+void DataGrid::setPartial(std::function<void()> complete) {
+    partial_->begin(std::move(complete));
+}
+
+bool DataGrid::isPartial() const {
+    return partial_->partial();
+}
+
+void DataGrid::appendRows(std::vector<std::vector<QVariant>> rows) {
+    partial_->end();
+    const bool wasFitted = static_cast<int>(fitted_.size()) == model_->rowCount();
+    model_->appendRows(std::move(rows));
+    // The new rows start at the designed height and are measured as they come into view.
+    if (wasFitted)
+        fitted_.resize(static_cast<size_t>(model_->rowCount()), 0);
+    fitLastColumn();
+    fitVisibleRows();
 }
 
 void DataGrid::setTable(db::Table table) {
+    partial_->end();
     // A new result shows in the statement's own order.
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     sorted_->sort(-1);
@@ -247,6 +273,7 @@ void DataGrid::resizeEvent(QResizeEvent* e) {
 }
 
 QList<QStringList> DataGrid::shownRows() const {
+    partial_->ensureWhole();
     QList<QStringList> rows;
     QStringList header;
     for (int c = 0; c < model_->columnCount(); ++c)

@@ -3,11 +3,14 @@
 #include <QHash>
 #include <QSortFilterProxyModel>
 #include <QTableView>
+#include <functional>
 #include <vector>
 
 #include "pages/widgets/TableModel.h"
 
 namespace vexo::pages {
+
+class PartialResult;
 
 // A grid of result rows: header row, multi-line data rows fitted to their contents, the last
 // column filling the rest of the width, whole-row selection, copy of the whole content. A click on
@@ -21,6 +24,14 @@ public:
 
     TableModel* tableModel() const { return model_; }
     void setTable(db::Table table);
+    // The table set last is the first part of a result: until the rest is appended, whatever
+    // needs the whole result (a sort, a key, a click, the copy and export) runs `complete`
+    // first, which must append it.
+    void setPartial(std::function<void()> complete);
+    // The rest of the result whose first part is shown; the rows shown and the place in them
+    // stay.
+    void appendRows(std::vector<std::vector<QVariant>> rows);
+    bool isPartial() const;
     // The result row a row of the grid shows (they differ once the grid is sorted).
     int sourceRow(int viewRow) const;
     void setSortable(bool on);
@@ -46,6 +57,7 @@ private:
     QString text(int viewRow, int column) const;
 
     TableModel* model_;
+    PartialResult* partial_;
     QSortFilterProxyModel* sorted_;
     int rowHeight_;
     std::vector<char> fitted_;     // rows measured since the last fitRows()

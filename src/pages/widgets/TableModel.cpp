@@ -23,6 +23,16 @@ void TableModel::setTable(db::Table table) {
     endResetModel();
 }
 
+void TableModel::appendRows(std::vector<std::vector<QVariant>> rows) {
+    if (rows.empty())
+        return;
+    const int first = table_.rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    table_.rows.insert(table_.rows.end(), std::make_move_iterator(rows.begin()),
+                       std::make_move_iterator(rows.end()));
+    endInsertRows();
+}
+
 int TableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : table_.rowCount();
 }
