@@ -51,6 +51,9 @@ using namespace vexo::test::names;
 
 QElapsedTimer g_clock;
 qint64 g_lastFrameNs = 0;
+// The first frame painted once a condition holds (the first screenful of a long result).
+std::function<bool()> g_ready;
+qint64 g_readyFrameNs = 0;
 
 // Notes when a top-level window has painted: a widget window paints on its UpdateRequest.
 class FrameClock : public QApplication {
@@ -59,8 +62,11 @@ public:
     bool notify(QObject* receiver, QEvent* event) override {
         const bool frame = event->type() == QEvent::UpdateRequest && receiver->isWidgetType();
         const bool r = QApplication::notify(receiver, event);
-        if (frame)
+        if (frame) {
             g_lastFrameNs = g_clock.nsecsElapsed();
+            if (g_ready && g_readyFrameNs == 0 && g_ready())
+                g_readyFrameNs = g_lastFrameNs;
+        }
         return r;
     }
 };
@@ -90,6 +96,18 @@ double timeStep(const std::function<void()>& input) {
     settle();
     const qint64 end = qMax(g_lastFrameNs, handled);
     return double(end - start) / 1e6;
+}
+
+// Milliseconds from the input to the first frame painted with `ready` true.
+double timeToReady(const std::function<void()>& input, const std::function<bool()>& ready) {
+    settle();
+    g_readyFrameNs = 0;
+    g_ready = ready;
+    const qint64 start = g_clock.nsecsElapsed();
+    input();
+    settle();
+    g_ready = nullptr;
+    return g_readyFrameNs > 0 ? double(g_readyFrameNs - start) / 1e6 : -1;
 }
 
 template <class T = QWidget>
@@ -246,6 +264,22 @@ void report(benchmark::State& s, const std::function<std::function<void()>()>& a
     }
 }
 
+// As report(), to the first frame that shows the first screenful of the result.
+void reportFirstScreenful(benchmark::State& s,
+                          const std::function<std::function<void()>()>& arrange,
+                          const std::function<bool()>& shown) {
+    for (auto _ : s) {
+        const std::function<void()> input = arrange();
+        s.SetIterationTime(timeToReady(input, shown) / 1000.0);
+    }
+}
+
+// A view that shows rows.
+std::function<bool()> showsRows(QWidget* w, const char* view) {
+    auto* v = find<QAbstractItemView>(w, view);
+    return [v] { return v->isVisible() && v->model()->rowCount() > 0; };
+}
+
 // ---- the steps ----------------------------------------------------------------------------------
 
 void Make(benchmark::State& s) {
@@ -254,6 +288,20 @@ void Make(benchmark::State& s) {
         toVehicleStart(w);
         return chooseInput(find<QComboBox>(w, kMakeList), fx(s).makeName);
     });
+}
+
+// The make with the most configurations: its first screenful, then (Make) the whole listing.
+void MakeFirstScreenful(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    reportFirstScreenful(
+        s,
+        [&] {
+            toVehicleStart(w);
+            // No listing shown: the first frame with rows is the new one's.
+            chooseNow(find<QComboBox>(w, kMakeList), QStringLiteral("Выбор"));
+            return chooseInput(find<QComboBox>(w, kMakeList), fx(s).makeName);
+        },
+        showsRows(w, kConfigurationGrid));
 }
 
 void Model(benchmark::State& s) {
@@ -324,6 +372,46 @@ void CodeSearch(benchmark::State& s) {
         searchFor(w, 1, kCodeInput, QStringLiteral("VX"));
         return [w] { QTest::mouseClick(find(w, kCodeSearchButton), Qt::LeftButton); };
     });
+}
+
+// Empties the code search's list: a code nothing resembles.
+void emptyCodeList(QWidget* w) {
+    searchFor(w, 1, kCodeInput, QStringLiteral("ЖЖЖЖ"));
+    QTest::mouseClick(find(w, kCodeSearchButton), Qt::LeftButton);
+    settle();
+}
+
+void CodeSearchFirstScreenful(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    reportFirstScreenful(
+        s,
+        [&] {
+            emptyCodeList(w);
+            searchFor(w, 1, kCodeInput, QStringLiteral("VX"));
+            return [w] { QTest::mouseClick(find(w, kCodeSearchButton), Qt::LeftButton); };
+        },
+        showsRows(w, kCodeList));
+}
+
+// "1", which thousands of codes contain: whole, and its first screenful.
+void CodeSearchOne(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        searchFor(w, 1, kCodeInput, QStringLiteral("1"));
+        return [w] { QTest::mouseClick(find(w, kCodeSearchButton), Qt::LeftButton); };
+    });
+}
+
+void CodeSearchOneFirstScreenful(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    reportFirstScreenful(
+        s,
+        [&] {
+            emptyCodeList(w);
+            searchFor(w, 1, kCodeInput, QStringLiteral("1"));
+            return [w] { QTest::mouseClick(find(w, kCodeSearchButton), Qt::LeftButton); };
+        },
+        showsRows(w, kCodeList));
 }
 
 void codeSearched(QWidget* w) {
@@ -518,6 +606,7 @@ void sqlSteps(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(Make)->Apply(steps);
+BENCHMARK(MakeFirstScreenful)->Apply(steps);
 BENCHMARK(MakeSql)->Apply(sqlSteps);
 BENCHMARK(Model)->Apply(steps);
 BENCHMARK(ModelSql)->Apply(sqlSteps);
@@ -526,6 +615,9 @@ BENCHMARK(VolumeSql)->Apply(sqlSteps);
 BENCHMARK(ConfigurationParts)->Apply(steps);
 BENCHMARK(ProductFromVehicle)->Apply(steps);
 BENCHMARK(CodeSearch)->Apply(steps);
+BENCHMARK(CodeSearchFirstScreenful)->Apply(steps);
+BENCHMARK(CodeSearchOne)->Apply(steps);
+BENCHMARK(CodeSearchOneFirstScreenful)->Apply(steps);
 BENCHMARK(CodeSearchSql)->Apply(sqlSteps);
 BENCHMARK(Card)->Apply(steps);
 BENCHMARK(ProductFromCode)->Apply(steps);

@@ -184,12 +184,14 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue,
     partial_ = new PartialResult(this);
     partial_->watch(list_);
     partial_->watch(list_->viewport());
+    partial_->watch(list_->verticalScrollBar());
     if (auto* tree = qobject_cast<QTreeView*>(list_))
         partial_->watch(tree->header()->viewport());
     auto* arrival = new ListArrival(list_);
     connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             ui::guarded([this, arrival](const QModelIndex& current, const QModelIndex&) {
-                if (!arrival->arriving() && current.isValid() && hits_->hitAt(current.row()))
+                if (!arrival->arriving() && !completing_ && current.isValid() &&
+                    hits_->hitAt(current.row()))
                     itemChosen(current.row());
             }));
     connect(arrival, &ListArrival::taken, this, ui::guarded([this](int row) {
@@ -363,17 +365,21 @@ void CodeSearchPage::search() {
     hits_->clear();
     partialSearch_.reset();
     partial_->end();
-    // A long result shows its first screenful now; the reader reads it whole meanwhile.
-    bool more = false;
+    // A long result shows its first screenful now; the reader, asked first, reads it whole
+    // meanwhile (a short result's answer is not needed).
     const QString text = input_->text();
+    if (reader_)
+        reader_->searchCodes(kind_, text);
+    bool more = false;
     catalogue::CodeSearchResult result =
         catalogue_.searchCodes(kind_, text, reader_ ? kFirstScreenRows : -1, &more);
+    if (reader_ && !more)
+        reader_->dropSearch(kind_);
     if (!result.hits.isEmpty())
         recent_->remember(text);
     showHits(result);
     if (more) {
         partialSearch_ = text;
-        reader_->searchCodes(kind_, text);
         countLabel_->hide();  // told when the result is whole
         // Needed whole before the reader has answered: searched here.
         partial_->begin([this, text] {
@@ -387,22 +393,24 @@ void CodeSearchPage::search() {
 void CodeSearchPage::takeRestOfHits(const catalogue::CodeSearchResult& whole) {
     partial_->end();
     const int shown = hits_->hitCount();
-    QList<catalogue::CodeHit> rest;
     bool same = whole.hits.size() >= shown && whole.similar.isEmpty();
     for (int row = 0; same && row < shown; ++row)
         same = *hits_->hitAt(row) == whole.hits[row];
-    // The same statement read again gives the hits shown first; a catalogue changed in between
-    // shows the new result whole.
-    if (!same) {
-        showHits(whole);
-        return;
+    // The same statement read again gives the hits shown first, and the list keeps its place
+    // in them (a reset costs a list far less than thousands of inserted rows); a catalogue
+    // changed in between shows the new result from its top.
+    const QModelIndex current = list_->currentIndex();
+    const bool selected = current.isValid() && list_->selectionModel()->isSelected(current);
+    const int scrolled = list_->verticalScrollBar()->value();
+    showHits(whole);
+    if (same && current.isValid()) {
+        QScopedValueRollback during(completing_, true);
+        const QModelIndex again = hits_->index(current.row(), current.column());
+        list_->selectionModel()->setCurrentIndex(
+            again, selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                            : QItemSelectionModel::NoUpdate);
+        list_->verticalScrollBar()->setValue(scrolled);
     }
-    hits_->appendHits(whole.hits.mid(shown));
-    if (kind_ == Kind::CrossCode)
-        fitCodeColumns();
-    countLabel_->setText(QStringLiteral("Найдено продуктов: ") +
-                         QString::number(whole.hits.size()));
-    countLabel_->show();
 }
 
 void CodeSearchPage::showHits(const catalogue::CodeSearchResult& result) {

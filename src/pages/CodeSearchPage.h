@@ -83,6 +83,7 @@ private:
     QTimer* typingPause_ = nullptr;
     RecentSearches* recent_ = nullptr;
     bool typingFailureTold_ = false;
+    bool completing_ = false;  // the whole result takes the place of its first part
     // The search whose first screenful is shown while the reader reads it whole.
     std::optional<QString> partialSearch_;
     PartialResult* partial_;

@@ -18,16 +18,6 @@ void CodeHitModel::setHits(QList<catalogue::CodeHit> hits, QList<catalogue::Code
     endResetModel();
 }
 
-void CodeHitModel::appendHits(QList<catalogue::CodeHit> hits) {
-    if (hits.isEmpty())
-        return;
-    // Only a result with hits is shown in part: there are no similar codes after them.
-    const int first = static_cast<int>(hits_.size());
-    beginInsertRows({}, first, first + static_cast<int>(hits.size()) - 1);
-    hits_.append(std::move(hits));
-    endInsertRows();
-}
-
 int CodeHitModel::similarHeadingRow() const {
     return similar_.isEmpty() ? -1 : static_cast<int>(hits_.size());
 }

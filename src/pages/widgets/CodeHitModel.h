@@ -25,8 +25,6 @@ public:
 
     void setHits(QList<catalogue::CodeHit> hits, QList<catalogue::CodeHit> similar = {});
     void clear() { setHits({}); }
-    // Hits that follow the ones shown (the rest of a result shown in part).
-    void appendHits(QList<catalogue::CodeHit> hits);
     int hitCount() const { return static_cast<int>(hits_.size()); }
     // The hit or similar code of a row; null for the heading of the similar codes.
     const catalogue::CodeHit* hitAt(int row) const;

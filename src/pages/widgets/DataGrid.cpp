@@ -131,6 +131,7 @@ DataGrid::DataGrid(const QString& name, std::vector<ColumnDef> columns, int head
     partial_->watch(this);
     partial_->watch(viewport());
     partial_->watch(horizontalHeader()->viewport());
+    partial_->watch(verticalScrollBar());
 }
 
 void DataGrid::setPartial(std::function<void()> complete) {
@@ -143,13 +144,20 @@ bool DataGrid::isPartial() const {
 
 void DataGrid::appendRows(std::vector<std::vector<QVariant>> rows) {
     partial_->end();
-    const bool wasFitted = static_cast<int>(fitted_.size()) == model_->rowCount();
+    // The rows shown keep their place, the current row and the selection (nothing is sorted:
+    // a sort makes the result whole first).
+    const QModelIndex current = currentIndex();
+    const bool selected = current.isValid() && selectionModel()->isSelected(current);
+    const int scrolled = verticalScrollBar()->value();
     model_->appendRows(std::move(rows));
-    // The new rows start at the designed height and are measured as they come into view.
-    if (wasFitted)
-        fitted_.resize(static_cast<size_t>(model_->rowCount()), 0);
-    fitLastColumn();
-    fitVisibleRows();
+    fitRows();
+    if (current.isValid()) {
+        selectionModel()->setCurrentIndex(
+            sorted_->index(current.row(), current.column()),
+            selected ? QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows
+                     : QItemSelectionModel::NoUpdate);
+    }
+    verticalScrollBar()->setValue(scrolled);
 }
 
 void DataGrid::setTable(db::Table table) {

@@ -26,11 +26,11 @@ void TableModel::setTable(db::Table table) {
 void TableModel::appendRows(std::vector<std::vector<QVariant>> rows) {
     if (rows.empty())
         return;
-    const int first = table_.rowCount();
-    beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+    // A reset costs the views far less than thousands of inserted rows.
+    beginResetModel();
     table_.rows.insert(table_.rows.end(), std::make_move_iterator(rows.begin()),
                        std::make_move_iterator(rows.end()));
-    endInsertRows();
+    endResetModel();
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {

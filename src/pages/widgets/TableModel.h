@@ -28,7 +28,7 @@ public:
     explicit TableModel(std::vector<ColumnDef> columns, QObject* parent = nullptr);
 
     void setTable(db::Table table);
-    // Rows that follow the table's (the rest of a result shown in part).
+    // Rows that follow the table's (the rest of a result shown in part); the views are reset.
     void appendRows(std::vector<std::vector<QVariant>> rows);
     const db::Table& table() const { return table_; }
     const std::vector<ColumnDef>& columns() const { return columns_; }
