@@ -12,6 +12,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVBoxLayout>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueReader.h"
@@ -74,6 +75,8 @@ void MainWindow::setUpdateEnvironmentHook(std::function<void(update::UpdateEnvir
 MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), session_(session) {
     setObjectName(QStringLiteral("MainForm"));
     buildUi();
+    // The first frame shows the vehicle search: the other pages are built right after it.
+    installEventFilter(this);
     // Codes that changed since their similar codes were made: made again, on the window's own
     // connection (the reader is paused meanwhile).
     connect(&session_.reader(), &catalogue::CatalogueReader::similarCodesChecked, this,
@@ -173,8 +176,12 @@ void MainWindow::buildUi() {
     newProductsTimer_->setObjectName(QStringLiteral("Timer1"));
     newProductsTimer_->setInterval(500);
     newProductsTimer_->setSingleShot(true);
-    connect(newProductsTimer_, &QTimer::timeout, this,
-            [this] { ui::guarded([this] { updateResults_->offerNewProducts(); })(); });
+    connect(newProductsTimer_, &QTimer::timeout, this, [this] {
+        ui::guarded([this] {
+            buildLaterPages();
+            updateResults_->offerNewProducts();
+        })();
+    });
     installationReport_ =
         new InstallationReport(this, session_.locations().downloadDir, &session_.log());
 
@@ -194,30 +201,51 @@ void MainWindow::buildPages() {
     searchTabs_->setGeometry(0, 4, 1010, 626);
     vehicleSearch_ = new pages::VehicleSearchPage(c, &session_.reader(), session_.userState(),
                                                   *copyMenu_, nullptr);
+    codeSheet_ = new QWidget;
+    crossSheet_ = new QWidget;
+    searchTabs_->addTab(vehicleSearch_, QStringLiteral("Поиск по применению"));
+    searchTabs_->addTab(codeSheet_, QStringLiteral("Поиск по артикулу VEXO"));
+    searchTabs_->addTab(crossSheet_, QStringLiteral("Поиск по кроссам"));
+    // A tab chosen before the pages are built builds them.
+    connect(searchTabs_, &QTabWidget::currentChanged, this, [this] { buildLaterPages(); });
+    searchPage_->setAttribute(Qt::WA_StyledBackground);
+    pageStack_->addWidget(searchPage_);
+
+    auto fromSearch = [this](int id) { showProduct(id, pages::ProductOrigin::Search); };
+    connect(vehicleSearch_, &pages::VehicleSearchPage::productRequested, this,
+            ui::guarded(fromSearch));
+}
+
+void MainWindow::buildLaterPages() {
+    if (productPage_)
+        return;
+    catalogue::Catalogue& c = session_.catalogue();
+    auto sheetHolds = [](QWidget* sheet, QWidget* page) {
+        auto* layout = new QVBoxLayout(sheet);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(page);
+    };
     codeSearch_ = new pages::CodeSearchPage(catalogue::SearchKind::OwnCode, c, &session_.reader(),
                                             session_.userState(), *copyMenu_, nullptr);
     crossSearch_ =
         new pages::CodeSearchPage(catalogue::SearchKind::CrossCode, c, &session_.reader(),
                                   session_.userState(), *copyMenu_, nullptr);
-    searchTabs_->addTab(vehicleSearch_, QStringLiteral("Поиск по применению"));
-    searchTabs_->addTab(codeSearch_, QStringLiteral("Поиск по артикулу VEXO"));
-    searchTabs_->addTab(crossSearch_, QStringLiteral("Поиск по кроссам"));
+    sheetHolds(codeSheet_, codeSearch_);
+    sheetHolds(crossSheet_, crossSearch_);
 
     productPage_ = new pages::ProductPage(c, *copyMenu_, nullptr);
     productLines_ = new pages::ProductLinesPage(c, &session_.reader(), *copyMenu_,
                                                 session_.locations().dataDir, nullptr);
     updateResults_ =
         new pages::UpdateResultsPage(c, &session_.reader(), session_.userState(), nullptr);
-    for (QWidget* page :
-         {searchPage_, static_cast<QWidget*>(productPage_), static_cast<QWidget*>(productLines_),
-          static_cast<QWidget*>(updateResults_)}) {
+    for (QWidget* page : {static_cast<QWidget*>(productPage_), static_cast<QWidget*>(productLines_),
+                          static_cast<QWidget*>(updateResults_)}) {
         page->setAttribute(Qt::WA_StyledBackground);
         pageStack_->addWidget(page);
     }
+    productLines_->fillList();
 
     auto fromSearch = [this](int id) { showProduct(id, pages::ProductOrigin::Search); };
-    connect(vehicleSearch_, &pages::VehicleSearchPage::productRequested, this,
-            ui::guarded(fromSearch));
     connect(codeSearch_, &pages::CodeSearchPage::productRequested, this, ui::guarded(fromSearch));
     connect(crossSearch_, &pages::CodeSearchPage::productRequested, this, ui::guarded(fromSearch));
     connect(updateResults_, &pages::UpdateResultsPage::productRequested, this,
@@ -251,6 +279,19 @@ void MainWindow::showEvent(QShowEvent* e) {
     session_.reader().checkSimilarCodes();
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    // The window's first paint: what it did not need is built once it has been handled.
+    if (watched == this && e->type() == QEvent::UpdateRequest) {
+        removeEventFilter(this);
+        // Not for a window that closed at once: a page asked for builds them anyway.
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible())
+                buildLaterPages();
+        });
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
 void MainWindow::layoutMenuButtons() {
     // Without a writable program folder there is no update command; the others share the width.
     QList<QWidget*> shown;
@@ -280,20 +321,24 @@ void MainWindow::markMenuButton(QPushButton* current) {
 }
 
 void MainWindow::resetPages() {
-    updateResults_->invalidate();
     markMenuButton(searchButton_);
     pageStack_->setCurrentWidget(searchPage_);
     searchTabs_->setCurrentWidget(vehicleSearch_);
-    productLines_->showList();
-    productPage_->clear();
     statusLine_->refresh(session_.catalogue());
     vehicleSearch_->reset();
+    // Pages not built yet are built in their start state.
+    if (!productPage_)
+        return;
+    updateResults_->invalidate();
+    productLines_->showList();
+    productPage_->clear();
     productLines_->fillList();
     codeSearch_->reset();
     crossSearch_->reset();
 }
 
 void MainWindow::showProduct(int productId, pages::ProductOrigin origin) {
+    buildLaterPages();
     productPage_->showProduct(productId, origin);
     pageStack_->setCurrentWidget(productPage_);
 }
@@ -304,6 +349,7 @@ void MainWindow::openSearch() {
 }
 
 void MainWindow::openProductLines() {
+    buildLaterPages();
     markMenuButton(productsButton_);
     pageStack_->setCurrentWidget(productLines_);
     productLines_->showList();
@@ -413,6 +459,7 @@ void MainWindow::closeUpdateWindow() {
 void MainWindow::showUpdateResults() {
     try {
         closeUpdateWindow();
+        buildLaterPages();
         pageStack_->setCurrentWidget(updateResults_);
         updateResults_->showResults();
     } catch (...) {

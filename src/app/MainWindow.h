@@ -57,11 +57,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void buildUi();
     void buildMenu(QWidget* topPanel);
     void buildPages();
+    // The pages the first frame does not show, built right after it (or when first needed):
+    // the code searches' tabs, the product page, the product lines and the update results.
+    void buildLaterPages();
     void buildShortcuts();
     void goBack();
     QPushButton* makeMenuButton(const char* name, const QString& caption);
@@ -93,6 +97,8 @@ private:
     QTabWidget* searchTabs_ = nullptr;
     pages::CopyMenu* copyMenu_ = nullptr;
     pages::VehicleSearchPage* vehicleSearch_ = nullptr;
+    QWidget* codeSheet_ = nullptr;  // the tabs of the code searches, which hold them once built
+    QWidget* crossSheet_ = nullptr;
     pages::CodeSearchPage* codeSearch_ = nullptr;
     pages::CodeSearchPage* crossSearch_ = nullptr;
     pages::ProductPage* productPage_ = nullptr;

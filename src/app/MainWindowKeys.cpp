@@ -24,10 +24,13 @@ void MainWindow::buildShortcuts() {
         shortcut(keys, [this] { goBack(); });
     // Into the current search tab's input, from wherever the user is, its text selected.
     auto focusSearchInput = [this] {
+        buildLaterPages();
         if (searchTabs_->currentWidget() == vehicleSearch_)
             vehicleSearch_->focusInput();
+        else if (searchTabs_->currentIndex() == 1)
+            codeSearch_->focusInput();
         else
-            static_cast<pages::CodeSearchPage*>(searchTabs_->currentWidget())->focusInput();
+            crossSearch_->focusInput();
     };
     shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this, focusSearchInput] {
         openSearch();
