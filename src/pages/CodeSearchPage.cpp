@@ -365,16 +365,13 @@ void CodeSearchPage::search() {
     hits_->clear();
     partialSearch_.reset();
     partial_->end();
-    // A long result shows its first screenful now; the reader, asked first, reads it whole
-    // meanwhile (a short result's answer is not needed).
+    // A long result shows its first screenful now; the reader reads it whole meanwhile.
     const QString text = input_->text();
-    if (reader_)
-        reader_->searchCodes(kind_, text);
     bool more = false;
     catalogue::CodeSearchResult result =
         catalogue_.searchCodes(kind_, text, reader_ ? kFirstScreenRows : -1, &more);
-    if (reader_ && !more)
-        reader_->dropSearch(kind_);
+    if (more)
+        reader_->searchCodes(kind_, text);
     if (!result.hits.isEmpty())
         recent_->remember(text);
     showHits(result);

@@ -382,16 +382,13 @@ void VehicleSearchPage::showConfigurations() {
         listing = {catalogue::Scope::Volume, selectedConfId_};
     }
     if (listing) {
-        // A long listing shows its first screenful now; the reader, asked first, reads it
-        // whole meanwhile (a short listing's answer is not needed).
+        // A long listing shows its first screenful now; the reader reads it whole meanwhile.
         const catalogue::Scope scope = listing->first;
         const int id = listing->second;
-        configurationsRequest_ = reader_ ? reader_->readConfigurations(scope, id) : 0;
         bool more = false;
         configurationGrid_->setTable(
             catalogue_.configurations(scope, id, reader_ ? kFirstScreenRows : -1, &more));
-        if (!more)
-            configurationsRequest_ = 0;
+        configurationsRequest_ = more ? reader_->readConfigurations(scope, id) : 0;
         if (more) {
             // Needed whole before the reader has answered: read here.
             configurationGrid_->setPartial([this, scope, id] {
