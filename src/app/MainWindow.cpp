@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueReader.h"
@@ -201,11 +201,10 @@ void MainWindow::buildPages() {
     searchTabs_->setGeometry(0, 4, 1010, 626);
     vehicleSearch_ = new pages::VehicleSearchPage(c, &session_.reader(), session_.userState(),
                                                   *copyMenu_, nullptr);
-    codeSheet_ = new QWidget;
-    crossSheet_ = new QWidget;
+    // The code searches' tabs hold empty sheets until their pages are built.
     searchTabs_->addTab(vehicleSearch_, QStringLiteral("Поиск по применению"));
-    searchTabs_->addTab(codeSheet_, QStringLiteral("Поиск по артикулу VEXO"));
-    searchTabs_->addTab(crossSheet_, QStringLiteral("Поиск по кроссам"));
+    searchTabs_->addTab(new QWidget, QStringLiteral("Поиск по артикулу VEXO"));
+    searchTabs_->addTab(new QWidget, QStringLiteral("Поиск по кроссам"));
     // A tab chosen before the pages are built builds them.
     connect(searchTabs_, &QTabWidget::currentChanged, this, [this] { buildLaterPages(); });
     searchPage_->setAttribute(Qt::WA_StyledBackground);
@@ -220,18 +219,24 @@ void MainWindow::buildLaterPages() {
     if (productPage_)
         return;
     catalogue::Catalogue& c = session_.catalogue();
-    auto sheetHolds = [](QWidget* sheet, QWidget* page) {
-        auto* layout = new QVBoxLayout(sheet);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(page);
-    };
     codeSearch_ = new pages::CodeSearchPage(catalogue::SearchKind::OwnCode, c, &session_.reader(),
                                             session_.userState(), *copyMenu_, nullptr);
     crossSearch_ =
         new pages::CodeSearchPage(catalogue::SearchKind::CrossCode, c, &session_.reader(),
                                   session_.userState(), *copyMenu_, nullptr);
-    sheetHolds(codeSheet_, codeSearch_);
-    sheetHolds(crossSheet_, crossSearch_);
+    // The pages take their tabs' places; the tab shown stays shown.
+    {
+        const QSignalBlocker quiet(searchTabs_);
+        const int shown = searchTabs_->currentIndex();
+        for (auto [index, page] : {std::pair<int, QWidget*>{1, codeSearch_}, {2, crossSearch_}}) {
+            QWidget* sheet = searchTabs_->widget(index);
+            const QString label = searchTabs_->tabText(index);
+            searchTabs_->removeTab(index);
+            searchTabs_->insertTab(index, page, label);
+            sheet->deleteLater();
+        }
+        searchTabs_->setCurrentIndex(shown);
+    }
 
     productPage_ = new pages::ProductPage(c, *copyMenu_, nullptr);
     productLines_ = new pages::ProductLinesPage(c, &session_.reader(), *copyMenu_,
