@@ -20,11 +20,6 @@ namespace {
 
 const QString kAdmin = QStringLiteral(VEXO_ADMIN);
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A gpg home with one signing key of the test's own; its agent is stopped at the end.
 class SigningKey {
 public:

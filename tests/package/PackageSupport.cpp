@@ -98,6 +98,11 @@ void addUpdateRecord(const QString& catalogue, int kind, qint64 verTs) {
     c.disconnect();
 }
 
+QByteArray readAll(const QString& file) {
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 QByteArray sha256Of(const QString& file) {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))

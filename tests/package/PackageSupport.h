@@ -41,6 +41,8 @@ bool showedItsWindow(const ProcessResult& r);
 // catalogue file.
 void addUpdateRecord(const QString& catalogue, int kind, qint64 verTs);
 QByteArray sha256Of(const QString& file);
+// A file's bytes; empty when it cannot be read.
+QByteArray readAll(const QString& file);
 bool copyTree(const QString& from, const QString& to);
 
 // One update run through the main window's menu button: every question is answered Yes, the

@@ -37,11 +37,6 @@ const QString kAdmin = QStringLiteral(VEXO_ADMIN);
 const QString kInstaller = QStringLiteral(VEXO_INSTALLER);
 const QString kVersion = QStringLiteral(VEXO_VERSION);
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 void writeScript(const QString& path, const QByteArray& body) {
     test::writeFile(path, "#!/bin/sh\nPATH=/usr/bin:/bin\n" + body);
     QFile::setPermissions(path,

@@ -18,11 +18,6 @@ namespace {
 const QString kInstaller = QStringLiteral(VEXO_INSTALLER);
 const QString kVersion = QStringLiteral(VEXO_VERSION);
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The package this build made, relabelled as another version (its control file and its note of
 // its version), unpacked into `root` as dpkg would lay it out.
 bool unpackAs(const QString& version, const QString& work, const QString& root) {
