@@ -278,6 +278,11 @@ void MainWindow::showEvent(QShowEvent* e) {
     resetPages();
     newProductsTimer_->start();
     installationReport_->start();
+    if (firstFramePainted_)
+        startBackgroundReads();
+}
+
+void MainWindow::startBackgroundReads() {
     session_.reader().readNewProducts();
     // A catalogue that never had its similar codes gets them now. Whether it has them is read in
     // the background (it reads every code): the window answers meanwhile.
@@ -288,10 +293,13 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
     // The window's first paint: what it did not need is built once it has been handled.
     if (watched == this && e->type() == QEvent::UpdateRequest) {
         removeEventFilter(this);
+        firstFramePainted_ = true;
         // Not for a window that closed at once: a page asked for builds them anyway.
         QTimer::singleShot(0, this, [this] {
-            if (isVisible())
-                buildLaterPages();
+            if (!isVisible())
+                return;
+            startBackgroundReads();
+            buildLaterPages();
         });
     }
     return QMainWindow::eventFilter(watched, e);

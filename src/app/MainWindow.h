@@ -76,6 +76,9 @@ private:
     void openProductLines();
     void openUpdateWindow();
     void checkSimilarCodes();
+    // What the reader reads for a shown window: the new products, and whether the similar codes
+    // are up to date.
+    void startBackgroundReads();
     void openFeedback();
     void openWebSite();
     void openProxySettings();
@@ -87,6 +90,8 @@ private:
     // The start-up's check of the similar codes has run (after the first frame, or first thing
     // when an update is asked for sooner).
     bool similarCodesChecked_ = false;
+    // The reader waits for the first frame: before it, it would take a core from the painting.
+    bool firstFramePainted_ = false;
     QPointer<QWidget> updateWindow_;
 
     QWidget* menuPanel_ = nullptr;

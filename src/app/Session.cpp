@@ -57,7 +57,7 @@ Session::Session(const Options& options) : locations_(locationsOf(options)) {
     installCatalogueFont();
     try {
         database_.configure(locations_.catalogueFile, !locations_.catalogueWritable,
-                            dist_.databasePassword);
+                            dist_.databasePassword, options.catalogueKey);
         database_.open();
     } catch (...) {
         removeCatalogueFont();
@@ -66,6 +66,16 @@ Session::Session(const Options& options) : locations_(locationsOf(options)) {
     catalogue_ = std::make_unique<catalogue::Catalogue>(database_.connection());
     reader_ =
         std::make_unique<catalogue::CatalogueReader>([this] { return database_.openReader(); });
+}
+
+std::shared_future<db::CatalogueKey> Session::deriveCatalogueKey(const Locations& locations) {
+    const QByteArray password =
+        settings::Distribution::loadFirst(locations.distributionFiles).databasePassword;
+    return std::async(std::launch::async,
+                      [file = locations.catalogueFile, password] {
+                          return db::CatalogueKey::derive(file, password);
+                      })
+        .share();
 }
 
 Session::~Session() {

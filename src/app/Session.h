@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -34,7 +35,14 @@ public:
         // A portable program in this folder (tests), with its writability forced when given.
         QString programDir;
         std::optional<bool> programDirWritable;
+        // The catalogue's key, derived beforehand (deriveCatalogueKey); empty: from the password.
+        std::shared_future<db::CatalogueKey> catalogueKey;
     };
+
+    // Starts deriving the key of the catalogue at `locations` from the distribution's password,
+    // on a thread of its own: an encrypted catalogue's first opening then does not spend the
+    // derivation on the window's thread.
+    static std::shared_future<db::CatalogueKey> deriveCatalogueKey(const Locations& locations);
 
     // Opens the catalogue; throws (vexo::Error, db::SqlError) when it cannot, as start-up
     // reports those.

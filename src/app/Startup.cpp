@@ -55,7 +55,7 @@ void splashPause(int ms) {
 namespace {
 
 struct CommandLine {
-    QString catalogue;
+    Locations locations;
     bool reportFirstFrame = false;
     bool closeAfterFirstFrame = false;
 };
@@ -111,8 +111,8 @@ CommandLine parseCommandLine(int argc, char** argv) {
     if (parser.isSet(QStringLiteral("version")))
         parser.showVersion();
     handOverToNewerSystemProgram(argv);
-    return {parser.value(catalogue), parser.isSet(report) || parser.isSet(close),
-            parser.isSet(close)};
+    return {Locations::forProgram(executableDir(), parser.value(catalogue)),
+            parser.isSet(report) || parser.isSet(close), parser.isSet(close)};
 }
 
 // Reports the main window's first painted frame.
@@ -153,6 +153,9 @@ int runProgram(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("VexoCatalog"));
     QCoreApplication::setApplicationVersion(fileVersionString());
     const CommandLine commandLine = parseCommandLine(argc, argv);
+    // An encrypted catalogue's key is derived while the splash comes up.
+    std::shared_future<db::CatalogueKey> catalogueKey =
+        Session::deriveCatalogueKey(commandLine.locations);
     VexoApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(true);
     ui::installQtTranslations(app);
@@ -173,7 +176,8 @@ int runProgram(int argc, char** argv) {
     guard.listen();
 
     Session::Options options;
-    options.locations = Locations::forProgram(executableDir(), commandLine.catalogue);
+    options.locations = commandLine.locations;
+    options.catalogueKey = std::move(catalogueKey);
     std::unique_ptr<Session> session = openSession(options);
     if (!session) {
         delete splash;

@@ -19,6 +19,23 @@ void probe(Conn& conn) {
     q.next();
 }
 
+// Keys conn with the derived key when it fits the file, else (or when it does not open it)
+// with the password; the connection is fresh before each key.
+void unlock(Conn& conn, const QString& path, const QByteArray& password, CatalogueKey* key) {
+    if (key && key->fits(path)) {
+        try {
+            conn.key(key->raw());
+            probe(conn);
+            return;
+        } catch (const SqlError&) {
+            *key = {};
+            conn.reconnect();
+        }
+    }
+    conn.key(password);
+    probe(conn);
+}
+
 }  // namespace
 
 bool isPlainDatabaseFile(const QString& path) {
@@ -30,7 +47,7 @@ bool isPlainDatabaseFile(const QString& path) {
 }
 
 void openCatalogDatabase(Conn& conn, const QString& path, bool readOnly, bool& encrypted,
-                         const QByteArray& password) {
+                         const QByteArray& password, CatalogueKey* key) {
     if (!QFileInfo::exists(path))
         throw Error(QStringLiteral("Ошибка инициализации базы данных"));
 
@@ -56,8 +73,7 @@ void openCatalogDatabase(Conn& conn, const QString& path, bool readOnly, bool& e
         conn.reconnect();
         conn.properties().append(QStringLiteral("encrypted=true"));
         try {
-            conn.key(password);
-            probe(conn);
+            unlock(conn, path, password, key);
             ok = true;
         } catch (const SqlError&) {
             ok = false;
@@ -73,6 +89,14 @@ void openCatalogDatabase(Conn& conn, const QString& path, bool readOnly, bool& e
         ensureCatalogueIndexes(conn);
 }
 
+void CatalogueDatabase::open() {
+    if (derivedKey_.valid()) {
+        key_ = derivedKey_.get();
+        derivedKey_ = {};
+    }
+    openCatalogDatabase(conn_, path_, readOnly_, encrypted_, password_, &key_);
+}
+
 std::unique_ptr<Conn> CatalogueDatabase::openReader() const {
     auto reader = std::make_unique<Conn>();
     reader->setAutoCommit(true);
@@ -80,7 +104,7 @@ std::unique_ptr<Conn> CatalogueDatabase::openReader() const {
     reader->setReadOnly(true);
     reader->connect();
     if (encrypted_)
-        reader->key(password_);
+        reader->key(key_.fits(path_) ? key_.raw() : password_);
     reader->setBusyTimeout(kBusyTimeoutMs);
     return reader;
 }

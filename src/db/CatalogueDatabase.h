@@ -2,8 +2,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <future>
 #include <memory>
 
+#include "db/CatalogueKey.h"
 #include "db/Conn.h"
 
 namespace vexo::db {
@@ -24,9 +26,10 @@ bool isPlainDatabaseFile(const QString& path);
 // Opens (and, when it is encrypted, unlocks) the catalogue file at `path` on conn, proving it
 // readable with the probe. Runs again on an open connection after a compaction. Raises
 // vexo::Error with the two user texts, or SqlError when connecting fails. `encrypted` keeps the
-// outcome of the first probe for the run.
+// outcome of the first probe for the run. A key derived beforehand (`key`, may be null) is tried
+// before the password when it fits the file, and dropped when it does not open it.
 void openCatalogDatabase(Conn& conn, const QString& path, bool readOnly, bool& encrypted,
-                         const QByteArray& password);
+                         const QByteArray& password, CatalogueKey* key = nullptr);
 
 // The catalogue file and the program's one connection to it, used by one thread at a time: the
 // windows, or the update run while its window keeps them away.
@@ -36,15 +39,18 @@ public:
     CatalogueDatabase(QString path, bool readOnly, QByteArray password) {
         configure(std::move(path), readOnly, std::move(password));
     }
-    // Which file, how, and with which key; before the first opening.
-    void configure(QString path, bool readOnly, QByteArray password) {
+    // Which file, how, and with which key; before the first opening. The key may still be
+    // being derived from the password (CatalogueKey): the first opening waits for it.
+    void configure(QString path, bool readOnly, QByteArray password,
+                   std::shared_future<CatalogueKey> derivedKey = {}) {
         path_ = std::move(path);
         readOnly_ = readOnly;
         password_ = std::move(password);
+        derivedKey_ = std::move(derivedKey);
     }
 
     // The first opening, and the reopening after a compaction.
-    void open() { openCatalogDatabase(conn_, path_, readOnly_, encrypted_, password_); }
+    void open();
 
     Conn& connection() { return conn_; }
 
@@ -60,6 +66,8 @@ private:
     QString path_;
     bool readOnly_ = false;
     QByteArray password_;
+    std::shared_future<CatalogueKey> derivedKey_;
+    CatalogueKey key_;
     bool encrypted_ = false;
 };
 
