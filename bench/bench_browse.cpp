@@ -232,12 +232,17 @@ void SimilarOwnCodesSql(benchmark::State& s) {
 void SimilarCrossCodesSql(benchmark::State& s) {
     const QByteArray typed = vexo::catalogue::normaliseCrossInput(fx(s).looseCrossCode).toUtf8();
     const QByteArray contains = '%' + typed + '%';
+    const QByteArray inOrder =
+        vexo::catalogue::ownCodeInOrder(vexo::catalogue::normaliseCrossInput(fx(s).looseCrossCode))
+            .toUtf8();
     const QByteArray loose = vexo::catalogue::looseCode(fx(s).looseCrossCode).toUtf8();
     for (auto _ : s) {
         bareSql(handle(s), vexo::catalogue::sql::kCrossSearch,
                 [&](sqlite3_stmt* st) { bindText(st, typed); });
-        bareSql(handle(s), vexo::catalogue::sql::kOwnCodeFallback,
-                [&](sqlite3_stmt* st) { bindText(st, contains); });
+        bareSql(handle(s), vexo::catalogue::sql::kOwnCodeFallback, [&](sqlite3_stmt* st) {
+            bindText(st, inOrder);
+            sqlite3_bind_text(st, 2, contains.constData(), -1, SQLITE_STATIC);
+        });
         bareSql(handle(s), vexo::catalogue::sql::kSimilarCrossCodes,
                 [&](sqlite3_stmt* st) { bindText(st, loose); });
     }

@@ -186,7 +186,8 @@ CodeSearchResult Catalogue::searchCodes(SearchKind kind, const QString& typed, i
     if (!result.hits.isEmpty())
         return result;
     result.ownCodes = true;
-    db::Query& own = statement(sql::kOwnCodeFallback, {likeContaining(input)});
+    db::Query& own =
+        statement(sql::kOwnCodeFallback, {ownCodeInOrder(input), likeContaining(input)});
     const int ownId = own.column(QStringLiteral("id")),
               ownName = own.column(QStringLiteral("name"));
     result.hits = firstRows(

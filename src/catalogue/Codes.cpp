@@ -59,4 +59,19 @@ QString looseCode(const QString& s) {
     return out;
 }
 
+QString ownCodeInOrder(const QString& input) {
+    const QChar any = QLatin1Char('%');
+    if (input.contains(QLatin1Char('\\')))
+        return any;
+    QString pattern(any);
+    pattern.reserve(input.size() * 2 + 1);
+    for (const QChar c : input) {
+        pattern += c;
+        // Never between the halves of one character.
+        if (!c.isHighSurrogate())
+            pattern += any;
+    }
+    return pattern;
+}
+
 }  // namespace vexo::catalogue

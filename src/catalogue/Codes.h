@@ -16,4 +16,9 @@ QString normaliseCrossInput(const QString& s);
 // ones (А В С Е Н К М О Р Т Х У) read as those. Similar codes are found by it.
 QString looseCode(const QString& s);
 
+// A LIKE pattern that every own code passes whose stripped form contains the normalised input
+// (the cross search's fall-back): the input's characters in their order, anything between them.
+// An input with an escape character gives "%", which every code passes.
+QString ownCodeInOrder(const QString& input);
+
 }  // namespace vexo::catalogue

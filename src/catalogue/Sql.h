@@ -62,9 +62,10 @@ inline constexpr const char* kCrossSearch =
 
 // The brand's own codes when no competitor code matched: compared in the same stripped form as
 // the input (":", ",", "-", "." and " " removed), so that a code typed with or without them is
-// found however it is stored.
+// found however it is stored. The first test (:in_order, ownCodeInOrder) holds for every row
+// the second does and spares most rows the stripping, which costs the most.
 inline constexpr const char* kOwnCodeFallback =
-    "select name, id, description from products where "
+    "select name, id, description from products where name like :in_order escape \"\\\" and "
     "upper(replace(replace(replace(replace(replace(name, ':', ''), ' ', ''), '-', ''), '.', ''), "
     "',', '')) like :param escape \"\\\" order by name";
 

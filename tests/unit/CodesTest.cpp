@@ -95,4 +95,68 @@ TEST(SimilarCodes, AreMadeWhenMissingAndAgainWhenTheCodesChange) {
     EXPECT_TRUE(wild.similar.isEmpty());
 }
 
+// The fall-back's quick first test never drops an own code that the stripped comparison finds:
+// whatever the punctuation, case, wildcards, escapes or characters outside the BMP.
+TEST(CrossFallBack, FindsExactlyWhatTheStrippedComparisonFinds) {
+    test::TempDir dir;
+    const QString file = dir.file(QStringLiteral("vexo.db"));
+    test::makeFixtureCatalogue(file);
+    db::Conn conn;
+    conn.setDatabase(file);
+    conn.connect();
+    int id = 900;
+    for (const char* name : {"vx 10-0:5", "Ab.C,d", "Жд-5", "x%y", "a_b", "\xF0\x9F\x98\x80-12",
+                             "VX 2100-0055186", "ab\\cd", "1.2.3", "--"}) {
+        db::Query insert(conn, QStringLiteral("insert into products (id, name) values (?, ?)"));
+        insert.bind(0, ++id);
+        insert.bind(1, QString::fromUtf8(name));
+        insert.next();
+    }
+    db::Query insertNull(conn, QStringLiteral("insert into products (id) values (999)"));
+    insertNull.next();
+    Catalogue catalogue(conn);
+    db::Query stripped(
+        conn, QStringLiteral("select id from products where upper(replace(replace(replace(replace("
+                             "replace(name, ':', ''), ' ', ''), '-', ''), '.', ''), ',', '')) "
+                             "like ? escape '\\' order by name"));
+    for (const char* typed : {"VX1005",
+                              "vx",
+                              "abcd",
+                              "a b c d",
+                              "Жд5",
+                              "жд5",
+                              "%",
+                              "_",
+                              "x%y",
+                              "a_b",
+                              "a\\_b",
+                              "ab\\c",
+                              "\\",
+                              "\xF0\x9F\x98\x80"
+                              "12",
+                              "\xF0\x9F\x98\x80",
+                              "0055186",
+                              "21000055",
+                              "123",
+                              "1",
+                              "5",
+                              "VX 2100",
+                              "zz"}) {
+        SCOPED_TRACE(typed);
+        const QString input = QString::fromUtf8(typed);
+        const CodeSearchResult result = catalogue.searchCodes(SearchKind::CrossCode, input);
+        if (!result.ownCodes)
+            continue;  // a competitor code matched: no fall-back
+        QList<int> expected;
+        stripped.reset();
+        stripped.bind(0, QLatin1Char('%') + normaliseCrossInput(input) + QLatin1Char('%'));
+        while (stripped.next())
+            expected.append(stripped.integer(0));
+        QList<int> found;
+        for (const CodeHit& hit : result.hits)
+            found.append(hit.productId);
+        EXPECT_EQ(found, expected);
+    }
+}
+
 }  // namespace
