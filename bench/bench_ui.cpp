@@ -8,7 +8,8 @@
 //
 // Runs on the window system when there is one (DISPLAY or WAYLAND_DISPLAY set), as the user
 // runs the program, else on the offscreen platform; QT_QPA_PLATFORM chooses otherwise. The
-// platform measured is printed with the results ("platform" in the context).
+// platform measured is printed with the results ("platform" in the context). Each step counts
+// the frames its input caused ("frames").
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -51,6 +52,9 @@ using namespace vexo::test::names;
 
 QElapsedTimer g_clock;
 qint64 g_lastFrameNs = 0;
+// Frames painted since the input: each is a repaint and a flush to the window system, so fewer
+// for the same result is time saved whatever the machine's noise.
+int g_frames = 0;
 // The first frame painted once a condition holds (the first screenful of a long result).
 std::function<bool()> g_ready;
 qint64 g_readyFrameNs = 0;
@@ -63,6 +67,7 @@ public:
         const bool frame = event->type() == QEvent::UpdateRequest && receiver->isWidgetType();
         const bool r = QApplication::notify(receiver, event);
         if (frame) {
+            ++g_frames;
             g_lastFrameNs = g_clock.nsecsElapsed();
             if (g_ready && g_readyFrameNs == 0 && g_ready())
                 g_readyFrameNs = g_lastFrameNs;
@@ -90,6 +95,7 @@ void settle(int quietMs = 40) {
 double timeStep(const std::function<void()>& input) {
     settle();
     g_lastFrameNs = 0;
+    g_frames = 0;
     const qint64 start = g_clock.nsecsElapsed();
     input();
     const qint64 handled = g_clock.nsecsElapsed();
@@ -261,6 +267,7 @@ void report(benchmark::State& s, const std::function<std::function<void()>()>& a
     for (auto _ : s) {
         const std::function<void()> input = arrange();
         s.SetIterationTime(timeStep(input) / 1000.0);
+        s.counters["frames"] = g_frames;
     }
 }
 

@@ -151,6 +151,7 @@ void DataGrid::appendRows(std::vector<std::vector<QVariant>> rows) {
     const int scrolled = verticalScrollBar()->value();
     model_->appendRows(std::move(rows));
     fitRows();
+    layOutNow();
     if (current.isValid()) {
         selectionModel()->setCurrentIndex(
             sorted_->index(current.row(), current.column()),
@@ -166,6 +167,13 @@ void DataGrid::setTable(db::Table table) {
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     sorted_->sort(-1);
     model_->setTable(std::move(table));
+    layOutNow();
+}
+
+void DataGrid::layOutNow() {
+    // Left to the view's timer, the new rows' layout (the scroll bar's range and whether it
+    // shows) would come after their first frame and paint them all again in a second one.
+    executeDelayedItemsLayout();
 }
 
 void DataGrid::setSortable(bool on) {
@@ -196,10 +204,26 @@ void DataGrid::fitRows() {
     widths_.clear();
     // Every row starts at the designed height; the ones in view are measured now, the others
     // when they scroll into view.
-    for (int r = 0; r < model_->rowCount(); ++r)
-        if (rowHeight(r) != rowHeight_)
-            setRowHeight(r, rowHeight_);
+    bool changed = false;
+    {
+        const QSignalBlocker quiet(verticalHeader());
+        for (int r = 0; r < model_->rowCount(); ++r) {
+            if (rowHeight(r) != rowHeight_) {
+                setRowHeight(r, rowHeight_);
+                changed = true;
+            }
+        }
+    }
+    if (changed)
+        rowsResized();
     fitVisibleRows();
+}
+
+void DataGrid::rowsResized() {
+    // What the view does for a resized row a timer later, once for all of them and now: left to
+    // the timer, the rows would be painted a second time in a frame of their own.
+    updateGeometries();
+    viewport()->update();
 }
 
 void DataGrid::fitVisibleRows() {
@@ -209,13 +233,19 @@ void DataGrid::fitVisibleRows() {
     int r = qMax(0, rowAt(0));
     // A few rows beyond the bottom, so that the scroll bar's next step is measured too.
     const int bottom = viewport()->height() + 4 * rowHeight_;
-    for (; r < rows && rowViewportPosition(r) < bottom; ++r) {
-        if (!fitted_[r])
-            fitRow(r);
+    bool changed = false;
+    {
+        const QSignalBlocker quiet(verticalHeader());
+        for (; r < rows && rowViewportPosition(r) < bottom; ++r) {
+            if (!fitted_[r])
+                changed = fitRow(r) || changed;
+        }
     }
+    if (changed)
+        rowsResized();
 }
 
-void DataGrid::fitRow(int r) {
+bool DataGrid::fitRow(int r) {
     fitted_[r] = 1;
     // Most cells hold one short line: only texts wider than their column are laid out wrapped.
     const QFontMetrics fm(font());
@@ -235,8 +265,10 @@ void DataGrid::fitRow(int r) {
                  fm.boundingRect(QRect(0, 0, available, 100000), Qt::TextWordWrap, text).height() +
                      2 * 2);
     }
-    if (h > rowHeight_)
-        setRowHeight(r, h);
+    if (h <= rowHeight_)
+        return false;
+    setRowHeight(r, h);
+    return true;
 }
 
 int DataGrid::textWidth(int column) const {

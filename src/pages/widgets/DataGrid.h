@@ -48,9 +48,12 @@ protected:
 private:
     // The last column takes the width the others leave.
     void fitLastColumn();
+    void layOutNow();
     void columnResized(int column, int oldWidth, int newWidth);
     void fitVisibleRows();
-    void fitRow(int row);
+    // True when the row was made taller than the designed height.
+    bool fitRow(int row);
+    void rowsResized();
     // The width a cell's text is laid out in.
     int textWidth(int column) const;
 
