@@ -40,6 +40,10 @@ QString InstallationReport::failureText(const QString& logFile) {
 }
 
 void InstallationReport::check() {
+    // A window that has closed (for the installer it started, or by the user) tells nothing: the
+    // outcome is the next start's to tell.
+    if (!window_->isVisible())
+        return;
     // One message box at a time: a question open now is answered first.
     if (QApplication::activeModalWidget()) {
         timer_->start();

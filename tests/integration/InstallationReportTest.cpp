@@ -135,6 +135,19 @@ TEST(InstallationReport, AFailedInstallationIsToldAtTheNextStartOnceWithItsLog) 
     });
     app::Session::Options options;
     options.locations = where;
+    // A window that closes before its report's time (it closes for the installer it started)
+    // leaves the outcome to the next start.
+    {
+        test::AppWindow closing(options);
+        closing->show();
+        auto* report = closing->findChild<QTimer*>(QString::fromLatin1(kInstallationReportTimer));
+        ASSERT_NE(report, nullptr);
+        closing->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !report->isActive(); }, 20000));
+    }
+    EXPECT_TRUE(told.empty());
+    EXPECT_TRUE(QFile::exists(downloads + QStringLiteral("vexosetup.pending")));
+
     test::AppWindow form(options);
     form->show();
     EXPECT_TRUE(QTest::qWaitFor([&] { return !told.empty(); }, 20000));
