@@ -8,8 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
@@ -80,6 +83,8 @@ protected:
         auto* tabs = find<QTabWidget>(kSearchTabs);
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
     }
+    // What the window shows: its backing store, as the screen has it.
+    QImage onScreen() { return window->screen()->grabWindow(window->winId()).toImage(); }
     QString saveTo;
 };
 
@@ -90,11 +95,19 @@ TEST_F(LargeResultTest, AListingShownInPartEndsWithEveryRowInTheStatementsOrder)
     choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
     EXPECT_TRUE(grid()->isPartial());
     EXPECT_EQ(shownIds(), whole.mid(0, pages::kFirstScreenRows));
+    settle();  // the first screenful painted
     reader().resume();
     reader().settle();
     settle();
     EXPECT_FALSE(grid()->isPartial());
     EXPECT_EQ(shownIds(), whole);
+    // The rest keeps the rows painted as they were: the scroll bar reaches the whole listing's
+    // end, and what the window shows is what a full repaint shows.
+    EXPECT_EQ(grid()->verticalScrollBar()->maximum(),
+              grid()->verticalHeader()->length() - grid()->viewport()->height());
+    const QImage painted = onScreen();
+    window->repaint();
+    EXPECT_EQ(onScreen(), painted);
     // A short listing is whole at once.
     choose(find<QComboBox>(kModelList), QStringLiteral("Niva"));
     EXPECT_FALSE(grid()->isPartial());
