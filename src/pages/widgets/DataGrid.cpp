@@ -9,7 +9,6 @@
 #include <QHash>
 #include <QHeaderView>
 #include <QPainter>
-#include <QScopedValueRollback>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <climits>
@@ -150,18 +149,9 @@ void DataGrid::appendRows(std::vector<std::vector<QVariant>> rows) {
     const QModelIndex current = currentIndex();
     const bool selected = current.isValid() && selectionModel()->isSelected(current);
     const int scrolled = verticalScrollBar()->value();
-    const int shown = model_->rowCount();
     model_->appendRows(std::move(rows));
     fitRows();
-    {
-        // The rows shown are painted already and stay as they are: only the scroll bar and what
-        // lies below the last of them change.
-        const QScopedValueRollback keep(keepPaintedRows_, true);
-        layOutNow();
-    }
-    const int below = shown > 0 ? rowViewportPosition(shown - 1) + rowHeight(shown - 1) : 0;
-    if (below < viewport()->height())
-        viewport()->update(0, below, viewport()->width(), viewport()->height() - below);
+    layOutNow();
     if (current.isValid()) {
         selectionModel()->setCurrentIndex(
             sorted_->index(current.row(), current.column()),
@@ -178,14 +168,6 @@ void DataGrid::setTable(db::Table table) {
     sorted_->sort(-1);
     model_->setTable(std::move(table));
     layOutNow();
-}
-
-void DataGrid::doItemsLayout() {
-    if (!keepPaintedRows_) {
-        QTableView::doItemsLayout();
-        return;
-    }
-    updateGeometries();
 }
 
 void DataGrid::layOutNow() {

@@ -41,7 +41,6 @@ public:
     // What the grid shows: header and rows of cells, in the order shown.
     QList<QStringList> shownRows() const;
     void setSelectionColour(const QString& colour);
-    void doItemsLayout() override;
 
 protected:
     void resizeEvent(QResizeEvent* e) override;
@@ -64,11 +63,9 @@ private:
     PartialResult* partial_;
     QSortFilterProxyModel* sorted_;
     int rowHeight_;
-    std::vector<char> fitted_;    // rows measured since the last fitRows()
-    QHash<QString, int> widths_;  // text widths in the current font
-    mutable int textMargin_ = -1;
-    bool keepPaintedRows_ = false;  // a layout that leaves the rows shown as they were painted  //
-                                    // the style's text margin, asked again at each fitRows()
+    std::vector<char> fitted_;     // rows measured since the last fitRows()
+    QHash<QString, int> widths_;   // text widths in the current font
+    mutable int textMargin_ = -1;  // the style's text margin, asked again at each fitRows()
 };
 
 }  // namespace vexo::pages
