@@ -1,8 +1,8 @@
-// libcurl is loaded when the first transfer needs it, not with the program: the libraries it
-// brings (TLS, SSH, LDAP, HTTP/2 and more, seventeen) would cost every start some ten
-// milliseconds, and most starts never update. The definitions below stand in for the library's own
-// functions that the transport calls, and forward to them. Without the library, the transfer fails
-// as one that could not be set up (curl_easy_init gives none).
+// libcurl is loaded when the first transfer needs it, not with the program: its libraries (TLS,
+// SSH, LDAP, Kerberos and more, about twenty) would cost every start some ten milliseconds, and
+// most starts never update. The definitions below stand in for the library's own functions that
+// the transport calls, and forward to them. Without the library, the transfer fails as one that
+// could not be set up (curl_easy_init gives none).
 #include <curl/curl.h>
 #include <dlfcn.h>
 
