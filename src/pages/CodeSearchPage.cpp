@@ -421,9 +421,6 @@ void CodeSearchPage::showHits(const catalogue::CodeSearchResult& result) {
             list->setFirstColumnSpanned(heading, QModelIndex(), true);
         fitCodeColumns();
     }
-    // Laid out now: left to the view's timer, the new rows would be painted again in a frame of
-    // their own.
-    list_->doItemsLayout();
     countLabel_->setText(QStringLiteral("Найдено продуктов: ") + QString::number(count));
     countLabel_->show();
 }
