@@ -1,5 +1,7 @@
 #include "db/CatalogueKey.h"
 
+#include "db/CatalogueDatabase.h"
+
 #include <openssl/evp.h>
 #include <sqlite3.h>
 
@@ -54,16 +56,12 @@ Derivation extensionDerivation() {
     return d;
 }
 
-bool isPlainHeader(const QByteArray& head) {
-    return head == QByteArrayLiteral("SQLite format 3\0");
-}
-
 }  // namespace
 
 CatalogueKey CatalogueKey::derive(const QString& path, const QByteArray& password) {
     CatalogueKey key;
     const QByteArray salt = fileSalt(path);
-    if (salt.isEmpty() || isPlainHeader(salt))
+    if (salt.isEmpty() || isPlainDatabaseFile(path))
         return key;
     const Derivation d = extensionDerivation();
     if (!d.digest || d.iterations <= 0)

@@ -38,6 +38,17 @@ TEST(Codes, TheLooseFormIsTheCodeAsPeopleTypeIt) {
     }
 }
 
+// The fixture catalogue in a folder of its own, with a connection to it.
+struct FixtureConnection {
+    FixtureConnection() {
+        test::makeFixtureCatalogue(dir.file(QStringLiteral("vexo.db")));
+        conn.setDatabase(dir.file(QStringLiteral("vexo.db")));
+        conn.connect();
+    }
+    test::TempDir dir;
+    db::Conn conn;
+};
+
 int similarRows(db::Conn& conn) {
     db::Query q(conn, QStringLiteral("select count(*) from similar_codes"));
     return q.next() ? q.integer(0) : -1;
@@ -45,12 +56,8 @@ int similarRows(db::Conn& conn) {
 
 // Made once, and made again only when the codes they come from change.
 TEST(SimilarCodes, AreMadeWhenMissingAndAgainWhenTheCodesChange) {
-    test::TempDir dir;
-    const QString file = dir.file(QStringLiteral("vexo.db"));
-    test::makeFixtureCatalogue(file);
-    db::Conn conn;
-    conn.setDatabase(file);
-    conn.connect();
+    FixtureConnection fixture;
+    db::Conn& conn = fixture.conn;
     Catalogue catalogue(conn);
     EXPECT_TRUE(catalogue.searchCodes(SearchKind::OwnCode, QStringLiteral("vx100"))
                     .similar.isEmpty());  // none made yet: nothing offered, no error
@@ -98,12 +105,8 @@ TEST(SimilarCodes, AreMadeWhenMissingAndAgainWhenTheCodesChange) {
 // The fall-back's quick first test never drops an own code that the stripped comparison finds:
 // whatever the punctuation, case, wildcards, escapes or characters outside the BMP.
 TEST(CrossFallBack, FindsExactlyWhatTheStrippedComparisonFinds) {
-    test::TempDir dir;
-    const QString file = dir.file(QStringLiteral("vexo.db"));
-    test::makeFixtureCatalogue(file);
-    db::Conn conn;
-    conn.setDatabase(file);
-    conn.connect();
+    FixtureConnection fixture;
+    db::Conn& conn = fixture.conn;
     int id = 900;
     for (const char* name : {"vx 10-0:5", "Ab.C,d", "Жд-5", "x%y", "a_b", "\xF0\x9F\x98\x80-12",
                              "VX 2100-0055186", "ab\\cd", "1.2.3", "--"}) {
