@@ -154,8 +154,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://www.vexo-auto.ru/)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libcurl is loaded by name when an update runs, so the binaries do not show it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "fonts-liberation, fonts-wine, qt6-translations-l10n, qt6-qpa-plugins")
+    "fonts-liberation, fonts-wine, qt6-translations-l10n, qt6-qpa-plugins, libcurl4 | libcurl4t64")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGE_DIRECTORY ${VEXO_PACKAGE_BUILD})
 include(CPack)
