@@ -242,7 +242,9 @@ QPoint linkPoint(QAbstractItemView* view, const QModelIndex& index) {
             if (view->viewport()->cursor().shape() == Qt::PointingHandCursor)
                 return {x, y};
         }
-    return r.center();
+    // A click beside the link would time a step that never happens.
+    std::fprintf(stderr, "no link in %s\n", qPrintable(view->objectName()));
+    std::abort();
 }
 
 // Clicks the link of a label that follows `before`, or its last link.
@@ -263,11 +265,31 @@ void toVehicleStart(QWidget* w) {
     settle();
 }
 
+// The step's window on top of the other fixture's, as the user has it: under a window system the
+// pointer's moves reach only the window it is over.
+void front(benchmark::State& s) {
+    static QWidget* last = nullptr;
+    QWidget* w = fx(s).window.get();
+    if (w == last)
+        return;
+    last = w;
+    w->raise();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w))
+        std::fprintf(stderr, "the window did not become active\n");
+    settle();
+}
+
 void report(benchmark::State& s, const std::function<std::function<void()>()>& arrange) {
+    front(s);
     for (auto _ : s) {
         const std::function<void()> input = arrange();
         s.SetIterationTime(timeStep(input) / 1000.0);
         s.counters["frames"] = g_frames;
+        if (g_frames == 0) {
+            s.SkipWithError("the input painted nothing");
+            return;
+        }
     }
 }
 
@@ -275,9 +297,15 @@ void report(benchmark::State& s, const std::function<std::function<void()>()>& a
 void reportFirstScreenful(benchmark::State& s,
                           const std::function<std::function<void()>()>& arrange,
                           const std::function<bool()>& shown) {
+    front(s);
     for (auto _ : s) {
         const std::function<void()> input = arrange();
-        s.SetIterationTime(timeToReady(input, shown) / 1000.0);
+        const double ms = timeToReady(input, shown);
+        if (ms < 0) {
+            s.SkipWithError("the result was never painted");
+            return;
+        }
+        s.SetIterationTime(ms / 1000.0);
     }
 }
 
