@@ -55,6 +55,9 @@ qint64 g_lastFrameNs = 0;
 // Frames painted since the input: each is a repaint and a flush to the window system, so fewer
 // for the same result is time saved whatever the machine's noise.
 int g_frames = 0;
+// The longest the window's thread spent on one event since the input: what a key or click given
+// meanwhile would have waited for at most. A result filled in the background keeps it short.
+qint64 g_longestNs = 0;
 // The first frame painted once a condition holds (the first screenful of a long result).
 std::function<bool()> g_ready;
 qint64 g_readyFrameNs = 0;
@@ -65,7 +68,12 @@ public:
     using QApplication::QApplication;
     bool notify(QObject* receiver, QEvent* event) override {
         const bool frame = event->type() == QEvent::UpdateRequest && receiver->isWidgetType();
+        static int depth = 0;
+        const qint64 begin = g_clock.nsecsElapsed();
+        ++depth;
         const bool r = QApplication::notify(receiver, event);
+        if (--depth == 0)
+            g_longestNs = qMax(g_longestNs, g_clock.nsecsElapsed() - begin);
         if (frame) {
             ++g_frames;
             g_lastFrameNs = g_clock.nsecsElapsed();
@@ -96,6 +104,7 @@ double timeStep(const std::function<void()>& input) {
     settle();
     g_lastFrameNs = 0;
     g_frames = 0;
+    g_longestNs = 0;
     const qint64 start = g_clock.nsecsElapsed();
     input();
     const qint64 handled = g_clock.nsecsElapsed();
@@ -286,6 +295,7 @@ void report(benchmark::State& s, const std::function<std::function<void()>()>& a
         const std::function<void()> input = arrange();
         s.SetIterationTime(timeStep(input) / 1000.0);
         s.counters["frames"] = g_frames;
+        s.counters["longest_ms"] = double(g_longestNs) / 1e6;
         if (g_frames == 0) {
             s.SkipWithError("the input painted nothing");
             return;
