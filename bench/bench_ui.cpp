@@ -9,7 +9,8 @@
 // Runs on the window system when there is one (DISPLAY or WAYLAND_DISPLAY set), as the user
 // runs the program, else on the offscreen platform; QT_QPA_PLATFORM chooses otherwise. The
 // platform measured is printed with the results ("platform" in the context). Each step counts
-// the frames its input caused ("frames").
+// the frames its input caused ("frames") and the longest the window's thread was busy with one
+// event ("longest_ms").
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 

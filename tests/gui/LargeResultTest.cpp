@@ -101,8 +101,8 @@ TEST_F(LargeResultTest, AListingShownInPartEndsWithEveryRowInTheStatementsOrder)
     settle();
     EXPECT_FALSE(grid()->isPartial());
     EXPECT_EQ(shownIds(), whole);
-    // The rest keeps the rows painted as they were: the scroll bar reaches the whole listing's
-    // end, and what the window shows is what a full repaint shows.
+    // Once the rest is in, the scroll bar reaches the whole listing's end, and what the window
+    // shows is what a full repaint shows.
     EXPECT_EQ(grid()->verticalScrollBar()->maximum(),
               grid()->verticalHeader()->length() - grid()->viewport()->height());
     const QImage painted = onScreen();
