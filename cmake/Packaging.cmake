@@ -50,28 +50,15 @@ add_custom_command(OUTPUT ${VEXO_ICON_FILES}
 configure_file(${VEXO_PACKAGING_DIR}/${VEXO_APP_ID}.metainfo.xml.in
     ${VEXO_PACKAGE_BUILD}/${VEXO_APP_ID}.metainfo.xml @ONLY)
 configure_file(${VEXO_PACKAGING_DIR}/changelog.in ${VEXO_PACKAGE_BUILD}/changelog.Debian @ONLY)
-# The public key(s) with which the packaged program verifies catalogue and media packages. A
-# maker's build names its own; left empty, the build makes a key pair once in packaging/keys/,
-# whose private key never leaves the build folder and signs the tests' and a demo's update sites.
-set(VEXO_PACKAGE_PUBLIC_KEY "" CACHE STRING
-    "Hex Ed25519 public key(s) of the package signer for the package's distribution.ini")
-set(VEXO_PACKAGE_KEY_DIR ${VEXO_PACKAGE_BUILD}/keys)
-set(VEXO_PACKAGE_SIGNING_KEY)
-set(VEXO_KEYGEN_TOOL)
-if(VEXO_PACKAGE_PUBLIC_KEY STREQUAL "")
-    set(VEXO_PACKAGE_SIGNING_KEY ${VEXO_PACKAGE_KEY_DIR}/package-signing.pem)
-    set(VEXO_KEYGEN_TOOL vexo-admin)
-endif()
+# The package's distribution.ini names the build's package public key (cmake/PackageKey.cmake).
 add_custom_command(OUTPUT ${VEXO_PACKAGE_BUILD}/distribution.ini
-    COMMAND ${VEXO_TOOL_ENV} ${CMAKE_COMMAND}
+    COMMAND ${CMAKE_COMMAND}
         -DINPUT=${VEXO_PACKAGING_DIR}/distribution.ini.in
         -DOUTPUT=${VEXO_PACKAGE_BUILD}/distribution.ini
         -DVEXO_INSTALLER_NAME=${VEXO_INSTALLER_NAME}
-        -DVEXO_PACKAGE_PUBLIC_KEY=${VEXO_PACKAGE_PUBLIC_KEY}
-        -DKEY_DIR=${VEXO_PACKAGE_KEY_DIR} -DVEXO_ADMIN=$<TARGET_FILE:vexo-admin>
+        -DVEXO_PACKAGE_PUBLIC_KEY=${VEXO_BUILT_IN_PACKAGE_KEY}
         -P ${VEXO_PACKAGING_DIR}/MakeDistribution.cmake
-    DEPENDS ${VEXO_KEYGEN_TOOL} ${VEXO_PACKAGING_DIR}/distribution.ini.in
-        ${VEXO_PACKAGING_DIR}/MakeDistribution.cmake
+    DEPENDS ${VEXO_PACKAGING_DIR}/distribution.ini.in ${VEXO_PACKAGING_DIR}/MakeDistribution.cmake
     COMMENT "Writing the package's distribution.ini with its package public key"
     VERBATIM)
 # Debian wants it compressed with gzip -9n (no name, no time stamp).

@@ -408,7 +408,7 @@ void MainWindow::openUpdateWindow() {
         env.startInstaller = [](const QString& path, const QString& version) {
             return startPackageInstaller(path, version);
         };
-        env.systemUpdatesProgram = [] { return systemSourcesOfferPackage(); };
+        env.systemProgramCandidate = [] { return systemSourcesCandidate(); };
     } else {
         env.startInstaller = [](const QString& path, const QString&) {
             return startInstaller(path);

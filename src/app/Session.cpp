@@ -45,14 +45,14 @@ Session::Session(const Options& options) : locations_(locationsOf(options)) {
     // Relative references of the catalogue's HTML resolve against the program's data folder
     // (the program folder of a portable copy).
     QDir::setCurrent(locations_.dataDir);
-    QString distributionFile;
-    dist_ = settings::Distribution::loadFirst(locations_.distributionFiles, &distributionFile);
+    QStringList distributionFiles;
+    dist_ = settings::Distribution::loadLayered(locations_.distributionFiles, &distributionFiles);
     settings::Distribution::setCurrent(dist_);
     // The log comes first, so that a failing start is recorded.
     log_ = std::make_unique<DebugLog>();
     log_->bind(locations_.logFile);
     log_->add(QStringLiteral("TMainForm::TMainForm"), QStringLiteral("Started"));
-    logLocations(distributionFile);
+    logLocations(distributionFiles);
     prepareUserCatalogue(locations_, dist_.databasePassword, log_.get());
     installCatalogueFont();
     try {
@@ -70,7 +70,7 @@ Session::Session(const Options& options) : locations_(locationsOf(options)) {
 
 std::shared_future<db::CatalogueKey> Session::deriveCatalogueKey(const Locations& locations) {
     const QByteArray password =
-        settings::Distribution::loadFirst(locations.distributionFiles).databasePassword;
+        settings::Distribution::loadLayered(locations.distributionFiles).databasePassword;
     return std::async(std::launch::async,
                       [file = locations.catalogueFile, password] {
                           return db::CatalogueKey::derive(file, password);
@@ -100,7 +100,7 @@ void Session::refreshSimilarCodes() {
     reader_->resume();
 }
 
-void Session::logLocations(const QString& distributionFile) {
+void Session::logLocations(const QStringList& distributionFiles) {
     // Where each file was found, so that a support call can tell which copy was used.
     const QString title = QStringLiteral("TMainForm::Locations");
     log_->add(title,
@@ -122,9 +122,12 @@ void Session::logLocations(const QString& distributionFile) {
               QStringLiteral("Catalogue=") + locations_.catalogueFile +
                   (locations_.catalogueWritable ? QString() : QStringLiteral(" (read-only)")));
     log_->add(title, QStringLiteral("Settings=") + locations_.settingsDir);
-    log_->add(title, QStringLiteral("Distribution=") + (distributionFile.isEmpty()
-                                                            ? QStringLiteral("(built-in defaults)")
-                                                            : distributionFile));
+    // Each file changes only the keys it names, the first listed counting most.
+    log_->add(title,
+              QStringLiteral("Distribution=") +
+                  (distributionFiles.isEmpty() ? QStringLiteral("(built-in defaults)")
+                                               : distributionFiles.join(QStringLiteral(" over ")) +
+                                                     QStringLiteral(" over built-in defaults")));
     log_->add(title, QStringLiteral("Data=") + locations_.dataDir);
     log_->add(title, QStringLiteral("Downloads=") + locations_.downloadDir);
 }

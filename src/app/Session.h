@@ -65,7 +65,7 @@ public:
     void refreshSimilarCodes();
 
 private:
-    void logLocations(const QString& distributionFile);
+    void logLocations(const QStringList& distributionFiles);
     void installCatalogueFont();
     void removeCatalogueFont();
 

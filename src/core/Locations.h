@@ -26,7 +26,7 @@ struct Locations {
     QString shippedCatalogue;  // installed: the package's catalogue the user's copy comes from
     QString settingsDir;       // VexoCatalog.ini
     bool settingsWritable = false;
-    QStringList distributionFiles;  // distribution.ini, the first that exists is read
+    QStringList distributionFiles;  // distribution.ini, read key by key, the first counts most
     QString logFile;                // __debug.txt, read at start, never written
     QString downloadDir;            // the installer of an application update
     // Installed by the system's package: its Debian version ("" for a portable or user-level

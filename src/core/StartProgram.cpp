@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "core/DebianVersion.h"
 #include "core/Paths.h"
 #include "core/SystemPackage.h"
 
@@ -243,9 +244,11 @@ InstallationOutcome takeInstallationOutcome(const QString& dir) {
         result.close();
         // The system's installer may end well without installing anything (the administrator
         // declined): only the newer program counts.
-        const std::optional<qint64> wanted = versionNumber(pending->version);
-        const std::optional<qint64> running = versionNumber(fileVersionString());
-        if (outcome == InstallationOutcome::Succeeded && wanted && (!running || *running < *wanted))
+        const QString running = fileVersionString();
+        if (outcome == InstallationOutcome::Succeeded && isDebianVersion(pending->version) &&
+            (!isDebianVersion(running) ||
+             compareDebianVersions(upstreamVersion(running), upstreamVersion(pending->version)) <
+                 0))
             outcome = InstallationOutcome::Failed;
         if (!pending->runName.isEmpty())
             QFile::remove(d.filePath(pending->runName));

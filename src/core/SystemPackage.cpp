@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "core/DebianVersion.h"
+
 namespace vexo {
 
 QString systemPackageVersionIn(const QString& dataDir) {
@@ -15,25 +17,18 @@ QString systemPackageVersionIn(const QString& dataDir) {
     if (!note.open(QIODevice::ReadOnly))
         return QString();
     const QString version = QString::fromLatin1(note.read(256)).trimmed();
-    return versionNumber(version) ? version : QString();
-}
-
-std::optional<qint64> versionNumber(const QString& version) {
-    QString upstream = version.section(QLatin1Char('-'), 0, 0);
-    // An epoch ("1:") would outrank every version; the program's versions never carry one.
-    if (upstream.contains(QLatin1Char(':')))
-        return std::nullopt;
-    upstream.remove(QLatin1Char('.'));
-    bool ok = false;
-    const qint64 n = upstream.toLongLong(&ok);
-    if (!ok || n < 0 || upstream.isEmpty())
-        return std::nullopt;
-    return n;
+    return isDebianVersion(version) ? version : QString();
 }
 
 QString systemPrefix() {
+#ifdef VEXO_TEST_HOOKS
+    // A test build's package tests unpack the package into a scratch root; a released program
+    // never lets the environment choose which program it starts.
     const QString prefix = qEnvironmentVariable("VEXO_SYSTEM_PREFIX");
-    return prefix.isEmpty() ? QStringLiteral("/usr") : prefix;
+    if (!prefix.isEmpty())
+        return prefix;
+#endif
+    return QStringLiteral("/usr");
 }
 
 std::optional<NewerSystemProgram> newerSystemProgram(const QString& ownDataDir,
@@ -47,9 +42,11 @@ std::optional<NewerSystemProgram> newerSystemProgram(const QString& ownDataDir,
     if (QFileInfo(systemData).canonicalFilePath() == QFileInfo(ownDataDir).canonicalFilePath())
         return std::nullopt;
     const QString packageVersion = systemPackageVersionIn(systemData);
-    const std::optional<qint64> theirs = versionNumber(packageVersion);
-    const std::optional<qint64> ours = versionNumber(ownVersion);
-    if (!theirs || (ours && *theirs <= *ours))
+    // The program's version is the package's upstream part: another revision of the same
+    // version is the same program.
+    if (packageVersion.isEmpty() ||
+        (isDebianVersion(ownVersion) &&
+         compareDebianVersions(upstreamVersion(packageVersion), upstreamVersion(ownVersion)) <= 0))
         return std::nullopt;
     const QFileInfo program(QDir(prefix).filePath(QStringLiteral("bin/VexoCatalog")));
     if (!program.isFile() || !program.isExecutable())
@@ -57,10 +54,10 @@ std::optional<NewerSystemProgram> newerSystemProgram(const QString& ownDataDir,
     return NewerSystemProgram{program.absoluteFilePath(), packageVersion};
 }
 
-bool systemSourcesOfferPackage() {
+QString systemSourcesCandidate() {
     const QString aptCache = QStandardPaths::findExecutable(QStringLiteral("apt-cache"));
     if (aptCache.isEmpty())
-        return false;
+        return QString();
     QProcess policy;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
@@ -70,26 +67,44 @@ bool systemSourcesOfferPackage() {
     if (!policy.waitForFinished(30000) || policy.exitStatus() != QProcess::NormalExit) {
         policy.kill();
         policy.waitForFinished();
-        return false;
+        return QString();
     }
-    // The version table lists, under each version, the priority and origin of every source
-    // that has it: "500 http://host/apt stable/main amd64 Packages". The installed package's
-    // own origin is the dpkg status file.
+    return candidateFromPolicy(policy.readAllStandardOutput());
+}
+
+QString candidateFromPolicy(const QByteArray& output) {
+    // "  Candidate: 1.0.0.45-1", then the version table: each version on a line of its own
+    // ("     1.0.0.45-1 500", " *** 1.0.0.44-1 100" for the installed one), and under it, further
+    // in, the priority and origin of every source that has it ("        500 http://host/apt
+    // stable/main amd64 Packages"); the installed package's own origin is the dpkg status file.
+    QString candidate;
+    QString version;  // the version whose sources are being listed
     bool table = false;
-    for (const QByteArray& line : policy.readAllStandardOutput().split('\n')) {
-        if (line.trimmed() == "Version table:") {
+    for (const QByteArray& line : output.split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.startsWith("Candidate:")) {
+            candidate = QString::fromLatin1(trimmed.mid(10).trimmed());
+            continue;
+        }
+        if (trimmed == "Version table:") {
             table = true;
             continue;
         }
-        if (!table)
+        if (!table || trimmed.isEmpty())
             continue;
-        const QList<QByteArray> words = line.simplified().split(' ');
+        const QList<QByteArray> words = trimmed.simplified().split(' ');
+        if (!line.startsWith("        ")) {
+            version =
+                QString::fromLatin1(words.value(0) == "***" ? words.value(1) : words.value(0));
+            continue;
+        }
         bool priority = false;
         words.value(0).toInt(&priority);
-        if (priority && words.size() >= 2 && words[1].contains(':'))
-            return true;
+        if (priority && words.size() >= 2 && words[1].contains(':') && version == candidate &&
+            isDebianVersion(candidate))
+            return candidate;
     }
-    return false;
+    return QString();
 }
 
 }  // namespace vexo

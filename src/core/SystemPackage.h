@@ -18,12 +18,8 @@ inline constexpr const char* kSystemPackageFileName = "vexo-catalog.deb";
 // folder is not the package's.
 QString systemPackageVersionIn(const QString& dataDir);
 
-// A program version as the update compares them: the upstream part of a Debian version (before
-// the revision), its points removed, read as a decimal number; nullopt when it is not one.
-std::optional<qint64> versionNumber(const QString& version);
-
-// Where the system's package puts the program: "/usr", or VEXO_SYSTEM_PREFIX when set (a scratch
-// root the package was unpacked into).
+// Where the system's package puts the program: "/usr"; in a test build VEXO_SYSTEM_PREFIX when
+// set (a scratch root the package was unpacked into).
 QString systemPrefix();
 
 // The system package's program when it is newer than a user-level copy whose data folder is
@@ -36,10 +32,13 @@ struct NewerSystemProgram {
 std::optional<NewerSystemProgram> newerSystemProgram(const QString& ownDataDir,
                                                      const QString& ownVersion);
 
-// True when the system's package sources offer the program's package from a repository (the
-// maker's repository is configured), as "apt-cache policy" tells; false without apt or when only
-// the installed package itself is known. Blocks for as long as apt-cache runs.
-bool systemSourcesOfferPackage();
+// The version of the program's package that the system's updates would install from a
+// repository (the maker's repository, or a mirror of it), as "apt-cache policy" tells: its
+// candidate, when a repository offers it. Empty without apt, or when only the installed package
+// itself is known. Blocks for as long as apt-cache runs.
+QString systemSourcesCandidate();
+// The same, from the text "apt-cache policy" printed.
+QString candidateFromPolicy(const QByteArray& output);
 
 // The environment variable through which a user-level copy tells the package's program, which
 // it starts in its own place, who it was ("<path> <version>"), for the log.

@@ -8,6 +8,10 @@ bool SqlError::interrupted() const {
     return code_ == SQLITE_INTERRUPT;
 }
 
+bool SqlError::diskFull() const {
+    return code_ == SQLITE_FULL;
+}
+
 bool SqlError::damaged() const {
     return code_ == SQLITE_NOTADB || code_ == SQLITE_CORRUPT;
 }

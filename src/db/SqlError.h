@@ -15,6 +15,8 @@ public:
     bool interrupted() const;
     // The file is not a database (or not with this key) or its pages do not read as one.
     bool damaged() const;
+    // The disk (or the file's quota) is full.
+    bool diskFull() const;
 
 private:
     int code_;

@@ -155,15 +155,19 @@ void execSql(db::Query& q, const char* sql) {
 
 }  // namespace
 
-int importCatalogue(db::Query& query, QByteArray& xml, ImportHost& host) {
+int importCatalogue(db::Query& query, const QByteArray& xml, ImportHost& host) {
+    MemoryDocument doc(xml);
+    return importCatalogue(query, doc, host);
+}
+
+int importCatalogue(db::Query& query, DocumentSource& source, ImportHost& host) {
     db::Conn& conn = query.connection();
     try {
-        const QByteArrayView doc(xml);
         const int base = host.lastProgress();
         int count = 0;
 
         RowReader reader(
-            doc, 3, [](QByteArrayView name) { return findTable(name) != nullptr; },
+            source, 3, [](QByteArrayView name) { return findTable(name) != nullptr; },
             [&host] { return host.cancelled(); });
         db::CacheBoost boost(conn);
         execSql(query, db::kCreateSnapshotSql);
@@ -200,7 +204,8 @@ int importCatalogue(db::Query& query, QByteArray& xml, ImportHost& host) {
             }
             query.exec();
             ++count;
-            host.postProgress(catalogueProgress(base, reader.position(), doc.size()));
+            host.postProgress(
+                catalogueProgress(base, source.progressAt(reader.position()), source.total()));
         }
         host.postShowWaiting();
         conn.commit();

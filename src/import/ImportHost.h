@@ -3,6 +3,7 @@
 #include <QByteArray>
 
 #include "core/Error.h"
+#include "import/DocumentSource.h"
 
 namespace vexo::db {
 class Query;
@@ -34,19 +35,21 @@ public:
     using Error::Error;
 };
 
-// Both read the decoded document where it lies (it is not changed and must stay alive for the
-// call), once, writing each row as it is read. One transaction each, committed at the end; on
-// cancellation rolled back with result -1; on any failure, a document found not well-formed
-// after many rows included, rolled back and the error passed on (XmlError, ValueError,
-// db::SqlError).
+// Both read the document from its source once, writing each row as it is read. One transaction
+// each, committed at the end; on cancellation rolled back with result -1; on any failure, a
+// document found not well-formed after many rows or a source that fails to decode included,
+// rolled back and the error passed on (XmlError, ValueError, db::SqlError, the source's own).
 
 // Replaces `images`. Returns 0 or -1.
-int importMedia(db::Query& query, QByteArray& xml, ImportHost& host);
+int importMedia(db::Query& query, DocumentSource& source, ImportHost& host);
 // Replaces the catalogue tables the document carries. Returns the rows inserted or -1.
-int importCatalogue(db::Query& query, QByteArray& xml, ImportHost& host);
+int importCatalogue(db::Query& query, DocumentSource& source, ImportHost& host);
+// The same from a document in memory, which must stay alive for the call.
+int importMedia(db::Query& query, const QByteArray& xml, ImportHost& host);
+int importCatalogue(db::Query& query, const QByteArray& xml, ImportHost& host);
 
 // Progress positions, pure so that they can be checked directly: each import fills 50 steps of
-// the bar, from `base` for the catalogue, in proportion to the bytes of its document read.
+// the bar, from `base` for the catalogue, in proportion to how much of its source was read.
 int catalogueProgress(int base, qint64 read, qint64 size);
 int mediaProgress(qint64 read, qint64 size);
 

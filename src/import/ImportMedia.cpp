@@ -9,11 +9,15 @@
 
 namespace vexo::import {
 
-int importMedia(db::Query& query, QByteArray& xml, ImportHost& host) {
+int importMedia(db::Query& query, const QByteArray& xml, ImportHost& host) {
+    MemoryDocument doc(xml);
+    return importMedia(query, doc, host);
+}
+
+int importMedia(db::Query& query, DocumentSource& source, ImportHost& host) {
     db::Conn& conn = query.connection();
     try {
-        const QByteArrayView doc(xml);
-        RowReader reader(doc, 2, {}, [&host] { return host.cancelled(); });
+        RowReader reader(source, 2, {}, [&host] { return host.cancelled(); });
         db::CacheBoost boost(conn);
         query.setSql(QStringLiteral("delete from images"));
         query.exec();
@@ -41,7 +45,7 @@ int importMedia(db::Query& query, QByteArray& xml, ImportHost& host) {
             query.bindInt(0, id);
             query.bindBlob(1, picture.data(), bytes);
             query.exec();
-            host.postProgress(mediaProgress(reader.position(), doc.size()));
+            host.postProgress(mediaProgress(source.progressAt(reader.position()), source.total()));
         }
         host.postShowWaiting();
         conn.commit();

@@ -40,9 +40,9 @@ const Element* Row::child(QByteArrayView name) const {
 // their buffers are not allocated (and first touched) again for every batch.
 class RowReader::Ahead {
 public:
-    Ahead(QByteArrayView doc, int rowDepth, std::function<bool(QByteArrayView)> wantedTable)
-        : thread_([this, doc, rowDepth, wanted = std::move(wantedTable)]() mutable {
-              parse(doc, rowDepth, std::move(wanted));
+    Ahead(DocumentSource& source, int rowDepth, std::function<bool(QByteArrayView)> wantedTable)
+        : thread_([this, &source, rowDepth, wanted = std::move(wantedTable)]() mutable {
+              parse(source, rowDepth, std::move(wanted));
           }) {}
 
     ~Ahead() {
@@ -82,10 +82,10 @@ public:
     }
 
 private:
-    void parse(QByteArrayView doc, int rowDepth, std::function<bool(QByteArrayView)> wanted) {
+    void parse(DocumentSource& source, int rowDepth, std::function<bool(QByteArrayView)> wanted) {
         std::exception_ptr error;
         try {
-            RowParser parser(doc, rowDepth, std::move(wanted), std::make_unique<Batch>());
+            RowParser parser(source, rowDepth, std::move(wanted), std::make_unique<Batch>());
             while (!parser.finished() && !stop_) {
                 parser.parseOn();
                 if (parser.batchReady() && !parser.batch().entries.empty() && !handOver(parser))
@@ -132,10 +132,17 @@ private:
     std::thread thread_;  // last: starts when everything above is ready
 };
 
+RowReader::RowReader(DocumentSource& source, int rowDepth,
+                     std::function<bool(QByteArrayView)> wantedTable,
+                     std::function<bool()> cancelled)
+    : ahead_(std::make_unique<Ahead>(source, rowDepth, std::move(wantedTable))),
+      cancelled_(std::move(cancelled)) {}
+
 RowReader::RowReader(QByteArrayView doc, int rowDepth,
                      std::function<bool(QByteArrayView)> wantedTable,
                      std::function<bool()> cancelled)
-    : ahead_(std::make_unique<Ahead>(doc, rowDepth, std::move(wantedTable))),
+    : memory_(std::make_unique<MemoryDocument>(doc)),
+      ahead_(std::make_unique<Ahead>(*memory_, rowDepth, std::move(wantedTable))),
       cancelled_(std::move(cancelled)) {}
 
 RowReader::~RowReader() = default;

@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "import/DocumentSource.h"
+
 namespace vexo::import {
 
 struct Batch;
@@ -42,11 +44,12 @@ private:
 };
 
 // The rows of a package document in document order, read in one pass through expat (see
-// XmlFeed) from the document in memory: no tree is built and no second copy of the document is
-// made. A thread of its own parses a few batches of rows ahead, so that parsing overlaps
-// whatever the caller does with the rows. Rows come as the parser reaches them, so the rows
-// before a fault have been read when it is met: a document that is not well-formed throws
-// XmlError with expat's reason, line and column wherever the fault lies.
+// XmlFeed) from its source: no tree is built and the document is never held whole. A thread of
+// its own reads the source and parses a few batches of rows ahead, so that decoding and parsing
+// overlap whatever the caller does with the rows; what the source throws comes out of next(). Rows
+// come as the parser reaches them, so the rows before a fault have been read when it is met: a
+// document that is not well-formed throws XmlError with expat's reason, line and column wherever
+// the fault lies.
 //
 // Rows are the elements at `rowDepth` (the document element is at depth 1); with a row depth of
 // 3 the elements at depth 2 are tables, reported before their rows when `wantedTable` takes them
@@ -56,6 +59,11 @@ class RowReader {
 public:
     enum class Item { Table, Row, End, Cancelled };
 
+    // `source` must outlive the reader.
+    RowReader(DocumentSource& source, int rowDepth,
+              std::function<bool(QByteArrayView)> wantedTable = {},
+              std::function<bool()> cancelled = {});
+    // A document in memory, which must outlive the reader.
     RowReader(QByteArrayView doc, int rowDepth,
               std::function<bool(QByteArrayView)> wantedTable = {},
               std::function<bool()> cancelled = {});
@@ -77,6 +85,7 @@ private:
     class Ahead;
     void buildRow(size_t first, size_t count);
 
+    std::unique_ptr<MemoryDocument> memory_;  // the source of a document in memory
     std::unique_ptr<Ahead> ahead_;
     std::function<bool()> cancelled_;
     const Batch* batch_ = nullptr;  // the batch being read

@@ -31,9 +31,12 @@ void Batch::clear() {
     entries.clear();
 }
 
-RowParser::RowParser(QByteArrayView doc, int rowDepth,
+RowParser::RowParser(DocumentSource& source, int rowDepth,
                      std::function<bool(QByteArrayView)> wantedTable, std::unique_ptr<Batch> batch)
-    : XmlFeed(doc), rowDepth_(rowDepth), wanted_(std::move(wantedTable)), batch_(std::move(batch)) {
+    : XmlFeed(source),
+      rowDepth_(rowDepth),
+      wanted_(std::move(wantedTable)),
+      batch_(std::move(batch)) {
     XML_SetElementHandler(parser_, onStart, onEnd);
     XML_SetCharacterDataHandler(parser_, onText);
     XML_SetCdataSectionHandler(parser_, onCdataStart, onCdataEnd);

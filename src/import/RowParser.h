@@ -48,7 +48,7 @@ struct Batch {
 // full, so that the batch is handed over before it grows further.
 class RowParser : public XmlFeed {
 public:
-    RowParser(QByteArrayView doc, int rowDepth, std::function<bool(QByteArrayView)> wantedTable,
+    RowParser(DocumentSource& source, int rowDepth, std::function<bool(QByteArrayView)> wantedTable,
               std::unique_ptr<Batch> batch);
 
     // Parses on until the batch is full or the next slice is through; throws as check() does.

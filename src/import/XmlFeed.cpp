@@ -26,8 +26,8 @@ QString expatText(XML_Error code) {
 }  // namespace
 
 // The encoding given here overrides the document's declaration.
-XmlFeed::XmlFeed(QByteArrayView doc)
-    : parser_(XML_ParserCreate("UTF-8")), doc_(doc), slice_(kSlice) {
+XmlFeed::XmlFeed(DocumentSource& source)
+    : parser_(XML_ParserCreate("UTF-8")), source_(source), slice_(kSlice) {
     if (!parser_)
         throw std::bad_alloc();
     XML_SetUserData(parser_, this);
@@ -44,14 +44,25 @@ XML_Status XmlFeed::feed() {
     if (suspended_) {
         s = XML_ResumeParser(parser_);
     } else {
-        if (pos_ == 0 && (doc_.startsWith("\xFF\xFE") || doc_.startsWith("\xFE\xFF"))) {
+        char* buffer = static_cast<char*>(XML_GetBuffer(parser_, int(slice_)));
+        if (!buffer)
+            throw std::bad_alloc();
+        qsizetype n = 0;
+        while (n < slice_) {
+            const qint64 got = source_.read(buffer + n, slice_ - n);
+            if (got <= 0)
+                break;
+            n += qsizetype(got);
+        }
+        if (pos_ == 0 && n >= 2 &&
+            (QByteArrayView(buffer, 2) == "\xFF\xFE" || QByteArrayView(buffer, 2) == "\xFE\xFF")) {
             fedAll_ = true;
             refusal_ = parseMessage(expatText(XML_ERROR_INVALID_TOKEN), 1, 0);
             return XML_STATUS_ERROR;
         }
-        const qsizetype n = std::min(slice_, doc_.size() - pos_);
-        const bool last = pos_ + n == doc_.size();
-        s = XML_Parse(parser_, doc_.data() + pos_, int(n), last);
+        // A slice short of its size is the last: the source has nothing more.
+        const bool last = n < slice_;
+        s = XML_ParseBuffer(parser_, int(n), last);
         pos_ += n;
         fedAll_ = last;
     }

@@ -6,10 +6,12 @@
 #include <QString>
 #include <exception>
 
+#include "import/DocumentSource.h"
+
 namespace vexo::import {
 
-// An expat parser over a document in memory, fed a slice at a time (expat copies what it is
-// given into a buffer of its own, which thus stays small), with the refusals every reader shares:
+// An expat parser over a document read from its source a slice at a time into expat's own
+// buffer, which thus stays small, with the refusals every reader shares:
 // - entity declarations: packages never need them, and they are how a small document expands
 //   into gigabytes;
 // - a document type that points outside the document (an external subset, parameter entities):
@@ -19,15 +21,15 @@ namespace vexo::import {
 // expat.
 class XmlFeed {
 public:
-    explicit XmlFeed(QByteArrayView doc);
+    explicit XmlFeed(DocumentSource& source);
     ~XmlFeed();
     XmlFeed(const XmlFeed&) = delete;
     XmlFeed& operator=(const XmlFeed&) = delete;
 
     // The parser has been through the whole document.
     bool finished() const { return fedAll_ && !suspended_; }
-    // Parses on: from where a handler suspended the parser, else the next slice (the last one
-    // ends the document).
+    // Parses on: from where a handler suspended the parser, else the next slice read from the
+    // source (an empty one ends the document). Throws what the source throws.
     XML_Status feed();
     // Throws what stopped the parser, if anything did: XmlError with expat's reason, line and
     // column, or an exception of a handler.
@@ -66,8 +68,8 @@ private:
                                      const XML_Char*);
     static int XMLCALL onNotStandalone(void* ud);
 
-    QByteArrayView doc_;
-    qsizetype pos_ = 0;
+    DocumentSource& source_;
+    qint64 pos_ = 0;
     qsizetype slice_;
     XML_Index parsedTo_ = -1;  // where the last slice left expat
     bool fedAll_ = false;

@@ -19,24 +19,32 @@ Distribution Distribution::defaults() {
     d.databasePassword = QByteArrayLiteral("265qkwr71");
     d.installerPublicKey =
         QStringLiteral("5d4a1e0c7f8f8b1f7a4e0d9c3a2b6e1f0c9d8e7f6a5b4c3d2e1f0a9b8c7d6e5f");
+    // The build's own: a copy without distribution.ini, or with one made from an older
+    // template, still takes only the maker's packages.
+    d.packagePublicKey = QStringLiteral(VEXO_BUILT_IN_PACKAGE_KEY);
     return d;
+}
+
+bool Distribution::takesUnsignedPackages() const {
+    return packagePublicKey.trimmed().compare(QLatin1String("none"), Qt::CaseInsensitive) == 0;
 }
 
 Distribution Distribution::load(const QString& programDir) {
     return loadFile(QDir(programDir).filePath(QStringLiteral("distribution.ini")));
 }
 
-Distribution Distribution::loadFirst(const QStringList& files, QString* found) {
-    for (const QString& file : files) {
-        if (QFile::exists(file)) {
-            if (found)
-                *found = file;
-            return loadFile(file);
-        }
-    }
+Distribution Distribution::loadLayered(const QStringList& files, QStringList* found) {
+    Distribution d = defaults();
     if (found)
         found->clear();
-    return defaults();
+    for (auto it = files.crbegin(); it != files.crend(); ++it) {
+        if (!QFile::exists(*it))
+            continue;
+        d = loadFileOver(d, *it);
+        if (found)
+            found->prepend(*it);
+    }
+    return d;
 }
 
 namespace {
@@ -55,7 +63,11 @@ void Distribution::setCurrent(const Distribution& d) {
 }
 
 Distribution Distribution::loadFile(const QString& file) {
-    Distribution d = defaults();
+    return loadFileOver(defaults(), file);
+}
+
+Distribution Distribution::loadFileOver(const Distribution& base, const QString& file) {
+    Distribution d = base;
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return d;
@@ -87,8 +99,8 @@ Distribution Distribution::loadFile(const QString& file) {
             d.databasePassword = raw;
         else if (key == QLatin1String("installerpublickey"))
             d.installerPublicKey = value;
-        else if (key == QLatin1String("packagepublickey"))
-            d.packagePublicKey = value;
+        else if (key == QLatin1String("packagepublickey") && !value.isEmpty())
+            d.packagePublicKey = value;  // an empty value keeps the key: only "none" drops it
         else if (key == QLatin1String("installerfilename") && isUsableInstallerFileName(value))
             d.installerFileName = value;
     }

@@ -18,7 +18,8 @@ struct Distribution {
     QByteArray databasePassword;  // the key of an encrypted catalogue file
     QString installerPublicKey;   // hex Ed25519 public key that signs installers
     // Hex Ed25519 public keys (commas or blanks between several) that sign the catalogue and
-    // media packages; empty (the built-in value): packages are taken unsigned.
+    // media packages; the built-in value is the maker's key this program was built with. Only
+    // the explicit "none" takes packages unsigned.
     QString packagePublicKey;
     // The installer's name on the update server and in the download folder: a plain file name
     // that none of the program's own files has (any other value keeps the default).
@@ -32,13 +33,19 @@ struct Distribution {
     // download must neither replace such a file nor be cleaned up in its place.
     static bool isUsableInstallerFileName(const QString& name);
 
+    // PackagePublicKey=none: the administrator chose to take unsigned catalogue packages.
+    bool takesUnsignedPackages() const;
+
     static Distribution defaults();
     // Reads programDir/distribution.ini over the defaults.
     static Distribution load(const QString& programDir);
-    // Reads the first of the files that exists over the defaults; `found` gets its name ("" when
-    // none exists).
-    static Distribution loadFirst(const QStringList& files, QString* found = nullptr);
+    // Reads the files that exist over the defaults, key by key, the last of `files` first: a key
+    // an earlier file names replaces what a later one (or the default) gave, and nothing else.
+    // `found` gets the names of the files read, the one that counts most first.
+    static Distribution loadLayered(const QStringList& files, QStringList* found = nullptr);
     static Distribution loadFile(const QString& file);
+    // Reads `file` over `base`, key by key.
+    static Distribution loadFileOver(const Distribution& base, const QString& file);
 
     // The distribution of this run, set once at start-up (the system proxy lookup asks for the
     // update server's address); the defaults until then.

@@ -99,6 +99,8 @@ namespace {
 struct Transfer {
     CURL* handle = nullptr;
     HttpResponse* response = nullptr;
+    BodySink* sink = nullptr;  // takes the body instead of the response, when given
+    qint64 received = 0;       // of the current response's body
     const std::function<void(qint64)>* progress = nullptr;
     const std::atomic<bool>* aborted = nullptr;
     qint64 maxBody = 0;
@@ -128,12 +130,16 @@ size_t onBody(char* data, size_t size, size_t n, void* user) {
         }
         return size_t(bytes);
     }
-    if (bytes > t->maxBody - t->response->body.size()) {
+    if (bytes > t->maxBody - t->received) {
         t->overflow = true;
         return 0;
     }
     try {
-        t->response->body.append(data, qsizetype(bytes));
+        if (t->sink)
+            t->sink->write(data, bytes);
+        else
+            t->response->body.append(data, qsizetype(bytes));
+        t->received += bytes;
     } catch (const std::bad_alloc&) {
         t->overflow = true;
         return 0;
@@ -159,6 +165,9 @@ size_t onHeader(char* data, size_t size, size_t n, void* user) {
             // A new response (after a proxy challenge) starts afresh.
             t->response->headers.clear();
             t->response->body.clear();
+            t->received = 0;
+            if (t->sink)
+                t->sink->restart();
             t->discarded = 0;
         } else {
             const int colon = line.indexOf(':');
@@ -191,7 +200,7 @@ int onProgress(void* user, curl_off_t, curl_off_t now, curl_off_t, curl_off_t) {
 
 }  // namespace
 
-HttpResponse CurlHttpClient::get(const QString& url, qint64 maxBodyBytes) {
+HttpResponse CurlHttpClient::get(const QString& url, qint64 maxBodyBytes, BodySink* sink) {
     HttpResponse response;
     if (aborted_.load())
         throw HttpNotConnected(QStringLiteral("Not connected."));
@@ -201,6 +210,7 @@ HttpResponse CurlHttpClient::get(const QString& url, qint64 maxBodyBytes) {
     Transfer t;
     t.handle = h;
     t.response = &response;
+    t.sink = sink;
     t.progress = &progress_;
     t.aborted = &aborted_;
     t.maxBody = maxBodyBytes;

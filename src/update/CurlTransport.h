@@ -24,7 +24,7 @@ public:
     void setProgressHandler(std::function<void(qint64)> handler) override {
         progress_ = std::move(handler);
     }
-    HttpResponse get(const QString& url, qint64 maxBodyBytes) override;
+    HttpResponse get(const QString& url, qint64 maxBodyBytes, BodySink* sink = nullptr) override;
     void abort() override;
 
     static const char* kAccept;

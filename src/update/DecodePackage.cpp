@@ -6,15 +6,20 @@
 #include <openssl/blowfish.h>
 #include <zlib.h>
 
+#include <QBuffer>
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
+#include <optional>
 
 namespace vexo::update {
 
 namespace {
 
-constexpr qsizetype kBlock = 32768;
+constexpr qsizetype kBlock = 64 * 1024;
+// A gzip header with a name or comment longer than this is not a package's.
+constexpr qsizetype kMaxHeaderBytes = 1 << 20;
 
 [[noreturn]] void dataError(const char* what) {
     throw DataError(QStringLiteral("Data error: ") + QString::fromLatin1(what));
@@ -57,12 +62,19 @@ public:
                            &ks_, cv_, mode);
         }
         // A tail of 1..7 bytes is XORed with E(CV), whichever way we go.
-        const qsizetype tail = body.size() - full;
-        if (tail > 0) {
-            BF_ecb_encrypt(cv_, cv_, &ks_, BF_ENCRYPT);
-            for (qsizetype i = 0; i < tail; ++i)
-                p[full + i] ^= cv_[i];
-        }
+        if (body.size() > full)
+            tail(p + full, body.size() - full);
+    }
+
+    // Whole blocks only, in place.
+    void cbc(unsigned char* p, qsizetype n, int mode) {
+        BF_cbc_encrypt(p, p, static_cast<long>(n), &ks_, cv_, mode);
+    }
+    // The last 1..7 bytes of a body, whichever way we go.
+    void tail(unsigned char* p, qsizetype n) {
+        BF_ecb_encrypt(cv_, cv_, &ks_, BF_ENCRYPT);
+        for (qsizetype i = 0; i < n; ++i)
+            p[i] ^= cv_[i];
     }
 
 private:
@@ -94,145 +106,298 @@ void encipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& 
     CbcState(key, iv).run(body, BF_ENCRYPT);
 }
 
-namespace {
+// ---------------------------------------------------------------------------------------------
 
-struct Inflated {
-    bool ended = false;  // the deflate stream ended within the limit
-    qsizetype pos = 0;   // input right after the deflate stream
-    quint32 crc = 0;
+struct PackageDecoder::Impl {
+    QIODevice& input;
+    const qint64 inputSize;
+    const bool encrypted;
+    const CancelCheck cancelled;
+    const quint64 maxDocument;
+    std::optional<CbcState> cbc;
+
+    std::atomic<qint64> consumed{0};  // package bytes read from the input
+    qint64 deciphered = 0;            // package bytes handed to the gzip layer
+
+    // Package bytes read but not yet handed on: an incomplete cipher block.
+    unsigned char held[8];
+    int heldCount = 0;
+
+    // The gzip layer's input: deciphered bytes from `begin` to `end`.
+    QByteArray gz = QByteArray(kBlock, Qt::Uninitialized);
+    qsizetype begin = 0, end = 0;
+    bool inputEnded = false;
+
+    bool headerRead = false;
+    bool finished = false;
+    std::optional<Inflater> inflater;
+    quint32 crc = crc32(0L, Z_NULL, 0);
     quint64 produced = 0;
-};
 
-// Inflates the raw deflate data from p[pos..n), appending to `out` or, without it, only counting
-// through a scratch block. Stops as soon as more than `limit` bytes came out (ended false), so
-// that neither memory nor a bomb's output grows past the limit.
-Inflated inflateMember(const unsigned char* p, qsizetype n, qsizetype pos, QByteArray* out,
-                       quint64 limit, const CancelCheck& cancelled) {
-    Inflater inf;
-    z_stream& zs = inf.zs;
-    Inflated r;
-    r.crc = crc32(0L, Z_NULL, 0);
-    QByteArray scratch;
-    if (!out)
-        scratch.resize(kBlock);
-    // One byte beyond the limit is room enough to see that it was passed.
-    const qsizetype end = out ? out->size() + qsizetype(limit) + 1 : 0;
-    while (!r.ended) {
-        if (pos >= n)
-            dataError("truncated deflate data");
+    Impl(QIODevice& in, qint64 size, bool enc, const QByteArray& key, const QByteArray& iv,
+         CancelCheck c, qint64 max)
+        : input(in),
+          inputSize(size),
+          encrypted(enc),
+          cancelled(std::move(c)),
+          maxDocument(quint64(std::max<qint64>(0, max))) {
+        if (encrypted)
+            cbc.emplace(key, iv);
+    }
+
+    // Up to `room` more package bytes, deciphered, at `to`; 0 at the end of the package.
+    qsizetype readPlain(unsigned char* to, qsizetype room) {
+        qsizetype got = heldCount;
+        std::memcpy(to, held, size_t(heldCount));
+        heldCount = 0;
+        const qint64 want = std::min<qint64>(room - got, inputSize - consumed.load());
+        if (want > 0) {
+            const qint64 n = input.read(reinterpret_cast<char*>(to) + got, want);
+            if (n <= 0)
+                dataError("the package cannot be read to its end");
+            got += qsizetype(n);
+            consumed += n;
+        }
+        if (!encrypted || got == 0) {
+            deciphered += got;
+            return got;
+        }
+        // Whole blocks are CBC; the last 1..7 bytes of the package are the tail variant, known
+        // as such only once everything before them has been read.
+        const qint64 fullEnd = inputSize & ~qint64(7);
+        const qint64 at = deciphered;
+        qsizetype blocks = qsizetype(std::min<qint64>(at + got, fullEnd) - at) & ~qsizetype(7);
+        if (blocks > 0)
+            cbc->cbc(to, blocks, BF_DECRYPT);
+        qsizetype done = blocks;
+        if (at + got == inputSize && at + blocks == fullEnd && got > blocks) {
+            cbc->tail(to + blocks, got - blocks);
+            done = got;
+        }
+        heldCount = int(got - done);
+        std::memcpy(held, to + done, size_t(heldCount));
+        deciphered += done;
+        return done;
+    }
+
+    // More gzip input after what is left; false at the end of the package.
+    bool fill() {
+        if (begin > 0) {
+            std::memmove(gz.data(), gz.constData() + begin, size_t(end - begin));
+            end -= begin;
+            begin = 0;
+        }
+        if (end == gz.size())
+            gz.resize(gz.size() * 2);
+        for (;;) {
+            const qsizetype n =
+                readPlain(reinterpret_cast<unsigned char*>(gz.data()) + end, gz.size() - end);
+            end += n;
+            if (n > 0)
+                return true;
+            if (consumed.load() >= inputSize && heldCount == 0) {
+                inputEnded = true;
+                return false;
+            }
+        }
+    }
+
+    // At least `n` bytes of gzip input from `begin`; false when the package ends first.
+    bool need(qsizetype n) {
+        while (end - begin < n) {
+            if (n > kMaxHeaderBytes)
+                dataError("header too long");
+            if (!fill())
+                return false;
+        }
+        return true;
+    }
+
+    const unsigned char* at(qsizetype i) const {
+        return reinterpret_cast<const unsigned char*>(gz.constData()) + begin + i;
+    }
+
+    // A zero-terminated field of the header from `begin`, skipped with its zero.
+    void skipZeroTerminated() {
+        for (qsizetype i = 0;; ++i) {
+            if (!need(i + 1))
+                dataError("no compressed data");
+            if (*at(i) == 0) {
+                begin += i + 1;
+                return;
+            }
+        }
+    }
+
+    void readHeader() {
+        if (!need(10))
+            dataError("truncated header");
+        if (at(0)[0] != 0x1F || at(0)[1] != 0x8B)
+            dataError("not a gzip file");
+        if (at(0)[2] != 8)
+            dataError("unknown compression method");
+        const unsigned char flg = at(0)[3];
+        if (flg & 0xE0)
+            dataError("reserved flags set");
+        begin += 10;
+        if (flg & 0x04) {  // FEXTRA
+            if (!need(2))
+                dataError("truncated extra field");
+            const qsizetype xlen = at(0)[0] | at(0)[1] << 8;
+            begin += 2;
+            if (!need(xlen))
+                dataError("no compressed data");
+            begin += xlen;
+        }
+        if (flg & 0x08)  // FNAME
+            skipZeroTerminated();
+        if (flg & 0x10)  // FCOMMENT
+            skipZeroTerminated();
+        if (flg & 0x02) {  // FHCRC: present, not checked
+            if (!need(2))
+                dataError("no compressed data");
+            begin += 2;
+        }
+        if (!need(1))
+            dataError("no compressed data");
+        inflater.emplace();
+        headerRead = true;
+    }
+
+    void checkTrailer() {
+        if (!need(8))
+            dataError("truncated trailer");
+        if (le32(at(0)) != crc)
+            dataError("CRC mismatch");
+        if (le32(at(4)) != quint32(produced))
+            dataError("length mismatch");
+        begin += 8;
+        finished = true;
+    }
+
+    qint64 read(char* to, qint64 max) {
+        if (finished || max <= 0)
+            return 0;
         if (cancelled && cancelled())
             dataError("cancelled");
-        const qsizetype chunk = std::min(kBlock, n - pos);
-        zs.next_in = const_cast<Bytef*>(p + pos);
-        zs.avail_in = uInt(chunk);
-        for (;;) {
-            qsizetype room;
-            qsizetype old = 0;
-            Bytef* dest;
-            if (out) {
-                // Straight into the output's spare room (at least 32 KiB): zlib then copies only
-                // the last 32 KiB of each call into its window, not every byte.
-                old = out->size();
-                if (out->capacity() - old < kBlock)
-                    out->reserve(std::min(std::max(old + kBlock, old * 2), end));
-                room = std::min<qsizetype>({out->capacity() - old, end - old, UINT_MAX});
-                out->resize(old + room);
-                dest = reinterpret_cast<Bytef*>(out->data() + old);
-            } else {
-                room = qsizetype(std::min<quint64>(quint64(kBlock), limit + 1 - r.produced));
-                dest = reinterpret_cast<Bytef*>(scratch.data());
-            }
-            zs.next_out = dest;
-            zs.avail_out = uInt(room);
+        if (!headerRead)
+            readHeader();
+        z_stream& zs = inflater->zs;
+        // One byte beyond the limit is room enough to see that it was passed.
+        const quint64 room =
+            std::min<quint64>({quint64(max), maxDocument - produced + 1, UINT_MAX});
+        zs.next_out = reinterpret_cast<Bytef*>(to);
+        zs.avail_out = uInt(room);
+        bool ended = false;
+        while (zs.avail_out == room) {
+            if (begin == end && !fill())
+                dataError("truncated deflate data");
+            zs.next_in = reinterpret_cast<Bytef*>(gz.data() + begin);
+            zs.avail_in = uInt(end - begin);
             const int rc = inflate(&zs, Z_NO_FLUSH);
-            const qsizetype got = room - zs.avail_out;
-            r.crc = crc32_z(r.crc, dest, size_t(got));
-            r.produced += quint64(got);
-            if (out)
-                out->resize(old + got);
-            if (r.produced > limit)
-                return r;
+            begin = end - zs.avail_in;
             if (rc == Z_STREAM_END) {
-                r.ended = true;
+                ended = true;
                 break;
             }
             if (rc != Z_OK && rc != Z_BUF_ERROR)
                 dataError("corrupt deflate data");
-            if (zs.avail_out != 0)
-                break;  // the chunk is used up
+            if (cancelled && cancelled())
+                dataError("cancelled");
         }
-        // Whatever inflate did not take belongs after the deflate stream.
-        pos += chunk - zs.avail_in;
+        const qint64 got = qint64(room - zs.avail_out);
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(to), size_t(got));
+        produced += quint64(got);
+        if (produced > maxDocument)
+            dataError("document larger than the limit");
+        // Only a member that matches its trailer ends: its last bytes are handed out once it does.
+        if (ended)
+            checkTrailer();
+        return got;
     }
-    r.pos = pos;
-    return r;
+};
+
+PackageDecoder::PackageDecoder(QIODevice& input, qint64 size, bool encrypted, const QByteArray& key,
+                               const QByteArray& iv, CancelCheck cancelled, qint64 maxDocument)
+    : d_(std::make_unique<Impl>(input, size, encrypted, key, iv, std::move(cancelled),
+                                maxDocument)) {}
+
+PackageDecoder::~PackageDecoder() = default;
+
+qint64 PackageDecoder::read(char* to, qint64 max) {
+    return d_->read(to, max);
 }
 
-void checkTrailer(const unsigned char* p, qsizetype n, const Inflated& r) {
-    if (n - r.pos < 8)
-        dataError("truncated trailer");
-    if (le32(p + r.pos) != r.crc)
-        dataError("CRC mismatch");
-    if (le32(p + r.pos + 4) != quint32(r.produced))
-        dataError("length mismatch");
+qint64 PackageDecoder::consumed() const {
+    return d_->consumed.load();
+}
+
+qint64 PackageDecoder::size() const {
+    return d_->inputSize;
+}
+
+namespace {
+
+// Decodes the member of `gz` into `out` for as long as it stays within `keep` bytes; past that,
+// only counts through a scratch block (nothing of a bomb is kept). Returns the document's size,
+// which is all in `out` when it is no more than `keep`.
+quint64 inflateInto(const QByteArray& gz, QByteArray& out, quint64 keep,
+                    const CancelCheck& cancelled, qint64 maxDocument) {
+    QBuffer input;
+    input.setData(gz);
+    input.open(QIODevice::ReadOnly);
+    PackageDecoder decoder(input, gz.size(), false, {}, {}, cancelled, maxDocument);
+    const qsizetype base = out.size();
+    out.reserve(base + qsizetype(keep) + 1);
+    quint64 produced = 0;
+    QByteArray scratch;
+    for (;;) {
+        qint64 n = 0;
+        if (produced <= keep) {
+            // One byte beyond `keep` is room enough to see that it was passed.
+            const qsizetype room = qsizetype(std::min<quint64>(keep - produced + 1, kBlock));
+            const qsizetype at = base + qsizetype(produced);
+            out.resize(at + room);
+            try {
+                n = decoder.read(out.data() + at, room);
+            } catch (...) {
+                out.resize(at);
+                throw;
+            }
+            out.resize(at + qsizetype(n));
+            produced += quint64(n);
+            if (produced > keep) {
+                out.resize(base);
+                out.squeeze();
+                scratch.resize(kBlock);
+            }
+        } else {
+            n = decoder.read(scratch.data(), scratch.size());
+            produced += quint64(n);
+        }
+        if (n == 0)
+            return produced;
+    }
 }
 
 }  // namespace
 
 void gunzipMember(const QByteArray& gz, QByteArray& out, const CancelCheck& cancelled,
                   qint64 maxDocument) {
-    const auto* p = reinterpret_cast<const unsigned char*>(gz.constData());
-    const qsizetype n = gz.size();
-    if (n < 10)
-        dataError("truncated header");
-    if (p[0] != 0x1F || p[1] != 0x8B)
-        dataError("not a gzip file");
-    if (p[2] != 8)
-        dataError("unknown compression method");
-    const unsigned char flg = p[3];
-    if (flg & 0xE0)
-        dataError("reserved flags set");
-    qsizetype pos = 10;
-    if (flg & 0x04) {  // FEXTRA
-        if (n - pos < 2)
-            dataError("truncated extra field");
-        const qsizetype xlen = p[pos] | p[pos + 1] << 8;
-        pos = std::min(n, pos + 2 + xlen);
-    }
-    for (const unsigned char bit : {0x08, 0x10}) {  // FNAME, FCOMMENT
-        if (!(flg & bit))
-            continue;
-        const void* zero = std::memchr(p + pos, 0, size_t(n - pos));
-        pos = zero ? static_cast<const unsigned char*>(zero) - p + 1 : n;
-    }
-    if (flg & 0x02)
-        pos = std::min(n, pos + 2);  // FHCRC: present, not checked
-    if (pos >= n)
-        dataError("no compressed data");
-
-    // The trailer at the end of the body declares the document's size and bounds the output.
+    // The trailer at the end of the body usually declares the document's size: that much is kept
+    // at once. A member that makes more (it lies, or more data follows it) is counted to its real
+    // end first, and decoded again only when it matches its own trailer.
     const quint64 cap = quint64(std::max<qint64>(0, maxDocument));
-    const quint64 declared = le32(p + n - 4);
-    const quint64 limit = std::min(declared, cap);
+    quint64 declared = 0;
+    if (gz.size() >= 4)
+        declared = le32(reinterpret_cast<const unsigned char*>(gz.constData()) + gz.size() - 4);
+    const quint64 keep = std::min({declared, cap, quint64(gz.size()) * 1032});
     const qsizetype base = out.size();
-    if (declared <= quint64(n) * 1032)  // deflate expands at most 1032 times
-        out.reserve(base + qsizetype(limit));
-    Inflated r = inflateMember(p, n, pos, &out, limit, cancelled);
-    if (!r.ended) {
+    const quint64 size = inflateInto(gz, out, keep, cancelled, maxDocument);
+    if (size > keep) {
         out.resize(base);
-        if (limit >= cap)
-            dataError("document larger than the limit");
-        // More came out than the end of the body declares: either more data follows this
-        // member, or the member lies about its size. Find its real end without keeping
-        // anything; only a member that matches its own trailer is inflated again.
-        const Inflated counted = inflateMember(p, n, pos, nullptr, cap, cancelled);
-        if (!counted.ended)
-            dataError("document larger than the limit");
-        checkTrailer(p, n, counted);
-        out.reserve(base + qsizetype(counted.produced));
-        r = inflateMember(p, n, pos, &out, counted.produced, cancelled);
+        inflateInto(gz, out, size, cancelled, maxDocument);
     }
-    checkTrailer(p, n, r);
 }
 
 void decodePackage(QByteArray& body, bool encrypted, QByteArray& out, const QByteArray& key,

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <functional>
+#include <memory>
+
+class QIODevice;
 
 #include "core/Error.h"
 
@@ -26,6 +29,31 @@ using CancelCheck = std::function<bool()>;
 void decodePackage(QByteArray& body, bool encrypted, QByteArray& out, const QByteArray& key,
                    const QByteArray& iv, const CancelCheck& cancelled = {},
                    qint64 maxDocument = kMaxDocumentBytes);
+
+// A package decoded as it is read: the package's bytes come from `input` (`size` of them) a block
+// at a time, deciphered when `encrypted`, and the first gzip member's document comes out, so that
+// neither the package nor its document is ever held whole. The document ends (read() gives 0)
+// only once the member's trailer matched what came out; every fault raises DataError, as
+// decodePackage does.
+class PackageDecoder {
+public:
+    PackageDecoder(QIODevice& input, qint64 size, bool encrypted, const QByteArray& key,
+                   const QByteArray& iv, CancelCheck cancelled = {},
+                   qint64 maxDocument = kMaxDocumentBytes);
+    ~PackageDecoder();
+    PackageDecoder(const PackageDecoder&) = delete;
+    PackageDecoder& operator=(const PackageDecoder&) = delete;
+
+    // Up to `max` bytes of the document; 0 at its end.
+    qint64 read(char* to, qint64 max);
+    // Bytes of the package read so far, and in all; any thread may ask.
+    qint64 consumed() const;
+    qint64 size() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+};
 
 // The maker's side of the cipher: enciphers `body` in place with the same key, IV and variant.
 void encipherPackage(QByteArray& body, const QByteArray& key, const QByteArray& iv);

@@ -64,6 +64,16 @@ struct HttpResponse {
     QByteArray header(const QByteArray& name) const { return headers.value(name.toLower()); }
 };
 
+// Takes a response body as it arrives, in place of HttpResponse::body: a package goes to a file.
+class BodySink {
+public:
+    virtual ~BodySink() = default;
+    // A new response begins (the one after a proxy's challenge): forget what came before.
+    virtual void restart() = 0;
+    // The next bytes of the body; what it throws breaks the transfer and reaches the caller.
+    virtual void write(const char* data, qint64 size) = 0;
+};
+
 // One HTTP/1.1 client for one request: the update run makes a fresh one before each request, so
 // that no connection, cookie or authentication state survives.
 class HttpClient {
@@ -76,9 +86,10 @@ public:
     virtual void setProxy(const settings::EffectiveProxy& proxy) = 0;
     // Bytes of the body received so far, reported on the requesting thread.
     virtual void setProgressHandler(std::function<void(qint64)> handler) = 0;
-    // GET with a body of at most maxBodyBytes; throws the errors above. Statuses below 400 are
-    // returned for the caller to judge.
-    virtual HttpResponse get(const QString& url, qint64 maxBodyBytes) = 0;
+    // GET with a body of at most maxBodyBytes, into `sink` when one is given (the response's
+    // body then stays empty); throws the errors above. Statuses below 400 are returned for the
+    // caller to judge.
+    virtual HttpResponse get(const QString& url, qint64 maxBodyBytes, BodySink* sink = nullptr) = 0;
     // Any thread: breaks a running or the next transfer with HttpNotConnected.
     virtual void abort() = 0;
 };

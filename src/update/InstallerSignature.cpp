@@ -112,6 +112,21 @@ QString signInstallerRelease(const QByteArray& installer, const QString& version
     return signInstaller(installerReleaseMessage(version, installer), privatePem);
 }
 
+QByteArray systemPackageReleaseMessage(const QString& version, const QByteArray& package) {
+    return QByteArrayLiteral("VexoSystemPackage\n") + version.toUtf8() + '\n' + package;
+}
+
+bool verifySystemPackageRelease(const QByteArray& package, const QString& version,
+                                const QString& hexSignature, const QString& hexPublicKey) {
+    return verifyInstallerSignature(systemPackageReleaseMessage(version, package), hexSignature,
+                                    hexPublicKey);
+}
+
+QString signSystemPackageRelease(const QByteArray& package, const QString& version,
+                                 const QByteArray& privatePem) {
+    return signInstaller(systemPackageReleaseMessage(version, package), privatePem);
+}
+
 InstallerKeyPair generateInstallerKeyPair() {
     Pkey key(EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"));
     if (!key)

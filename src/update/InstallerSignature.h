@@ -20,6 +20,13 @@ QByteArray installerReleaseMessage(const QString& version, const QByteArray& ins
 bool verifyInstallerRelease(const QByteArray& installer, const QString& version,
                             const QString& hexSignature, const QString& hexPublicKey);
 
+// A system package (.deb) of the program is signed alike, over a context of its own: neither
+// signature ever verifies as the other, so an installer cannot be served as a package or the
+// reverse.
+QByteArray systemPackageReleaseMessage(const QString& version, const QByteArray& package);
+bool verifySystemPackageRelease(const QByteArray& package, const QString& version,
+                                const QString& hexSignature, const QString& hexPublicKey);
+
 struct InstallerKeyPair {
     QByteArray privatePem;  // PKCS#8 PEM, the secret
     QString publicHex;      // raw 32-byte public key in hex, for distribution.ini
@@ -32,6 +39,9 @@ QString signInstaller(const QByteArray& data, const QByteArray& privatePem);
 // Signs an installer released as `version`. Throws vexo::Error.
 QString signInstallerRelease(const QByteArray& installer, const QString& version,
                              const QByteArray& privatePem);
+// Signs a system package released as `version`. Throws vexo::Error.
+QString signSystemPackageRelease(const QByteArray& package, const QString& version,
+                                 const QByteArray& privatePem);
 // The hex public key of a PEM private key. Throws vexo::Error.
 QString installerPublicKeyOf(const QByteArray& privatePem);
 

@@ -76,6 +76,39 @@ std::optional<QByteArray> packageDigest(const QByteArray& package, const CancelC
     return QByteArray(reinterpret_cast<const char*>(md), int(len));
 }
 
+Sha256::Sha256() : ctx_(EVP_MD_CTX_new()) {
+    if (!ctx_)
+        throw vexo::Error(QStringLiteral("SHA-256 failed"));
+    reset();
+}
+
+Sha256::~Sha256() {
+    EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(ctx_));
+}
+
+void Sha256::reset() {
+    if (EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(ctx_), EVP_sha256(), nullptr) != 1)
+        throw vexo::Error(QStringLiteral("SHA-256 failed"));
+}
+
+void Sha256::add(const char* data, qint64 size) {
+    if (EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(ctx_), data, size_t(size)) != 1)
+        throw vexo::Error(QStringLiteral("SHA-256 failed"));
+}
+
+QByteArray Sha256::result() {
+    unsigned char md[EVP_MAX_MD_SIZE];
+    unsigned int len = 0;
+    if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(ctx_), md, &len) != 1)
+        throw vexo::Error(QStringLiteral("SHA-256 failed"));
+    reset();
+    return QByteArray(reinterpret_cast<const char*>(md), int(len));
+}
+
+bool isSignatureText(const QString& token) {
+    return isHex(token, kSignatureHexChars);
+}
+
 QString signPackage(PackageKind kind, qint64 verTs, const QByteArray& package,
                     const QByteArray& privatePem) {
     return signInstaller(
@@ -94,21 +127,30 @@ QStringList packagePublicKeys(const QString& setting) {
 PackageVerdict verifyPackage(PackageKind kind, const QString& signature, qint64 verTs, qint64 size,
                              const QByteArray& package, const QString& publicKeys,
                              const CancelCheck& cancelled) {
-    const QStringList keys = packagePublicKeys(publicKeys);
-    if (keys.isEmpty())
-        return PackageVerdict::NoValidKey;
-    if (package.size() < size)
-        return PackageVerdict::Cut;
-    if (package.size() > size)
-        return PackageVerdict::TooLarge;
-    if (!isHex(signature, kSignatureHexChars))
-        return PackageVerdict::NotSigned;
+    if (package.size() != size || !isHex(signature, kSignatureHexChars) ||
+        packagePublicKeys(publicKeys).isEmpty())
+        return verifyPackageDigest(kind, signature, verTs, size, package.size(), {}, publicKeys);
     const std::optional<QByteArray> digest = packageDigest(package, cancelled);
     if (!digest)
         return PackageVerdict::Cancelled;
-    if (verifiesUnder(kind, signature, verTs, size, *digest, keys))
+    return verifyPackageDigest(kind, signature, verTs, size, package.size(), *digest, publicKeys);
+}
+
+PackageVerdict verifyPackageDigest(PackageKind kind, const QString& signature, qint64 verTs,
+                                   qint64 size, qint64 received, const QByteArray& sha256,
+                                   const QString& publicKeys) {
+    const QStringList keys = packagePublicKeys(publicKeys);
+    if (keys.isEmpty())
+        return PackageVerdict::NoValidKey;
+    if (received < size)
+        return PackageVerdict::Cut;
+    if (received > size)
+        return PackageVerdict::TooLarge;
+    if (!isHex(signature, kSignatureHexChars))
+        return PackageVerdict::NotSigned;
+    if (verifiesUnder(kind, signature, verTs, size, sha256, keys))
         return PackageVerdict::Verified;
-    if (verifiesUnder(otherKind(kind), signature, verTs, size, *digest, keys))
+    if (verifiesUnder(otherKind(kind), signature, verTs, size, sha256, keys))
         return PackageVerdict::OtherKind;
     return PackageVerdict::BadSignature;
 }

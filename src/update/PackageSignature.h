@@ -25,6 +25,27 @@ QByteArray packageSignatureMessage(PackageKind kind, qint64 verTs, qint64 size,
 std::optional<QByteArray> packageDigest(const QByteArray& package,
                                         const CancelCheck& cancelled = {});
 
+// SHA-256 taken as the bytes go by (a package on its way to its file). Throws vexo::Error when
+// OpenSSL fails.
+class Sha256 {
+public:
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+    void reset();
+    void add(const char* data, qint64 size);
+    // Raw, 32 bytes; the hash starts again afterwards.
+    QByteArray result();
+
+private:
+    void* ctx_;
+};
+
+// Token 1 of a check answer has the form of a signature (128 hex digits): anything else is
+// refused before a byte is downloaded.
+bool isSignatureText(const QString& token);
+
 // The maker's side: token 1 of the package's check answer. Throws vexo::Error.
 QString signPackage(PackageKind kind, qint64 verTs, const QByteArray& package,
                     const QByteArray& privatePem);
@@ -49,6 +70,10 @@ enum class PackageVerdict {
 PackageVerdict verifyPackage(PackageKind kind, const QString& signature, qint64 verTs, qint64 size,
                              const QByteArray& package, const QString& publicKeys,
                              const CancelCheck& cancelled = {});
+// The same from what arrived: `received` bytes whose SHA-256 is `sha256`.
+PackageVerdict verifyPackageDigest(PackageKind kind, const QString& signature, qint64 verTs,
+                                   qint64 size, qint64 received, const QByteArray& sha256,
+                                   const QString& publicKeys);
 
 // Why a package was refused, in English, for the diagnostic log and the admin tool.
 QString packageVerdictText(PackageVerdict verdict);

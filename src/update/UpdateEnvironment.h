@@ -34,9 +34,10 @@ struct UpdateEnvironment {
     // Installed by the system's package: the program's update is the new package, handed to the
     // system's package installer (startInstaller); the user-level installer is never fetched.
     bool packaged = false;
-    // True when the system's own package sources bring the program (the maker's repository is
-    // configured), so that the system's updates install new versions; empty: never.
-    std::function<bool()> systemUpdatesProgram;
+    // The version of the program that the system's own package sources would install (the
+    // maker's repository or a mirror of it), "" when they offer none; the system's updates bring
+    // the new version only when that is at least the announced one. Empty: never.
+    std::function<QString()> systemProgramCandidate;
     settings::SystemProxyFn systemProxy;  // empty: the platform's
     int pauseMs = 1000;                   // the pauses around the checks and the import
     int stallMs = 60 * 1000;  // a transfer that receives nothing this long is a network failure

@@ -29,6 +29,10 @@ UpdateRun::~UpdateRun() {
 
 void UpdateRun::run() {
     log(texts::executeTitle(), QStringLiteral("Started"));
+    if (!verifyingPackages())
+        log(QStringLiteral("THTTPThread::VerifyPackage"),
+            QStringLiteral("PackagePublicKey=none: catalogue and media packages are taken "
+                           "unsigned"));
     for (;;) {
         // A new pass forgets every decision of the one before.
         appAccepted_ = false;

@@ -11,6 +11,7 @@
 
 #include "import/ImportHost.h"
 #include "update/HttpTransport.h"
+#include "update/PackageFile.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateEnvironment.h"
 #include "update/UpdateReporter.h"
@@ -74,6 +75,9 @@ private:
     void setupProxy();
     // GET of a resource of the update server; a body over maxBody fails with tooLargeText.
     HttpResponse request(const QString& resource, qint64 maxBody, const QString& tooLargeText);
+    // The same with the body into `sink` (a package into its file).
+    HttpResponse transfer(const QString& resource, qint64 maxBody, BodySink& sink);
+    QString requestUrl(const QString& resource) const;
     QString supportSentence() const;
     QString downloadErrorText() const;
     QString dataFormatErrorText() const;
@@ -90,23 +94,25 @@ private:
     Outcome installerStep();
     Outcome catalogueCheck();
     Outcome downloadAndImport();
-    // The package's document from its downloaded body; nothing (and the package no longer
-    // needed) when it does not decode, which the user is told unless the run was cancelled.
-    std::optional<QByteArray> decode(QByteArray& body, bool encrypted);
-
-    // Package signatures (UpdateRunVerify.cpp), checked only when distribution.ini names a
-    // package public key.
+    // Decodes the downloaded package as it imports it; false (the package no longer needed,
+    // nothing of it written) when it does not decode, which the user is told unless the run was
+    // cancelled. Other failures of the import are passed on.
     struct Package;
+    bool importPackage(Package& package, bool media);
+
+    // Package signatures (UpdateRunVerify.cpp), checked unless distribution.ini says
+    // PackagePublicKey=none.
     bool verifyingPackages() const;
-    // A needed package announced as older than the newest recorded one of its kind.
-    void refuseRollback(PackageKind kind, const Package& package);
-    // The downloaded body against its check answer, before anything decodes it; logs the verdict.
-    // False when a cancel ended the check.
-    bool acceptPackage(PackageKind kind, const Package& package, const QByteArray& body);
+    // A needed package that its check answer already condemns: older than the newest recorded
+    // one of its kind, announced without a signature or larger than any package can be.
+    void refuseBeforeDownload(PackageKind kind, const Package& package);
+    // The downloaded file against its check answer, before anything decodes it; logs the verdict.
+    void acceptPackage(PackageKind kind, const Package& package, PackageFile& file);
     [[noreturn]] void refusePackage(PackageKind kind, const QString& logReason,
                                     const QString& userReason);
     [[noreturn]] void refusePackage(PackageKind kind, PackageVerdict verdict);
-    HttpResponse downloadPackage(const QString& resource, PackageKind kind, const Package& package);
+    HttpResponse downloadPackage(const QString& resource, PackageKind kind, const Package& package,
+                                 PackageFile& file);
 
     // Records and report (UpdateRunRecords.cpp)
     Outcome updateRecords(bool mediaImported, bool catalogueImported);
@@ -139,12 +145,12 @@ private:
     QString packageHash_, packageSize_;
     // A data package: what its check answered, and what becomes of it in this pass.
     struct Package {
-        QString hash;            // its identity, token 1 of the check answer
-        QString verTs;           // its version time, token 2
-        QString size;            // its size in bytes, token 3
-        bool encrypted = false;  // the check's "Data-state" header
-        bool needed = false;     // newer than recorded, and the user wants it
-        QByteArray document;     // decoded, until imported
+        QString hash;                       // its identity, token 1 of the check answer
+        QString verTs;                      // its version time, token 2
+        QString size;                       // its size in bytes, token 3
+        bool encrypted = false;             // the check's "Data-state" header
+        bool needed = false;                // newer than recorded, and the user wants it
+        std::unique_ptr<PackageFile> file;  // downloaded and verified, until imported
     };
     Package catalogue_, media_;
     bool appAccepted_ = false;

@@ -1,5 +1,8 @@
+#include <QDir>
+#include <QFileInfo>
 #include <typeinfo>
 
+#include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
 #include "db/SqlError.h"
 #include "import/ImportHost.h"
@@ -50,7 +53,19 @@ bool UpdateRun::handleError(std::exception_ptr error) {
             conn_.rollback();
         } catch (const db::SqlError&) {
         }
-        reporter_.showMessage(QStringLiteral("Ошибка SQL"), e.message());
+        if (e.diskFull()) {
+            // The library's "database or disk is full" does not say where.
+            const QString folder =
+                QDir::toNativeSeparators(QFileInfo(env_.database->path()).absolutePath());
+            reporter_.showMessage(
+                QStringLiteral("Ошибка"),
+                QStringLiteral("Недостаточно места на диске для обновления базы данных в папке "
+                               "«%1». Освободите место на диске и повторите загрузку. База "
+                               "данных не изменена.")
+                    .arg(folder));
+        } else {
+            reporter_.showMessage(QStringLiteral("Ошибка SQL"), e.message());
+        }
     } catch (const HttpStatusError& e) {
         logClass(errorClassName(typeid(e)));
         clearBar();

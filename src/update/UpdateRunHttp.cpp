@@ -39,14 +39,25 @@ void UpdateRun::setupProxy() {
     proxy.password.fill(QLatin1Char('\0'));
 }
 
+QString UpdateRun::requestUrl(const QString& resource) const {
+    return env_.dist.updateBaseUrl + resource + QLatin1Char('?') +
+           QString::number(QRandomGenerator::global()->bounded(10000000));
+}
+
 HttpResponse UpdateRun::request(const QString& resource, qint64 maxBody,
                                 const QString& tooLargeText) {
-    const QString url = env_.dist.updateBaseUrl + resource + QLatin1Char('?') +
-                        QString::number(QRandomGenerator::global()->bounded(10000000));
     try {
-        return http_->get(url, maxBody);
+        return http_->get(requestUrl(resource), maxBody);
     } catch (const HttpBodyTooLarge&) {
         throw HttpBodyTooLarge(tooLargeText);
+    }
+}
+
+HttpResponse UpdateRun::transfer(const QString& resource, qint64 maxBody, BodySink& sink) {
+    try {
+        return http_->get(requestUrl(resource), maxBody, &sink);
+    } catch (const HttpBodyTooLarge&) {
+        throw HttpBodyTooLarge(downloadErrorText());
     }
 }
 

@@ -15,6 +15,7 @@ bool UpdateRun::compact() {
         db::Conn& conn;
         ~Transactions() {
             try {
+                conn.execute(QStringLiteral("PRAGMA temp_store = DEFAULT"));
                 conn.setAutoCommit(false);
             } catch (const db::SqlError&) {
             }
@@ -26,6 +27,10 @@ bool UpdateRun::compact() {
     if (cancelled())
         return false;
     conn_.setAutoCommit(true);
+    // VACUUM builds the new file in a temporary database, which this SQLCipher keeps in memory
+    // by default: as large as the catalogue. A file instead (enciphered like the catalogue, as
+    // the attached copy takes its key).
+    conn_.execute(QStringLiteral("PRAGMA temp_store = FILE"));
     query_->setSql(QStringLiteral("vacuum"));
     query_->exec();
     return true;
@@ -59,7 +64,8 @@ UpdateRun::Outcome UpdateRun::updateRecords(bool mediaImported, bool catalogueIm
                 QString report =
                     QStringLiteral("База данных обновлена. Добавлено новых позиций:<br>");
                 for (const records::NewProductGroup& g : groups)
-                    report += QStringLiteral("&nbsp;&nbsp;&nbsp;<b>") + g.name +
+                    // The catalogue's text, never markup of the window's own.
+                    report += QStringLiteral("&nbsp;&nbsp;&nbsp;<b>") + g.name.toHtmlEscaped() +
                               QStringLiteral("</b> - ") + g.count + QStringLiteral("<br>");
                 reporter_.infoLine(report);
                 newProductsFound_ = true;

@@ -2,6 +2,7 @@
 #include <QSaveFile>
 #include <string_view>
 
+#include "core/DebianVersion.h"
 #include "core/Paths.h"
 #include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
@@ -24,6 +25,29 @@ static_assert(std::string_view(db::kCatalogueFileName) ==
 
 // A check answer is a line of a few tokens; anything longer is not one.
 constexpr qint64 kCheckBodyLimit = 4096;
+// No program download is larger: an announcement beyond it is not the maker's.
+constexpr qint64 kMaxProgramBytes = qint64(512) << 20;
+
+// The decoded document of a downloaded package, read from its file as the import goes.
+class PackageDocument : public import::DocumentSource {
+public:
+    PackageDocument(const QString& path, bool encrypted, const QByteArray& key,
+                    const QByteArray& iv, CancelCheck cancelled)
+        : file_(path),
+          decoder_(open(file_), file_.size(), encrypted, key, iv, std::move(cancelled)) {}
+    qint64 read(char* to, qint64 max) override { return decoder_.read(to, max); }
+    qint64 progressAt(qint64) const override { return decoder_.consumed(); }
+    qint64 total() const override { return decoder_.size(); }
+
+private:
+    static QFile& open(QFile& f) {
+        if (!f.open(QIODevice::ReadOnly))
+            throw DataError(QStringLiteral("Data error: the package cannot be read"));
+        return f;
+    }
+    QFile file_;
+    PackageDecoder decoder_;
+};
 
 // Only the write's own result counts: an older file must not survive a failed write and then be
 // taken for the one just downloaded.
@@ -70,19 +94,47 @@ UpdateRun::Outcome UpdateRun::applicationCheck() {
         packageHash_ = tokens.value(4);
         packageSize_ = tokens.value(5);
     }
-    if (local < server && env_.packaged && env_.systemUpdatesProgram &&
-        env_.systemUpdatesProgram()) {
+    bool newer = local < server;
+    // The digits without points would take 1.0.0.45 (10045) for newer than 1.0.1.0 (1010): an
+    // older release, replayed with its genuine signature, is never offered as an update.
+    const QString running = env_.localVersion ? env_.localVersion() : QString();
+    if (newer && compareDebianVersions(announcedVersion_, running) < 0) {
+        log(texts::executeTitle(), QStringLiteral("AppVersionRefused=%1 is older than the "
+                                                  "running %2")
+                                       .arg(announcedVersion_, running));
+        newer = false;
+    }
+    // The system's updates bring the new version only when its sources already have it: a
+    // stale mirror leaves the download here.
+    QString candidate;
+    if (newer && env_.packaged && env_.systemProgramCandidate) {
+        candidate = env_.systemProgramCandidate();
+        log(texts::executeTitle(),
+            QStringLiteral("SystemCandidate=") +
+                (candidate.isEmpty() ? QStringLiteral("(none)") : candidate));
+    }
+    if (newer && env_.packaged && isDebianVersion(candidate) &&
+        compareDebianVersions(candidate, announcedVersion_) >= 0) {
         // The maker's repository is among the system's sources: apt brings the new version to
         // everyone on this computer, and nothing is downloaded here.
         reporter_.infoLine(QStringLiteral("Новая версия программы ") + announcedVersion_ +
                            QStringLiteral(" будет установлена с обновлениями системы"));
-    } else if (local < server && env_.packaged && packageHash_.isEmpty()) {
+    } else if (newer && env_.packaged && packageHash_.isEmpty()) {
         reporter_.infoLine(QStringLiteral("Новая версия программы ") + announcedVersion_ +
                            QStringLiteral(" пока не выпущена в пакете для системы"));
-    } else if (local < server) {
+    } else if (newer) {
         if (env_.packaged && !isInteger(packageSize_))
             throw Error(dataFormatErrorText());
         const QString size = env_.packaged ? packageSize_ : appSize_;
+        // An announcement that cannot be the maker's is not even offered.
+        const QString hash = env_.packaged ? packageHash_ : appHash_;
+        if (!isSignatureText(hash) || toInteger(size) <= 0 || toInteger(size) > kMaxProgramBytes) {
+            log(texts::executeTitle(),
+                QStringLiteral("Program download refused before it started: %1")
+                    .arg(isSignatureText(hash) ? QStringLiteral("announced size ") + size
+                                               : QStringLiteral("token 1 is no signature")));
+            throw Error(dataFormatErrorText());
+        }
         const int answer =
             reporter_.askYesNo(QStringLiteral("Доступно обновление приложения"),
                                QStringLiteral("Загрузить обновление приложения?\nРазмер: ") +
@@ -114,9 +166,13 @@ UpdateRun::Outcome UpdateRun::installerStep() {
     if (r.status != 200)
         throw Error(downloadErrorText());
     // The installer runs only when it is exactly what the server announced and signed for the
-    // version it announced.
-    if (r.body.size() != size ||
-        !verifyInstallerRelease(r.body, announcedVersion_, hash, env_.dist.installerPublicKey)) {
+    // version it announced; a system package is signed in a context of its own.
+    const bool authentic =
+        env_.packaged
+            ? verifySystemPackageRelease(r.body, announcedVersion_, hash,
+                                         env_.dist.installerPublicKey)
+            : verifyInstallerRelease(r.body, announcedVersion_, hash, env_.dist.installerPublicKey);
+    if (r.body.size() != size || !authentic) {
         throw Error(
             QStringLiteral("Загруженный файл обновления не прошёл проверку подлинности, установка "
                            "новой версии приложения невозможна") +
@@ -190,9 +246,10 @@ UpdateRun::Outcome UpdateRun::catalogueCheck() {
         catalogue_.needed = true;
         sizeTotal_ += toInteger(catalogue_.size);
     }
-    // A replayed older package would undo the maker's corrections: refused before any download.
-    refuseRollback(PackageKind::Media, media_);
-    refuseRollback(PackageKind::Catalogue, catalogue_);
+    // A replayed older package would undo the maker's corrections, and an unsigned or
+    // oversized announcement is not the maker's: refused before any download.
+    refuseBeforeDownload(PackageKind::Media, media_);
+    refuseBeforeDownload(PackageKind::Catalogue, catalogue_);
     postProgressRange(0);
     if (media_.needed || catalogue_.needed) {
         const int answer =
@@ -215,13 +272,15 @@ UpdateRun::Outcome UpdateRun::catalogueCheck() {
 }
 
 UpdateRun::Outcome UpdateRun::downloadAndImport() {
-    // Each package is bounded by the size its check announced.
+    // Each package goes to a file of its own as it arrives, bounded by the size its check
+    // announced, and is verified from the hash taken on the way.
     auto download = [this](const QString& resource, PackageKind kind, Package& package,
                            bool clearBar) {
         prepareHttp();
         if (!package.needed)
             return true;
-        HttpResponse r = downloadPackage(resource, kind, package);
+        package.file = std::make_unique<PackageFile>(env_.downloadDir, toInteger(package.size));
+        HttpResponse r = downloadPackage(resource, kind, package, *package.file);
         if (clearBar)
             postProgressRange(0);
         if (cancelled())
@@ -229,52 +288,82 @@ UpdateRun::Outcome UpdateRun::downloadAndImport() {
         if (r.status != 200)
             throw Error(downloadErrorText());
         // Nothing of a package reaches the decoder before its signature is checked.
-        if (!acceptPackage(kind, package, r.body))
-            return false;
-        std::optional<QByteArray> document = decode(r.body, package.encrypted);
-        package.needed = document.has_value();
-        package.document = document.value_or(QByteArray());
+        acceptPackage(kind, package, *package.file);
         return true;
     };
+    // What a killed program left behind is of no use to anyone.
+    if (media_.needed || catalogue_.needed)
+        PackageFile::removeLeftovers(env_.downloadDir);
     if (!download(QStringLiteral("vexodb_media_v2.gzc"), PackageKind::Media, media_, true) ||
         !download(QStringLiteral("vexodb_v2.gzc"), PackageKind::Catalogue, catalogue_, false) ||
         cancelled())
         return Outcome::EndPath;
 
-    const bool mediaImport = media_.needed;
-    const bool catalogueImport = catalogue_.needed;
-    if (mediaImport || catalogueImport) {
+    bool mediaImported = false;
+    bool catalogueImported = false;
+    if (media_.needed || catalogue_.needed) {
         reporter_.infoLine(QStringLiteral("Обновление базы данных загружено"));
         reporter_.status(QStringLiteral("База данных обновляется... "));
-        postProgressRange(mediaImport && catalogueImport ? 100 : 50);
+        postProgressRange(media_.needed && catalogue_.needed ? 100 : 50);
         {
             Interruptible interruptible(*this);
-            if (mediaImport)
-                import::importMedia(*query_, media_.document, *this);
-            media_.document = QByteArray();
-            if (catalogueImport && !cancelled())
-                import::importCatalogue(*query_, catalogue_.document, *this);
-            catalogue_.document = QByteArray();
+            if (media_.needed)
+                mediaImported = importPackage(media_, true);
+            if (catalogue_.needed && !cancelled())
+                catalogueImported = importPackage(catalogue_, false);
         }
         if (cancelled())
             return Outcome::EndPath;
     }
-    return updateRecords(mediaImport, catalogueImport);
+    return updateRecords(mediaImported, catalogueImported);
 }
 
-std::optional<QByteArray> UpdateRun::decode(QByteArray& body, bool encrypted) {
-    QByteArray document;
+bool UpdateRun::importPackage(Package& package, bool media) {
+    // The file goes as soon as its import has ended, however it ended.
+    const std::unique_ptr<PackageFile> file = std::move(package.file);
+    package.needed = false;
+    auto document = [&] {
+        return std::make_unique<PackageDocument>(file->path(), package.encrypted,
+                                                 env_.dist.packageKey, env_.dist.packageIV,
+                                                 [this] { return cancelled(); });
+    };
+    // The rows are read as the package decodes: a package that does not decode to its end may
+    // first show as a document that is not XML. It is still a package that does not decode.
+    auto decodesToTheEnd = [&] {
+        try {
+            const std::unique_ptr<PackageDocument> d = document();
+            QByteArray scratch(1 << 16, Qt::Uninitialized);
+            while (d->read(scratch.data(), scratch.size()) > 0) {
+            }
+            return true;
+        } catch (const DataError&) {
+            return false;
+        }
+    };
     try {
-        decodePackage(body, encrypted, document, env_.dist.packageKey, env_.dist.packageIV,
-                      [this] { return cancelled(); });
-        return document;
-    } catch (...) {
+        try {
+            const std::unique_ptr<PackageDocument> d = document();
+            const int result = media ? import::importMedia(*query_, *d, *this)
+                                     : import::importCatalogue(*query_, *d, *this);
+            package.needed = result >= 0 && !cancelled();
+            return package.needed;
+        } catch (const import::XmlError&) {
+            if (decodesToTheEnd())
+                throw;
+            throw DataError(QStringLiteral("Data error: the package does not decode"));
+        } catch (const import::ValueError&) {
+            if (decodesToTheEnd())
+                throw;
+            throw DataError(QStringLiteral("Data error: the package does not decode"));
+        }
+    } catch (const DataError&) {
+        // The import has rolled back what the package's rows wrote.
         if (cancelled())
-            return std::nullopt;  // the run is ending: nobody is told about a decoding it broke off
+            return false;  // the run is ending: nobody is told about a decoding it broke off
         reporter_.showMessage(
             QStringLiteral("Сообщение"),
             QStringLiteral("Ошибка при распаковке полученных данных") + supportSentence());
-        return std::nullopt;
+        return false;
     }
 }
 

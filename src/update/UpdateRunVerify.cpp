@@ -1,4 +1,5 @@
 #include "db/Query.h"
+#include "update/DecodePackage.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateRecords.h"
 #include "update/UpdateRules.h"
@@ -45,7 +46,7 @@ QString userReason(PackageVerdict verdict) {
 }  // namespace
 
 bool UpdateRun::verifyingPackages() const {
-    return !env_.dist.packagePublicKey.trimmed().isEmpty();
+    return !env_.dist.takesUnsignedPackages();
 }
 
 void UpdateRun::refusePackage(PackageKind kind, const QString& logReason,
@@ -61,7 +62,7 @@ void UpdateRun::refusePackage(PackageKind kind, PackageVerdict verdict) {
     refusePackage(kind, packageVerdictText(verdict), userReason(verdict));
 }
 
-void UpdateRun::refuseRollback(PackageKind kind, const Package& package) {
+void UpdateRun::refuseBeforeDownload(PackageKind kind, const Package& package) {
     if (!package.needed || !verifyingPackages())
         return;
     const std::optional<qint64> newest = records::newestVerTs(*query_, recordKind(kind));
@@ -72,32 +73,34 @@ void UpdateRun::refuseRollback(PackageKind kind, const Package& package) {
                           .arg(offered)
                           .arg(*newest),
                       QStringLiteral("сервер предлагает версию старее уже установленной"));
+    if (!isSignatureText(package.hash))
+        refusePackage(kind, PackageVerdict::NotSigned);
+    if (toInteger(package.size) > kMaxDocumentBytes)
+        refusePackage(kind,
+                      QStringLiteral("announced size %1 is beyond any package").arg(package.size),
+                      QStringLiteral("объявленный размер пакета больше допустимого"));
 }
 
-bool UpdateRun::acceptPackage(PackageKind kind, const Package& package, const QByteArray& body) {
+void UpdateRun::acceptPackage(PackageKind kind, const Package& package, PackageFile& file) {
     if (!verifyingPackages()) {
         log(verifyTitle(),
-            packageKindName(kind) + QStringLiteral(": taken unsigned, no PackagePublicKey is set"));
-        return true;
+            packageKindName(kind) + QStringLiteral(": taken unsigned, PackagePublicKey=none"));
+        return;
     }
     const qint64 verTs = toInteger(package.verTs);
     const qint64 size = toInteger(package.size);
-    const PackageVerdict verdict =
-        verifyPackage(kind, package.hash, verTs, size, body, env_.dist.packagePublicKey,
-                      [this] { return cancelled(); });
-    if (verdict == PackageVerdict::Cancelled)
-        return false;
+    const PackageVerdict verdict = verifyPackageDigest(kind, package.hash, verTs, size, file.size(),
+                                                       file.digest(), env_.dist.packagePublicKey);
     if (verdict != PackageVerdict::Verified)
         refusePackage(kind, verdict);
     log(verifyTitle(), packageKindName(kind) +
                            QStringLiteral(": verified, VerTs=%1, Size=%2").arg(verTs).arg(size));
-    return true;
 }
 
 HttpResponse UpdateRun::downloadPackage(const QString& resource, PackageKind kind,
-                                        const Package& package) {
+                                        const Package& package, PackageFile& file) {
     try {
-        return request(resource, qMax(0, toInteger(package.size)), downloadErrorText());
+        return transfer(resource, qMax(0, toInteger(package.size)), file);
     } catch (const HttpBodyTooLarge&) {
         if (verifyingPackages() && !cancelled())
             refusePackage(kind, PackageVerdict::TooLarge);

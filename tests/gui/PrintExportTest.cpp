@@ -160,7 +160,7 @@ TEST_F(PrintExportTest, PrintPreviewFromTheKeysAndBothCommandsFromThePageMenu) {
     EXPECT_TRUE(asked.isEmpty());
 }
 
-TEST(CsvText, QuotesOnlyWhatNeedsItWithBomAndCrlf) {
+TEST(CsvText, QuotesWhatASpreadsheetMightSplitWithBomAndCrlf) {
     const QByteArray csv = pages::csvText({{QStringLiteral("Марка"), QStringLiteral("a;b")},
                                            {QStringLiteral("say \"hi\""), QStringLiteral("x\ny")},
                                            {QString(), QStringLiteral("1.6")}});
@@ -181,7 +181,11 @@ TEST(CsvText, CellsASpreadsheetWouldEvaluateAreSavedAsText) {
         {QStringLiteral("+7-cmd|' /C calc'!A0"), QStringLiteral("'+7-cmd|' /C calc'!A0")},
         {QStringLiteral("-2+3"), QStringLiteral("'-2+3")},
         {QStringLiteral("@SUM(A1:A2)"), QStringLiteral("'@SUM(A1:A2)")},
-        {QStringLiteral("\t=1+1"), QStringLiteral("'\t=1+1")},
+        {QStringLiteral("\t=1+1"), QStringLiteral("\"'\t=1+1\"")},
+        // Where a spreadsheet splits at commas or tabs, nothing splits off to start a formula.
+        {QStringLiteral("VX-100,=1+1"), QStringLiteral("\"VX-100,=1+1\"")},
+        {QStringLiteral("VX-100\t@SUM(A1)"), QStringLiteral("\"VX-100\t@SUM(A1)\"")},
+        {QStringLiteral("=1,2"), QStringLiteral("\"'=1,2\"")},
         {QStringLiteral("\r=1+1"), QStringLiteral("\"'\r=1+1\"")},
         {QStringLiteral("-1.5.2"), QStringLiteral("'-1.5.2")},
         {QStringLiteral("-1e5"), QStringLiteral("'-1e5")},
@@ -191,7 +195,7 @@ TEST(CsvText, CellsASpreadsheetWouldEvaluateAreSavedAsText) {
         {QStringLiteral("-12\n"), QStringLiteral("\"'-12\n\"")},
         // Plain numbers and the grids' dash for "none" stay as they are.
         {QStringLiteral("-1.5"), QStringLiteral("-1.5")},
-        {QStringLiteral("-1,5"), QStringLiteral("-1,5")},
+        {QStringLiteral("-1,5"), QStringLiteral("\"-1,5\"")},
         {QStringLiteral("+7"), QStringLiteral("+7")},
         {QStringLiteral("-40"), QStringLiteral("-40")},
         {QStringLiteral("-"), QStringLiteral("-")},

@@ -83,10 +83,8 @@ protected:
         c.execute(QStringLiteral("insert into updates (entry_date, hash, type_id, ver_ts, checked) "
                                  "values ('2020-01-01', '%1', 1, 1, 1), ('2020-01-01', '%2', 3, "
                                  "1, NULL)")
-                      .arg(QString::fromLatin1(
-                               itest::packageHash(server->body(QStringLiteral("vexodb_v2.gzc")))),
-                           QString::fromLatin1(itest::packageHash(
-                               server->body(QStringLiteral("vexodb_media_v2.gzc"))))));
+                      .arg(QString::fromLatin1(server->catalogueHash()),
+                           QString::fromLatin1(server->mediaHash())));
         c.commit();
     }
     int rowCount(const QString& table) {

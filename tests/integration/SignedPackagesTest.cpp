@@ -1,11 +1,17 @@
-// Signed catalogue and media packages against nginx on 127.0.0.1: with a package public key the
-// update run takes only what the maker signed (the kind, version time, size and bytes), and
-// nothing older than what it has; everything else leaves the catalogue file as it was. Without
-// a key it updates as it always did, from signed and unsigned sites alike.
+// Signed catalogue and media packages against nginx on 127.0.0.1: with a package public key (the
+// build's own unless distribution.ini names another) the update run takes only what the maker
+// signed (the kind, version time, size and bytes), and nothing older than what it has; everything
+// else leaves the catalogue file as it was, and an announcement that cannot be the maker's is
+// refused before anything is downloaded. Only PackagePublicKey=none takes unsigned packages.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <functional>
 #include <memory>
 
@@ -16,6 +22,8 @@
 #include "UpdateSite.h"
 #include "core/DebugLog.h"
 #include "db/CatalogueDatabase.h"
+#include "db/Conn.h"
+#include "db/Query.h"
 #include "update/CurlTransport.h"
 #include "update/InstallerSignature.h"
 #include "update/UpdateRules.h"
@@ -86,8 +94,9 @@ protected:
         site.putApplicationCheck();
     }
 
-    // One update run against the site as it stands now; `publicKey` goes into the distribution.
-    void run(const QString& publicKey) {
+    // One update run against the site as it stands now; `publicKey` goes into the distribution,
+    // and the downloads go to `downloadDir` when one is given.
+    void run(const QString& publicKey, const QString& downloadDir = {}) {
         log = std::make_unique<DebugLog>();
         itest::Nginx nginx(site.nginxServerBody());
         ASSERT_TRUE(nginx.ok()) << nginx.errorLog().toStdString();
@@ -97,9 +106,15 @@ protected:
         update::UpdateEnvironment env = test::updateEnvironment(
             database, *log, dir.path(), nginx.url(QStringLiteral("/ctlg/")));
         env.dist.packagePublicKey = publicKey;
+        if (!downloadDir.isEmpty())
+            env.downloadDir = downloadDir + u'/';
         reporter = Reporter();
         update::CurlTransport transport(env.stallMs);
         update::UpdateRun(env, transport, reporter).run();
+        accessLog = nginx.accessLog();
+    }
+    bool downloaded(const QString& package) const {
+        return accessLog.contains("GET /ctlg/" + package.toLatin1());
     }
     void freshCatalogue() {
         QFile::remove(dbPath);
@@ -131,6 +146,7 @@ protected:
     update::InstallerKeyPair maker;
     itest::UpdateSite site;
     std::unique_ptr<DebugLog> log;  // of the last run
+    QByteArray accessLog;           // of the last run's server
     Reporter reporter;
 };
 
@@ -261,7 +277,31 @@ TEST_F(SignedPackagesTest, AlteredPackagesLeaveTheCatalogueFileAsItWas) {
                         supportSentence});
         EXPECT_TRUE(verifyLog().contains(QString::fromUtf8(t.logLine)))
             << verifyLog().join(u'\n').toStdString();
+        // What the announcement alone condemns is never fetched.
+        if (QByteArray(t.name) == "not signed") {
+            EXPECT_FALSE(downloaded(kCatalogue)) << accessLog.toStdString();
+        }
     }
+}
+
+// An announced size beyond any package is refused before the download; so is the announcement of
+// an unsigned package, above.
+TEST_F(SignedPackagesTest, AnImpossibleSizeIsRefusedBeforeTheDownload) {
+    site.setSigningKey(maker.privatePem);
+    site.publish(serverDb, kVerTs);
+    const QByteArray check = site.body(kMediaCheck);
+    const QList<QByteArray> tokens = check.split(' ');
+    site.put(kMediaCheck, tokens[0] + ' ' + tokens[1] + " 2147483647");
+    const QString before = test::dumpTables(dbPath);
+    run(maker.publicHex);
+    EXPECT_EQ(test::dumpTables(dbPath), before);
+    EXPECT_FALSE(downloaded(kMedia)) << accessLog.toStdString();
+    EXPECT_FALSE(downloaded(kCatalogue)) << accessLog.toStdString();
+    ASSERT_EQ(reporter.messages.size(), 1);
+    EXPECT_TRUE(reporter.messages[0].startsWith(
+        QStringLiteral("Ошибка данных|Пакет обновления изображений отклонён: объявленный размер "
+                       "пакета больше допустимого.")))
+        << reporter.messages[0].toStdString();
 }
 
 // The maker's genuine older packages, replayed after the newer ones went in, would undo the
@@ -297,23 +337,133 @@ TEST_F(SignedPackagesTest, AnOlderSignedPackageReplayedIsRefused) {
                                            .arg(kVerTs)});
 }
 
-// Without a key nothing changes: an unsigned site updates as before, and so does a signed one
-// (its token 1 is just the package's identity to a program that does not verify).
-TEST_F(SignedPackagesTest, WithoutAKeyUnsignedAndSignedSitesUpdateAsBefore) {
-    for (const bool signedSite : {false, true}) {
-        const QString tag = signedSite ? QStringLiteral("signed") : QStringLiteral("unsigned");
+// The build's own key is built in: a distribution.ini that names no key (an older template, or
+// none at all) takes the maker's signed packages and refuses unsigned ones. Only the explicit
+// PackagePublicKey=none takes unsigned packages, signed ones alike, and says so at every run.
+TEST_F(SignedPackagesTest, SignedByDefaultUnsignedOnlyWithTheExplicitNone) {
+    const QString builtIn = settings::Distribution::defaults().packagePublicKey;
+    const struct {
+        const char* name;
+        QString key;            // PackagePublicKey of the run
+        QByteArray signingKey;  // the site's; empty: unsigned
+        bool taken;
+    } cases[] = {
+        {"built-in key, the build's signed site", builtIn, itest::buildSigningKey(), true},
+        {"built-in key, an unsigned site", builtIn, {}, false},
+        {"none, an unsigned site", QStringLiteral("none"), {}, true},
+        {"none, a signed site", QStringLiteral("none"), maker.privatePem, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         freshCatalogue();
-        site.setSigningKey(signedSite ? maker.privatePem : QByteArray());
+        site.setSigningKey(c.signingKey);
         site.publish(serverDb, kVerTs);
-        run(QString());
-        EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join(u'\n').toStdString();
-        expectServerData(tag);
-        EXPECT_EQ(verifyLog(), (QStringList{QStringLiteral("media: taken unsigned, no "
-                                                           "PackagePublicKey is set"),
-                                            QStringLiteral("catalogue: taken unsigned, no "
-                                                           "PackagePublicKey is set")}))
-            << tag.toStdString();
+        const QString before = test::dumpTables(dbPath);
+        run(c.key);
+        if (c.taken) {
+            EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join(u'\n').toStdString();
+            expectServerData(QString::fromLatin1(c.name));
+        } else {
+            EXPECT_EQ(test::dumpTables(dbPath), before);
+            EXPECT_EQ(reporter.messages.size(), 1);
+        }
+        if (c.key == QLatin1String("none")) {
+            EXPECT_EQ(verifyLog(),
+                      (QStringList{QStringLiteral("PackagePublicKey=none: catalogue and media "
+                                                  "packages are taken unsigned"),
+                                   QStringLiteral("media: taken unsigned, PackagePublicKey=none"),
+                                   QStringLiteral("catalogue: taken unsigned, "
+                                                  "PackagePublicKey=none")}));
+        }
     }
+}
+
+// A mounted filesystem of `size` at `path`, for as long as it lives: only root can make one.
+class SmallDisk {
+public:
+    SmallDisk(const QString& path, const QString& size) : path_(path) {
+        QDir().mkpath(path);
+        if (::geteuid() != 0)
+            return;
+        mounted_ =
+            QProcess::execute(QStringLiteral("mount"),
+                              {QStringLiteral("-t"), QStringLiteral("tmpfs"), QStringLiteral("-o"),
+                               QStringLiteral("size=") + size, QStringLiteral("tmpfs"), path}) == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_)
+            QProcess::execute(QStringLiteral("umount"), {path_});
+    }
+    bool mounted() const { return mounted_; }
+
+private:
+    QString path_;
+    bool mounted_ = false;
+};
+
+// The disk fills while the media package downloads, or while its pictures go into the
+// catalogue: a clear message names the folder, nothing reaches the catalogue file, and no
+// temporary file is left behind.
+TEST_F(SignedPackagesTest, AFullDiskNamesTheFolderAndChangesNothing) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a small filesystem needs root; the full-disk cases were not run";
+    // Two megabytes of pictures that do not compress.
+    QByteArray picture(2 << 20, '\0');
+    QRandomGenerator random(7);
+    random.fillRange(reinterpret_cast<quint32*>(picture.data()), picture.size() / 4);
+    {
+        db::Conn conn;
+        conn.setDatabase(serverDb);
+        conn.connect();
+        db::Query q(conn, QStringLiteral("insert into images (id, image) values (9902, :a)"));
+        q.bindBlob(0, picture.constData(), int(picture.size()));
+        q.exec();
+        conn.commit();
+    }
+    site.setSigningKey(maker.privatePem);
+    site.publish(serverDb, kVerTs);
+    ASSERT_GT(site.body(kMedia).size(), 2 << 20);
+
+    // The download folder on a disk of one megabyte.
+    {
+        SmallDisk disk(dir.file(QStringLiteral("downloads")), QStringLiteral("1m"));
+        if (!disk.mounted())
+            GTEST_SKIP() << "mount -t tmpfs failed here; the full-disk cases were not run";
+        const QString before = test::dumpTables(dbPath);
+        const QByteArray fileBefore = sha256Of(dbPath);
+        run(maker.publicHex, dir.file(QStringLiteral("downloads")));
+        EXPECT_EQ(reporter.messages,
+                  QStringList{QStringLiteral("Ошибка|Недостаточно места на диске для загрузки "
+                                             "обновления в папку «%1». Освободите место на диске и "
+                                             "повторите загрузку. База данных не изменена.")
+                                  .arg(dir.file(QStringLiteral("downloads")))});
+        EXPECT_EQ(test::dumpTables(dbPath), before);
+        EXPECT_EQ(sha256Of(dbPath), fileBefore);
+        EXPECT_TRUE(QDir(dir.file(QStringLiteral("downloads")))
+                        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                        .isEmpty());
+    }
+
+    // The catalogue on a disk with room for the file as it is, not for the new pictures.
+    const QString small = dir.file(QStringLiteral("catalogue"));
+    const qint64 room = QFileInfo(dbPath).size() + (512 << 10);
+    SmallDisk disk(small, QString::number(room));
+    ASSERT_TRUE(disk.mounted());
+    ASSERT_TRUE(QFile::copy(dbPath, small + QStringLiteral("/vexo.db")));
+    dbPath = small + QStringLiteral("/vexo.db");
+    const QString before = test::dumpTables(dbPath);
+    const QByteArray fileBefore = sha256Of(dbPath);
+    run(maker.publicHex);
+    EXPECT_EQ(reporter.messages,
+              QStringList{QStringLiteral("Ошибка|Недостаточно места на диске для обновления базы "
+                                         "данных в папке «%1». Освободите место на диске и "
+                                         "повторите загрузку. База данных не изменена.")
+                              .arg(small)});
+    EXPECT_EQ(test::dumpTables(dbPath), before);
+    EXPECT_EQ(sha256Of(dbPath), fileBefore);
+    EXPECT_TRUE(QDir(dir.path())
+                    .entryList({QStringLiteral(".vexo-package-*")}, QDir::Files | QDir::Hidden)
+                    .isEmpty());
 }
 
 // A key being replaced: the distribution lists the old and the new key, and packages signed with

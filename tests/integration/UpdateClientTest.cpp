@@ -829,9 +829,13 @@ TEST_F(UpdateClientTest, PackageCutMidTransferLeavesTheCatalogueIntact) {
     itest::RawHttpServer server({
         {"vexoapp_check.php", ok("00 1700000000 0 1.0.0.44")},
         {"vexodb_check_v2.php",
-         ok(itest::checkBody(itest::packageHash(catalogue), kVerTs, catalogue.size()))},
+         ok(itest::checkBody(itest::packageIdentity(update::PackageKind::Catalogue, catalogue,
+                                                    kVerTs, itest::buildSigningKey()),
+                             kVerTs, catalogue.size()))},
         {"vexodb_media_check_v2.php",
-         ok(itest::checkBody(itest::packageHash(media), kVerTs, media.size()))},
+         ok(itest::checkBody(itest::packageIdentity(update::PackageKind::Media, media, kVerTs,
+                                                    itest::buildSigningKey()),
+                             kVerTs, media.size()))},
         {"vexodb_media_v2.gzc", ok(media)},
         {"vexodb_v2.gzc", cut},
     });

@@ -26,11 +26,40 @@ public:
     SigningKey() {
         QFile::setPermissions(
             home_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        made_ = runProcess(
+        made_ = addKey(userId());
+    }
+    // Another key pair in the same keyring.
+    ProcessResult addKey(const QString& user) const {
+        return runProcess(
+            QStringLiteral("gpg"),
+            {QStringLiteral("--batch"), QStringLiteral("--yes"), QStringLiteral("--homedir"),
+             home_.path(), QStringLiteral("--passphrase"), QString(),
+             QStringLiteral("--quick-gen-key"), user, QStringLiteral("ed25519"),
+             QStringLiteral("sign"), QStringLiteral("never")});
+    }
+    // The fingerprints of the keyring's primary keys (secret ones, or all public ones).
+    QStringList fingerprints(bool secret) const {
+        const ProcessResult r = runProcess(
             QStringLiteral("gpg"),
             {QStringLiteral("--batch"), QStringLiteral("--homedir"), home_.path(),
-             QStringLiteral("--passphrase"), QString(), QStringLiteral("--quick-gen-key"), userId(),
-             QStringLiteral("ed25519"), QStringLiteral("sign"), QStringLiteral("never")});
+             QStringLiteral("--with-colons"),
+             secret ? QStringLiteral("--list-secret-keys") : QStringLiteral("--list-keys")});
+        return primaryFingerprints(r.out);
+    }
+    static QStringList primaryFingerprints(const QByteArray& colons) {
+        QStringList found;
+        bool primary = false;
+        for (const QByteArray& line : colons.split('\n')) {
+            const QList<QByteArray> f = line.split(':');
+            if (f.value(0) == "pub" || f.value(0) == "sec")
+                primary = true;
+            else if (f.value(0) == "fpr" && primary) {
+                found << QString::fromLatin1(f.value(9));
+                primary = false;
+            } else if (f.value(0) == "sub" || f.value(0) == "ssb")
+                primary = false;
+        }
+        return found;
     }
     ~SigningKey() {
         runProcess(QStringLiteral("gpgconf"), {QStringLiteral("--homedir"), home_.path(),
@@ -141,7 +170,7 @@ TEST_F(AptRepositoryTest, ThePackageIsTheCandidateWithTheSignatureVerified) {
     EXPECT_EQ(apt.candidate(), QString());
     // The program asks the same apt whether the system's sources bring it.
     qputenv("APT_CONFIG", apt.environment().value(QStringLiteral("APT_CONFIG")).toUtf8());
-    EXPECT_FALSE(systemSourcesOfferPackage());
+    EXPECT_EQ(systemSourcesCandidate(), QString());
     const ProcessResult updated = apt.update();
     ASSERT_EQ(updated.exitCode, 0) << updated.describe().toStdString();
     // Any trouble with the signature is a warning or an error line.
@@ -150,7 +179,7 @@ TEST_F(AptRepositoryTest, ThePackageIsTheCandidateWithTheSignatureVerified) {
         << updated.describe().toStdString();
     EXPECT_TRUE(updated.out.contains("InRelease")) << updated.describe().toStdString();
     EXPECT_EQ(apt.candidate(), version);
-    EXPECT_TRUE(systemSourcesOfferPackage());
+    EXPECT_EQ(systemSourcesCandidate(), version);
     qunsetenv("APT_CONFIG");
     EXPECT_TRUE(nginx->accessLog().contains("GET /apt/dists/stable/InRelease"));
 }
@@ -188,6 +217,60 @@ TEST_F(AptRepositoryTest, ARepositorySignedByAnotherKeyIsRefused) {
     const ProcessResult updated = apt.update();
     EXPECT_NE(updated.exitCode, 0) << updated.describe().toStdString();
     EXPECT_EQ(apt.candidate(), QString());
+}
+
+// The keyring also holds a key whose user id contains the same text ("Mallory
+// <archive@example.org>"): only the one secret key that matches signs, only it is exported, and
+// its fingerprint is printed; a text that matches two secret keys, or none, signs nothing.
+TEST_F(AptRepositoryTest, OnlyTheOneMatchingSecretKeySignsAndIsExported) {
+    const QString maker = key.fingerprints(true).value(0);
+    ASSERT_FALSE(maker.isEmpty());
+    // Mallory's public key only, imported from another keyring.
+    SigningKey mallory;
+    ASSERT_EQ(mallory.addKey(QStringLiteral("Mallory <archive@example.org>")).exitCode, 0);
+    const ProcessResult exported =
+        runProcess(QStringLiteral("gpg"),
+                   {QStringLiteral("--batch"), QStringLiteral("--homedir"), mallory.home(),
+                    QStringLiteral("--export"), QStringLiteral("Mallory")});
+    const QString malloryKey = work.file(QStringLiteral("mallory.gpg"));
+    test::writeFile(malloryKey, exported.out);
+    ASSERT_EQ(
+        runProcess(QStringLiteral("gpg"), {QStringLiteral("--batch"), QStringLiteral("--homedir"),
+                                           key.home(), QStringLiteral("--import"), malloryKey})
+            .exitCode,
+        0);
+    ASSERT_EQ(key.fingerprints(false).size(), 2);
+
+    auto publish = [&](const QString& dir) {
+        return runProcess(kAdmin, {QStringLiteral("apt-repository"), dir, packageFile(),
+                                   QStringLiteral("--key"), QStringLiteral("archive@example.org"),
+                                   QStringLiteral("--gpg-home"), key.home()});
+    };
+    const QString dir = work.file(QStringLiteral("repo2"));
+    const ProcessResult made = publish(dir);
+    ASSERT_EQ(made.exitCode, 0) << made.describe().toStdString();
+    EXPECT_TRUE(made.out.contains("signed by the key with fingerprint " + maker.toLatin1()))
+        << made.describe().toStdString();
+    const ProcessResult shown = runProcess(
+        QStringLiteral("gpg"),
+        {QStringLiteral("--batch"), QStringLiteral("--with-colons"), QStringLiteral("--show-keys"),
+         dir + QStringLiteral("/vexo-catalog-archive-keyring.gpg")});
+    EXPECT_EQ(SigningKey::primaryFingerprints(shown.out), QStringList{maker})
+        << shown.describe().toStdString();
+
+    // Mallory's secret key in the maker's keyring too: the text no longer names one key.
+    ASSERT_EQ(key.addKey(QStringLiteral("Mallory <archive@example.org>")).exitCode, 0);
+    const ProcessResult two = publish(work.file(QStringLiteral("repo3")));
+    EXPECT_NE(two.exitCode, 0);
+    EXPECT_TRUE(two.err.contains("matches 2 secret keys")) << two.describe().toStdString();
+    EXPECT_FALSE(QFile::exists(work.file(QStringLiteral("repo3/dists/stable/InRelease"))));
+    const ProcessResult none = runProcess(
+        kAdmin, {QStringLiteral("apt-repository"), work.file(QStringLiteral("repo4")),
+                 packageFile(), QStringLiteral("--key"), QStringLiteral("nobody@example.org"),
+                 QStringLiteral("--gpg-home"), key.home()});
+    EXPECT_NE(none.exitCode, 0);
+    EXPECT_TRUE(none.err.contains("No secret key in the keyring matches nobody@example.org"))
+        << none.describe().toStdString();
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 #include "UpdateSite.h"
 
 #include <QCryptographicHash>
-
+#include <QFile>
 #include <QUrl>
 #include <atomic>
 
@@ -39,7 +39,12 @@ QByteArray packageIdentity(update::PackageKind kind, const QByteArray& body, qin
                : update::signPackage(kind, verTs, body, signingKeyPem).toLatin1();
 }
 
-UpdateSite::UpdateSite() = default;
+QByteArray buildSigningKey() {
+    QFile f(QStringLiteral(VEXO_PACKAGE_SIGNING_KEY));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+UpdateSite::UpdateSite() : signingKey_(buildSigningKey()) {}
 
 void UpdateSite::put(const QString& name, const QByteArray& body, const QString& directives) {
     dir_.write(name, body);
@@ -51,8 +56,15 @@ void UpdateSite::setDirectives(const QString& name, const QString& directives) {
     directives_[name] = directives;
 }
 
+namespace {
+// A check answer of the form the maker's has: a signature (of nothing here) and a size.
+QByteArray placeholderApplicationCheck(const QString& version) {
+    return QByteArray(128, '0') + " 1700000000 1048576 " + version.toLatin1();
+}
+}  // namespace
+
 void UpdateSite::putApplicationCheck(const QString& version) {
-    put(QStringLiteral("vexoapp_check.php"), "00 1700000000 0 " + version.toLatin1());
+    put(QStringLiteral("vexoapp_check.php"), placeholderApplicationCheck(version));
 }
 
 void UpdateSite::putPackages(const QByteArray& cataloguePackage, const QByteArray& mediaPackage,
@@ -125,7 +137,8 @@ public:
     void setProgressHandler(std::function<void(qint64)> handler) override {
         progress_ = std::move(handler);
     }
-    update::HttpResponse get(const QString& url, qint64 maxBodyBytes) override {
+    update::HttpResponse get(const QString& url, qint64 maxBodyBytes,
+                             update::BodySink* sink = nullptr) override {
         if (aborted_)
             throw update::HttpNotConnected(QStringLiteral("Not connected."));
         const QString resource = QUrl(url).fileName();
@@ -147,7 +160,12 @@ public:
         update::HttpResponse r;
         r.status = reply.status;
         r.headers = reply.headers;
-        r.body = reply.body;
+        if (sink) {
+            sink->restart();
+            sink->write(reply.body.constData(), reply.body.size());
+        } else {
+            r.body = reply.body;
+        }
         return r;
     }
     void abort() override { aborted_ = true; }
@@ -195,7 +213,7 @@ void ScriptedServer::setFailure(const QString& resource, std::function<void()> f
 }
 
 void ScriptedServer::putApplicationCheck(const QString& version) {
-    setBody(QStringLiteral("vexoapp_check.php"), "00 1700000000 0 " + version.toLatin1());
+    setBody(QStringLiteral("vexoapp_check.php"), placeholderApplicationCheck(version));
 }
 
 void ScriptedServer::putPackages(const QByteArray& cataloguePackage, const QByteArray& mediaPackage,
@@ -204,10 +222,14 @@ void ScriptedServer::putPackages(const QByteArray& cataloguePackage, const QByte
     setBody(QStringLiteral("vexodb_v2.gzc"), cataloguePackage);
     setBody(QStringLiteral("vexodb_media_v2.gzc"), mediaPackage);
     setBody(QStringLiteral("vexodb_check_v2.php"),
-            checkBody(packageHash(cataloguePackage), verTs, cataloguePackage.size()),
+            checkBody(packageIdentity(update::PackageKind::Catalogue, cataloguePackage, verTs,
+                                      signingKey_),
+                      verTs, cataloguePackage.size()),
             catalogueDataState);
     setBody(QStringLiteral("vexodb_media_check_v2.php"),
-            checkBody(packageHash(mediaPackage), verTs, mediaPackage.size()), mediaDataState);
+            checkBody(packageIdentity(update::PackageKind::Media, mediaPackage, verTs, signingKey_),
+                      verTs, mediaPackage.size()),
+            mediaDataState);
 }
 
 void ScriptedServer::publish(const QString& databasePath, qint64 verTs, bool encrypt) {
@@ -220,6 +242,14 @@ void ScriptedServer::publish(const QString& databasePath, qint64 verTs, bool enc
 QByteArray ScriptedServer::body(const QString& resource) const {
     std::lock_guard lock(mutex_);
     return replies_.value(resource).body;
+}
+
+QByteArray ScriptedServer::catalogueHash() const {
+    return body(QStringLiteral("vexodb_check_v2.php")).split(' ').value(0);
+}
+
+QByteArray ScriptedServer::mediaHash() const {
+    return body(QStringLiteral("vexodb_media_check_v2.php")).split(' ').value(0);
 }
 
 std::unique_ptr<update::HttpTransport> ScriptedServer::transport() {

@@ -31,6 +31,9 @@ QByteArray checkBody(const QByteArray& hash, qint64 verTs, qint64 size);
 // Token 1 of a package's check: the maker's signature with a key (PEM), else its hash.
 QByteArray packageIdentity(update::PackageKind kind, const QByteArray& body, qint64 verTs,
                            const QByteArray& signingKeyPem);
+// The private key of this build's own package key pair, whose public key the program has built
+// in: the test sites sign with it, as the maker does with theirs.
+QByteArray buildSigningKey();
 
 // The update server's folder "/ctlg/" as nginx serves it: each resource a file with its own
 // nginx directives (a Data-state header, a rate limit, a forced status).
@@ -41,7 +44,8 @@ public:
     void setDirectives(const QString& name, const QString& directives);
     QByteArray body(const QString& name) const { return bodies_.value(name); }
 
-    // The application check announcing `version` with a placeholder signature and no installer.
+    // The application check announcing `version` with a placeholder signature, a size of 1 MiB
+    // and no installer.
     void putApplicationCheck(const QString& version = QStringLiteral("1.0.0.44"));
     // Both packages and their checks. A non-empty data state is sent as the check's
     // "Data-state" header.
@@ -50,7 +54,8 @@ public:
                      const QByteArray& mediaDataState = {});
     // The packages of a catalogue file, plain or enciphered (then marked "encrypted").
     void publish(const QString& databasePath, qint64 verTs, bool encrypt = false);
-    // The maker's package signing key (PEM): the packages put from now on are signed with it.
+    // The maker's package signing key (PEM): the packages put from now on are signed with it;
+    // the build's own at first, none (an unsigned site) when empty.
     void setSigningKey(const QByteArray& privatePem) { signingKey_ = privatePem; }
 
     // Token 1 of each package's check (the identity the run records).
@@ -97,7 +102,12 @@ public:
                      qint64 verTs, const QByteArray& catalogueDataState = {},
                      const QByteArray& mediaDataState = {});
     void publish(const QString& databasePath, qint64 verTs, bool encrypt = false);
+    // As UpdateSite's: the build's own key at first, none when empty.
+    void setSigningKey(const QByteArray& privatePem) { signingKey_ = privatePem; }
     QByteArray body(const QString& resource) const;
+    // Token 1 of each package's check (the identity the run records).
+    QByteArray catalogueHash() const;
+    QByteArray mediaHash() const;
 
     // A transport for one run (UpdateEnvironment::transport).
     std::unique_ptr<update::HttpTransport> transport();
@@ -111,6 +121,7 @@ private:
     mutable std::mutex mutex_;
     QMap<QString, Reply> replies_;
     QList<Request> requests_;
+    QByteArray signingKey_ = buildSigningKey();
 };
 
 }  // namespace vexo::itest

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <QBuffer>
 #include <QRandomGenerator>
 
 #include "update/DecodePackage.h"
@@ -267,6 +268,85 @@ TEST(DecodePackageTest, ACancelledDecodingStopsBetweenBlocks) {
         vexo::update::decodePackage(plain, false, out, kKey, kIv, [&] { return ++asked > 3; }),
         DataError);
     EXPECT_LT(out.size(), xml.size());
+}
+
+}  // namespace
+
+namespace {
+
+// The decoder a package is imported through: read a few bytes at a time from a file-like device,
+// it yields exactly what the whole-body decoding does, for every tail length of the cipher, and
+// it ends only once the trailer matched.
+TEST(PackageDecoderTest, StreamsWhatTheWholeBodyDecodesTo) {
+    const QByteArray xml = sampleXml(300000);
+    for (const bool encrypted : {false, true}) {
+        for (int pad = 0; pad < 8; ++pad) {
+            SCOPED_TRACE(testing::Message() << (encrypted ? "enciphered" : "plain") << " +" << pad);
+            QByteArray body = gzip(xml) + QByteArray(pad, 'z');
+            if (encrypted)
+                encipherPackage(body, kKey, kIv);
+            for (const qint64 step : {qint64(1), qint64(7), qint64(4096), qint64(1) << 20}) {
+                QBuffer input;
+                input.setData(body);
+                input.open(QIODevice::ReadOnly);
+                vexo::update::PackageDecoder decoder(input, body.size(), encrypted, kKey, kIv);
+                QByteArray out;
+                QByteArray chunk(int(step), '\0');
+                for (;;) {
+                    const qint64 n = decoder.read(chunk.data(), step);
+                    if (n == 0)
+                        break;
+                    out.append(chunk.constData(), n);
+                    if (step == 1 && out.size() > 5000)
+                        break;  // one byte at a time: the start is proof enough
+                }
+                if (step == 1) {
+                    EXPECT_EQ(out, xml.left(out.size()));
+                } else {
+                    EXPECT_EQ(out, xml);
+                    EXPECT_LE(decoder.consumed(), body.size());
+                    EXPECT_EQ(decoder.size(), body.size());
+                }
+            }
+        }
+    }
+}
+
+TEST(PackageDecoderTest, AFaultAnywhereEndsWithDataErrorNotWithTheDocument) {
+    const QByteArray xml = sampleXml(100000);
+    const QByteArray good = gzip(xml);
+    auto flipped = [&good](qsizetype at) {
+        QByteArray b = good;
+        b[at] = char(b[at] ^ 0x01);
+        return b;
+    };
+    const struct {
+        const char* what;
+        QByteArray body;
+        qint64 size;  // what the device claims; -1: the body's
+    } cases[] = {
+        {"trailer CRC", flipped(good.size() - 8), -1},
+        {"trailer length", flipped(good.size() - 2), -1},
+        {"cut in the trailer", good.chopped(3), -1},
+        {"cut in the data", good.left(good.size() / 2), -1},
+        {"a file shorter than its size", good, good.size() + 10},
+        {"not gzip", QByteArray(1000, 'x'), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QBuffer input;
+        input.setData(c.body);
+        input.open(QIODevice::ReadOnly);
+        vexo::update::PackageDecoder decoder(input, c.size < 0 ? c.body.size() : c.size, false,
+                                             kKey, kIv);
+        QByteArray chunk(65536, '\0');
+        EXPECT_THROW(
+            {
+                while (decoder.read(chunk.data(), chunk.size()) > 0) {
+                }
+            },
+            DataError);
+    }
 }
 
 }  // namespace

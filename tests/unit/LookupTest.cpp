@@ -50,7 +50,10 @@ QStringList fieldsOf(const QString& line) {
                 v += QLatin1Char('\n');
             else if (e == QLatin1Char('\\'))
                 v += QLatin1Char('\\');
-            else
+            else if (e == QLatin1Char('u') && i + 4 < f.size()) {
+                v += QChar(char16_t(f.mid(i + 1, 4).toUShort(nullptr, 16)));
+                i += 4;
+            } else
                 v += QStringLiteral("<no such escape>");
         }
         fields << v;
@@ -343,6 +346,9 @@ TEST_F(LookupTest, ExitCodesSayFoundNothingOrError) {
     }
 }
 
+// Tabs and line breaks, and every character that would split or reorder a record on a terminal
+// or in a reader: C0 and C1 controls, DEL, the Unicode line and paragraph separators and the
+// bidirectional controls.
 TEST(LookupText, FieldsWithTabsAndLineBreaksStayInTheirRecord) {
     test::TempDir dir;
     const QString path = dir.file(QStringLiteral("vexo.db"));
@@ -352,7 +358,9 @@ TEST(LookupText, FieldsWithTabsAndLineBreaksStayInTheirRecord) {
         conn.setDatabase(path);
         conn.connect();
         conn.execute(QStringLiteral(
-            R"(update products set name = 'VX-100' || char(9) || 'A' || char(10) || 'B',
+            R"(update products set name = 'VX-100' || char(9) || 'A' || char(10) || 'B' ||
+                 char(27) || '[2J' || char(8238) || 'evil' || char(8232) || char(133) || char(127)
+                 || char(0x2066) || char(0x061C) || char(11) || char(12),
                  description = 'Колодки' || char(9) || 'передние' || char(13) || char(10)
                                || 'C:\temp\new\\',
                  size = '250' || char(9) || 'x' || char(13) || '60',
@@ -431,7 +439,16 @@ TEST(LookupText, FieldsWithTabsAndLineBreaksStayInTheirRecord) {
             c.records(QJsonDocument::fromJson(run({QStringLiteral("--json")}).toUtf8()).object());
         ASSERT_FALSE(records.isEmpty());
         const QString text = run({});
-        EXPECT_FALSE(text.contains(QLatin1Char('\r')));
+        // Nothing but the tab between fields and the line feed after a record is left as it is.
+        for (const QChar ch : text) {
+            const char16_t u = ch.unicode();
+            if (u == u'\t' || u == u'\n')
+                continue;
+            EXPECT_FALSE(u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 ||
+                         u == 0x061C || u == 0x200E || u == 0x200F ||
+                         (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069))
+                << "U+" << std::hex << int(u);
+        }
         QList<QStringList> read;
         for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             read << fieldsOf(line);
@@ -440,7 +457,8 @@ TEST(LookupText, FieldsWithTabsAndLineBreaksStayInTheirRecord) {
             everything += r.join(QString());
     }
     for (const QChar ch :
-         {QLatin1Char('\t'), QLatin1Char('\r'), QLatin1Char('\n'), QLatin1Char('\\')})
+         {QChar(u'\t'), QChar(u'\r'), QChar(u'\n'), QChar(u'\\'), QChar(u'\x1b'), QChar(u'\x7f'),
+          QChar(u'\x85'), QChar(u'\u2028'), QChar(u'\u202e'), QChar(u'\u2066'), QChar(u'\u061c')})
         EXPECT_TRUE(everything.contains(ch)) << "the catalogue holds no U+" << int(ch.unicode());
 }
 

@@ -121,8 +121,10 @@ TEST(PackagePublicKeys, AValueListsItsWellFormedKeys) {
         EXPECT_EQ(packagePublicKeys(c.value), c.keys) << c.value.toStdString();
 }
 
-TEST(PackagePublicKeys, DistributionIniNamesThemAndTheBuiltInValueIsEmpty) {
-    EXPECT_TRUE(settings::Distribution::defaults().packagePublicKey.isEmpty());
+TEST(PackagePublicKeys, DistributionIniNamesThemAndTheBuiltInValueIsTheBuildsKey) {
+    // The build's own key is built in: a copy without distribution.ini verifies packages.
+    EXPECT_EQ(packagePublicKeys(settings::Distribution::defaults().packagePublicKey).size(), 1);
+    EXPECT_FALSE(settings::Distribution::defaults().takesUnsignedPackages());
     test::TempDir dir;
     const QByteArray key(64, 'c');
     test::writeFile(dir.file(QStringLiteral("distribution.ini")),

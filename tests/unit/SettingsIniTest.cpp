@@ -282,6 +282,71 @@ TEST(DistributionTest, TheInstallersNameIsNoneOfTheProgramsOwnFiles) {
     EXPECT_FALSE(Distribution::isUsableInstallerFileName(QStringLiteral(".vexosetup-abc")));
 }
 
+// An administrator's file under /etc changes only the keys it names: one made from an older
+// template, without PackagePublicKey, keeps the package's key (and the built-in one where the
+// package names none). Unsigned packages need the explicit "none".
+TEST(DistributionTest, FilesAreReadKeyByKeyOverEachOther) {
+    test::TempDir dir;
+    const QString admin = dir.file(QStringLiteral("etc.ini"));
+    const QString package = dir.file(QStringLiteral("package.ini"));
+    const QString missing = dir.file(QStringLiteral("missing.ini"));
+    const QString packageKey(64, u'a');
+    const Distribution builtIn = Distribution::defaults();
+    struct Case {
+        const char* name;
+        QByteArray admin;    // the administrator's file; null: none
+        QByteArray package;  // the package's file; null: none
+        QString packagePublicKey;
+        QString supportEmail;
+        bool unsigned_;
+    };
+    const Case cases[] = {
+        {"no files", {}, {}, builtIn.packagePublicKey, builtIn.supportEmail, false},
+        {"the package's file",
+         {},
+         "PackagePublicKey=" + packageKey.toLatin1() + '\n',
+         packageKey,
+         builtIn.supportEmail,
+         false},
+        {"an older administrator's file", "SupportEmail=help@shop.example\n",
+         "PackagePublicKey=" + packageKey.toLatin1() + '\n', packageKey,
+         QStringLiteral("help@shop.example"), false},
+        {"an older administrator's file alone",
+         "SupportEmail=help@shop.example\n",
+         {},
+         builtIn.packagePublicKey,
+         QStringLiteral("help@shop.example"),
+         false},
+        {"an empty value keeps the key", "PackagePublicKey=\n",
+         "PackagePublicKey=" + packageKey.toLatin1() + '\n', packageKey, builtIn.supportEmail,
+         false},
+        {"the explicit none", "PackagePublicKey = None\n",
+         "PackagePublicKey=" + packageKey.toLatin1() + '\n', QStringLiteral("None"),
+         builtIn.supportEmail, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(admin);
+        QFile::remove(package);
+        if (!c.admin.isNull())
+            test::writeFile(admin, c.admin);
+        if (!c.package.isNull())
+            test::writeFile(package, c.package);
+        QStringList found;
+        const Distribution d = Distribution::loadLayered({admin, missing, package}, &found);
+        EXPECT_EQ(d.packagePublicKey, c.packagePublicKey);
+        EXPECT_EQ(d.supportEmail, c.supportEmail);
+        EXPECT_EQ(d.takesUnsignedPackages(), c.unsigned_);
+        EXPECT_EQ(d.updateBaseUrl, builtIn.updateBaseUrl);
+        QStringList expected;
+        if (!c.admin.isNull())
+            expected << admin;
+        if (!c.package.isNull())
+            expected << package;
+        EXPECT_EQ(found, expected);
+    }
+}
+
 TEST(AnsiTest, Windows1251TableMatchesIcu) {
     QStringDecoder icu("windows-1251");
     if (!icu.isValid())

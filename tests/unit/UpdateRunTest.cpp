@@ -225,11 +225,12 @@ protected:
                           .arg(QString::fromLatin1(mediaHash())));
         c.commit();
     }
+    // Token 1 of each check answer: the package's identity, as the run records it.
     QByteArray catalogueHash() const {
-        return itest::packageHash(server->body(QStringLiteral("vexodb_v2.gzc")));
+        return server->body(QStringLiteral("vexodb_check_v2.php")).split(' ').value(0);
     }
     QByteArray mediaHash() const {
-        return itest::packageHash(server->body(QStringLiteral("vexodb_media_v2.gzc")));
+        return server->body(QStringLiteral("vexodb_media_check_v2.php")).split(' ').value(0);
     }
     QStringList logTexts() const {
         QStringList r;
@@ -300,14 +301,14 @@ INSTANTIATE_TEST_SUITE_P(
         AppCheckCase{
             "EqualVersions", "00 1700000000 0 1.0.0.44", 200, idYes, {kNoAppUpdate, kNoDbUpdate}},
         AppCheckCase{"NewerAnsweredNo",
-                     "00 1700000000 2097152 1.0.0.45",
+                     QByteArray(128, 'a') + " 1700000000 2097152 1.0.0.45",
                      200,
                      idNo,
                      {QStringLiteral("yesno Доступно обновление приложения|Загрузить обновление "
                                      "приложения?\nРазмер: 2.00 Мб"),
                       QStringLiteral("info Загрузка обновления приложения отменена"), kNoDbUpdate}},
         AppCheckCase{"NewerQuestionEndedOtherwise",
-                     "00 1700000000 2097152 1.0.0.45",
+                     QByteArray(128, 'a') + " 1700000000 2097152 1.0.0.45",
                      200,
                      kCancelledAnswer,
                      {QStringLiteral("yesno Доступно обновление приложения|Загрузить обновление "
@@ -557,50 +558,62 @@ TEST_F(InstallerStep, AFailedWriteNeverStartsAnOlderFile) {
 }
 
 // A program that the system's package installed takes the package that tokens 5 and 6 of the check
-// announce, checked like the installer, and never the installer; without such a package, or when
-// the system's own sources bring the program, nothing is downloaded and the user is told why.
+// announce, checked like the installer but in a signing context of its own, and never the
+// installer; without such a package, or when the system's own sources already have the version,
+// nothing is downloaded and the user is told why. A stale mirror does not stop the download.
 TEST_F(InstallerStep, APackagedProgramTakesTheSystemPackageNeverTheInstaller) {
     const QByteArray deb = QByteArray("!<arch>\ndebian-binary") + QByteArray(200000, 'D');
     const QString version = QStringLiteral("1.0.0.45");
-    const QString debSig = release(deb, version);
+    const QString debSig = signSystemPackageRelease(deb, version, keys.privatePem);
     const QString kNotYet = QStringLiteral(
         "info Новая версия программы 1.0.0.45 пока не выпущена в пакете для системы");
     const QString kBySystem = QStringLiteral(
         "info Новая версия программы 1.0.0.45 будет установлена с обновлениями системы");
+    const QStringList downloaded = {
+        QStringLiteral("yesno ") + kAppQuestion +
+            QStringLiteral("|Загрузить обновление приложения?\nРазмер: 0.19 Мб"),
+        QStringLiteral("info Обновление программного обеспечения загружено"), kClosingMessage,
+        QStringLiteral("installer")};
+    const QByteArray offered = ' ' + debSig.toLatin1() + ' ' + QByteArray::number(deb.size());
     struct Case {
         const char* name;
         QByteArray packageTokens;  // after the four tokens of the installer
-        bool systemSources;
-        QStringList said;  // what the run says first
+        QString systemCandidate;   // what the system's sources would install
+        QStringList said;          // what the run says first
         bool packageStarted;
     };
     const Case cases[] = {
-        {"the package offered",
-         ' ' + debSig.toLatin1() + ' ' + QByteArray::number(deb.size()),
-         false,
-         {QStringLiteral("yesno ") + kAppQuestion +
-              QStringLiteral("|Загрузить обновление приложения?\nРазмер: 0.19 Мб"),
-          QStringLiteral("info Обновление программного обеспечения загружено"), kClosingMessage,
-          QStringLiteral("installer")},
-         true},
-        {"no package offered", {}, false, {kNotYet}, false},
+        {"the package offered", offered, {}, downloaded, true},
+        {"no package offered", {}, {}, {kNotYet}, false},
         {"the system's sources bring it",
-         ' ' + debSig.toLatin1() + ' ' + QByteArray::number(deb.size()),
-         true,
+         offered,
+         QStringLiteral("1.0.0.45-1"),
          {kBySystem},
          false},
+        {"the system's sources bring a newer one",
+         offered,
+         QStringLiteral("1.0.0.46-1"),
+         {kBySystem},
+         false},
+        {"a stale mirror among the system's sources", offered, QStringLiteral("1.0.0.44-1"),
+         downloaded, true},
         {"a package signed for other bytes",
-         ' ' + release(deb + 'x', version).toLatin1() + ' ' + QByteArray::number(deb.size()),
-         false,
-         {QStringLiteral("yesno ") + kAppQuestion +
-              QStringLiteral("|Загрузить обновление приложения?\nРазмер: 0.19 Мб"),
-          QStringLiteral("message Ошибка|") + kNotAuthentic},
+         ' ' + signSystemPackageRelease(deb + 'x', version, keys.privatePem).toLatin1() + ' ' +
+             QByteArray::number(deb.size()),
+         {},
+         {downloaded[0], QStringLiteral("message Ошибка|") + kNotAuthentic},
+         false},
+        // The installer's signature over the package's bytes: one never stands for the other.
+        {"a package signed as an installer",
+         ' ' + release(deb, version).toLatin1() + ' ' + QByteArray::number(deb.size()),
+         {},
+         {downloaded[0], QStringLiteral("message Ошибка|") + kNotAuthentic},
          false},
     };
     env.packaged = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        env.systemUpdatesProgram = [&c] { return c.systemSources; };
+        env.systemProgramCandidate = [&c] { return c.systemCandidate; };
         offer(exe, release(exe, version));
         server->setBody(QStringLiteral("vexo-catalog.deb"), deb);
         server->setBody(QStringLiteral("vexoapp_check.php"),
@@ -623,6 +636,62 @@ TEST_F(InstallerStep, APackagedProgramTakesTheSystemPackageNeverTheInstaller) {
             EXPECT_EQ(updates(), before);
         }
     }
+}
+
+// The installer of an older release, replayed with its genuine signature, is never offered: not
+// where its digits without points say it is newer (1.0.0.45 against 1.0.1.0), and not before
+// anything is asked. An announcement that cannot be the maker's is refused before the question.
+TEST_F(InstallerStep, AnOlderOrMalformedReleaseIsNeverDownloaded) {
+    struct Case {
+        const char* name;
+        QString local;
+        QString announced;
+        QString signature;  // empty: the release's own
+        qint64 size;        // negative: the installer's own
+        QStringList said;
+    };
+    const Case cases[] = {
+        {"older by Debian's order, newer by digits",
+         QStringLiteral("1.0.1.0"),
+         QStringLiteral("1.0.0.45"),
+         {},
+         -1,
+         {kNoAppUpdate}},
+        {"older by both",
+         QStringLiteral("1.0.0.46"),
+         QStringLiteral("1.0.0.45"),
+         {},
+         -1,
+         {kNoAppUpdate}},
+        {"token 1 is no signature",
+         QStringLiteral("1.0.0.44"),
+         QStringLiteral("1.0.0.45"),
+         QStringLiteral("00"),
+         -1,
+         {QStringLiteral("message Ошибка|") + kDataFormat}},
+        {"a size beyond any release",
+         QStringLiteral("1.0.0.44"),
+         QStringLiteral("1.0.0.45"),
+         {},
+         qint64(1) << 30,
+         {QStringLiteral("message Ошибка|") + kDataFormat}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        env.localVersion = [&c] { return c.local; };
+        offer(exe, c.signature.isEmpty() ? release(exe, c.announced) : c.signature, c.announced,
+              c.size);
+        reporter.events.clear();
+        const int requestsBefore = server->requests().size();
+        run();
+        EXPECT_EQ(reporter.said().mid(0, c.said.size()), c.said);
+        EXPECT_TRUE(started.isEmpty());
+        for (const itest::ScriptedServer::Request& r : server->requests().mid(requestsBefore))
+            EXPECT_NE(r.resource, QStringLiteral("vexosetup_nodb.exe"));
+    }
+    EXPECT_TRUE(logTexts().contains(QStringLiteral(
+        "THTTPThread::Execute AppVersionRefused=1.0.0.45 is older than the running 1.0.1.0")))
+        << logTexts().join(u'\n').toStdString();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -731,7 +800,22 @@ TEST_F(UpdateRunTest, AnsweringYesShowsTheResultsAndEndsEarly) {
     EXPECT_TRUE(updates().last().endsWith(QLatin1String("|<null>")));  // the main window checks it
 }
 
+// A group's name is the catalogue's text: the report shows it, never takes it for markup.
+TEST_F(UpdateRunTest, TheReportShowsGroupNamesAsText) {
+    test::execSql(serverDb, QStringLiteral("update prod_groups set name = '<img src=x>Фильтры & "
+                                           "<b>Co</b>' where name = 'Фильтры'"));
+    server->publish(serverDb, kVerTs);
+    reporter.yesNo[kNewProductsQuestion] = idNo;
+    run();
+    EXPECT_TRUE(reporter.said().contains(
+        QStringLiteral("info База данных обновлена. Добавлено новых позиций:<br>&nbsp;&nbsp;&nbsp;"
+                       "<b>&lt;img src=x&gt;Фильтры &amp; &lt;b&gt;Co&lt;/b&gt;</b> - 1<br>")))
+        << reporter.said().join(u'\n').toStdString();
+}
+
+// Where packages are taken unsigned; a verifying program refuses it as larger than signed.
 TEST_F(UpdateRunTest, APackageLongerThanAnnouncedIsADownloadError) {
+    env.dist.packagePublicKey = QStringLiteral("none");
     const QByteArray catalogue = server->body(QStringLiteral("vexodb_v2.gzc"));
     server->setBody(QStringLiteral("vexodb_check_v2.php"),
                     itest::checkBody(catalogueHash(), kVerTs, catalogue.size() - 1));

@@ -28,6 +28,9 @@ protected:
         test::makeFixtureCatalogue(f(QStringLiteral("c.db")));
         ASSERT_EQ(run({QStringLiteral("keygen"), key, publicKey}), 0) << err.toStdString();
         publicHex = QString::fromLatin1(read(publicKey).trimmed());
+        // The maker's distribution (the catalogue's folder, publish's default) names the key.
+        test::writeFile(f(QStringLiteral("distribution.ini")),
+                        "PackagePublicKey=" + publicHex.toLatin1() + '\n');
     }
     int run(const QStringList& args) {
         out.clear();
@@ -200,7 +203,7 @@ TEST_F(VerifyTest, WhatKeepsTheCheckFromBeingMadeIsAnError) {
     test::writeFile(f(QStringLiteral("bad.pub")), "not a key\n");
     const QString emptyDist = f(QStringLiteral("emptydist"));
     QDir().mkpath(emptyDist);
-    test::writeFile(emptyDist + QStringLiteral("/distribution.ini"), "InstallerFileName=x.run\n");
+    test::writeFile(emptyDist + QStringLiteral("/distribution.ini"), "PackagePublicKey=none\n");
     const struct {
         const char* name;
         QStringList args;
@@ -219,7 +222,7 @@ TEST_F(VerifyTest, WhatKeepsTheCheckFromBeingMadeIsAnError) {
         {"key file malformed",
          {QStringLiteral("verify"), site, QStringLiteral("--public-key"),
           f(QStringLiteral("bad.pub"))}},
-        {"distribution without a package key",
+        {"distribution that takes unsigned packages",
          {QStringLiteral("verify"), site, QStringLiteral("--distribution"), emptyDist}},
         {"no distribution.ini",
          {QStringLiteral("verify"), site, QStringLiteral("--distribution"), site}},
@@ -248,6 +251,49 @@ TEST_F(VerifyTest, AnUnchangedPackageKeepsItsVersionTimeAndSignature) {
     EXPECT_NE(tokens[0], tokenOne(catalogueCheck));
     EXPECT_EQ(tokens[1], "1700086400");
     EXPECT_EQ(verify(site), 0) << out.toStdString();
+}
+
+// Whoever can write the served folder cannot have the maker sign a version time of their choosing:
+// a check answer whose token 1 does not verify for its time keeps nothing, and a time the
+// programs cannot read is refused.
+TEST_F(VerifyTest, OnlyAVerifiedCheckAnswerKeepsItsVersionTime) {
+    const QString site = f(QStringLiteral("site"));
+    ASSERT_EQ(publish(site, 1700000000), 0) << err.toStdString();
+    const QByteArray honest = read(site + u'/' + kMediaCheck);
+    const QList<QByteArray> tokens = honest.split(' ');
+    ASSERT_EQ(tokens.size(), 3);
+    const struct {
+        const char* name;
+        QByteArray check;
+        QByteArray keptTime;
+    } cases[] = {
+        {"the honest answer", honest, "1700000000"},
+        {"its signature with a forged time", tokens[0] + " 2147483647 " + tokens[2], "1700086400"},
+        {"another key's signature", QByteArray(128, 'a') + " 2147483647 " + tokens[2],
+         "1700086400"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(site + u'/' + kMediaCheck, c.check);
+        ASSERT_EQ(publish(site, 1700086400), 0) << err.toStdString();
+        EXPECT_EQ(read(site + u'/' + kMediaCheck).split(' ').value(1), c.keptTime);
+        EXPECT_EQ(verify(site), 0) << out.toStdString();
+        test::writeFile(site + u'/' + kMediaCheck, honest);
+    }
+    for (const char* time : {"2147483648", "99999999999", "-1"}) {
+        SCOPED_TRACE(time);
+        EXPECT_EQ(run({QStringLiteral("publish"), f(QStringLiteral("c.db")), site,
+                       QStringLiteral("--time"), QString::fromLatin1(time),
+                       QStringLiteral("--package-signing-key"), key}),
+                  2);
+        EXPECT_TRUE(err.contains(QStringLiteral("--time takes Unix seconds from 0 to 2147483647")))
+            << err.toStdString();
+    }
+    EXPECT_EQ(
+        run({QStringLiteral("publish"), f(QStringLiteral("c.db")), site, QStringLiteral("--time"),
+             QStringLiteral("2147483647"), QStringLiteral("--package-signing-key"), key}),
+        0)
+        << err.toStdString();
 }
 
 // A key that the distribution's programs do not know would have them refuse every package.

@@ -55,6 +55,61 @@ bool plainName(const QString& s) {
     return kPlain.match(s).hasMatch();
 }
 
+QStringList gpgArguments(const QString& home) {
+    QStringList gpg = {QStringLiteral("--batch"), QStringLiteral("--yes"),
+                       QStringLiteral("--no-tty")};
+    if (!home.isEmpty())
+        gpg << QStringLiteral("--homedir") << home;
+    return gpg;
+}
+
+}  // namespace
+
+QStringList secretKeyFingerprints(const QString& gpgHome, const QString& key) {
+    QProcess p;
+    p.setStandardInputFile(QProcess::nullDevice());
+    p.start(QStringLiteral("gpg"),
+            gpgArguments(gpgHome) + QStringList{QStringLiteral("--with-colons"),
+                                                QStringLiteral("--list-secret-keys"),
+                                                QStringLiteral("--"), key});
+    if (!p.waitForStarted())
+        fail(QStringLiteral("Cannot run gpg: %1").arg(p.errorString()));
+    if (!p.waitForFinished(60 * 1000)) {
+        p.kill();
+        p.waitForFinished();
+        fail(QStringLiteral("gpg did not finish"));
+    }
+    // gpg fails when nothing matches; that is the empty list.
+    QStringList found;
+    bool primary = false;
+    for (const QByteArray& line : p.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(':');
+        if (fields.value(0) == "sec") {
+            primary = true;
+        } else if (fields.value(0) == "fpr" && primary) {
+            found << QString::fromLatin1(fields.value(9));
+            primary = false;
+        } else if (fields.value(0) == "ssb") {
+            primary = false;
+        }
+    }
+    found.removeDuplicates();
+    return found;
+}
+
+namespace {
+
+QString signingKeyFingerprint(const AptRepositoryOptions& o) {
+    const QStringList found = secretKeyFingerprints(o.gpgHome, o.signingKey);
+    if (found.isEmpty())
+        fail(QStringLiteral("No secret key in the keyring matches %1").arg(o.signingKey));
+    if (found.size() > 1)
+        fail(QStringLiteral("%1 matches %2 secret keys (%3): name one by its fingerprint")
+                 .arg(o.signingKey)
+                 .arg(found.size())
+                 .arg(found.join(QStringLiteral(", "))));
+    return found.front();
+}
 }  // namespace
 
 QString debField(const QString& deb, const QString& field) {
@@ -63,7 +118,7 @@ QString debField(const QString& deb, const QString& field) {
         .trimmed();
 }
 
-void writeAptRepository(const AptRepositoryOptions& o) {
+QString writeAptRepository(const AptRepositoryOptions& o) {
     if (o.packages.isEmpty())
         fail(QStringLiteral("No package given"));
     if (!plainName(o.suite))
@@ -73,6 +128,8 @@ void writeAptRepository(const AptRepositoryOptions& o) {
     if (!o.url.isEmpty() &&
         !QRegularExpression(QStringLiteral("^https?://[^\\s]+$")).match(o.url).hasMatch())
         fail(QStringLiteral("The URL must be an http:// or https:// address"));
+    // Nothing is written before the key is known to be exactly one.
+    const QString fingerprint = signingKeyFingerprint(o);
     const QDir out(QFileInfo(o.outDir).absoluteFilePath());
     const QString pool = out.filePath(QStringLiteral("pool/main"));
     if (!QDir().mkpath(pool))
@@ -127,11 +184,10 @@ void writeAptRepository(const AptRepositoryOptions& o) {
     const QString releaseFile = out.filePath(dist + QStringLiteral("/Release"));
     writeFile(releaseFile, runTool(QStringLiteral("apt-ftparchive"), release, out.path()));
 
-    QStringList gpg = {QStringLiteral("--batch"), QStringLiteral("--yes"),
-                       QStringLiteral("--no-tty")};
-    if (!o.gpgHome.isEmpty())
-        gpg << QStringLiteral("--homedir") << o.gpgHome;
-    const QStringList signer = gpg + QStringList{QStringLiteral("--local-user"), o.signingKey};
+    const QStringList gpg = gpgArguments(o.gpgHome);
+    // The fingerprint and nothing else: a user id or short id can match a second key that
+    // someone slipped into the keyring.
+    const QStringList signer = gpg + QStringList{QStringLiteral("--local-user"), fingerprint};
     const QString inRelease = out.filePath(dist + QStringLiteral("/InRelease"));
     const QString detached = out.filePath(dist + QStringLiteral("/Release.gpg"));
     QFile::remove(inRelease + QStringLiteral(".new"));
@@ -148,11 +204,14 @@ void writeAptRepository(const AptRepositoryOptions& o) {
         if (!QFile::rename(f + QStringLiteral(".new"), f))
             fail(QStringLiteral("Cannot write %1").arg(f));
     }
-    // The public key, as a binary keyring for Signed-By.
+    // Only that key, without the signatures others made on it, as a binary keyring for
+    // Signed-By.
     const QByteArray key =
-        runTool(QStringLiteral("gpg"), gpg + QStringList{QStringLiteral("--export"), o.signingKey});
+        runTool(QStringLiteral("gpg"),
+                gpg + QStringList{QStringLiteral("--export"), QStringLiteral("--export-options"),
+                                  QStringLiteral("export-minimal"), fingerprint});
     if (key.isEmpty())
-        fail(QStringLiteral("gpg exported no public key for %1").arg(o.signingKey));
+        fail(QStringLiteral("gpg exported no public key for %1").arg(fingerprint));
     writeFile(out.filePath(QLatin1String(kAptKeyringName)), key);
     if (!o.url.isEmpty()) {
         writeFile(out.filePath(QLatin1String(kAptSourcesName)),
@@ -161,6 +220,7 @@ void writeAptRepository(const AptRepositoryOptions& o) {
                       .arg(o.url, o.suite, QLatin1String(kAptKeyringName))
                       .toUtf8());
     }
+    return fingerprint;
 }
 
 }  // namespace vexo::admin

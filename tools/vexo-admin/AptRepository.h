@@ -17,7 +17,7 @@ namespace vexo::admin {
 struct AptRepositoryOptions {
     QString outDir;
     QStringList packages;  // .deb files; each replaces the pool's file of the same name
-    QString signingKey;    // gpg key id, fingerprint or user id of a secret key
+    QString signingKey;    // gpg key id, fingerprint or user id of exactly one secret key
     QString gpgHome;       // gpg's home folder ("": gpg's default)
     QString suite = QStringLiteral("stable");
     QString url;  // where OUTDIR is served; "" writes no sources entry
@@ -26,8 +26,12 @@ struct AptRepositoryOptions {
 inline constexpr const char* kAptKeyringName = "vexo-catalog-archive-keyring.gpg";
 inline constexpr const char* kAptSourcesName = "vexo-catalog.sources";
 
-// Throws vexo::Error with what the failing tool said.
-void writeAptRepository(const AptRepositoryOptions& o);
+// Signs with exactly one secret key: `signingKey` must match one and only one, and only that key
+// is exported. Returns its fingerprint. Throws vexo::Error with what the failing tool said.
+QString writeAptRepository(const AptRepositoryOptions& o);
+
+// The fingerprints of the secret keys (primary keys) that `key` matches in gpg's keyring.
+QStringList secretKeyFingerprints(const QString& gpgHome, const QString& key);
 
 // A package's control field ("Version", "Architecture", "Package") as dpkg-deb reads it.
 // Throws vexo::Error.

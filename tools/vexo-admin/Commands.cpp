@@ -129,7 +129,9 @@ const QList<Command>& commands() {
          "  --product ID             a product's details and every configuration it fits\n"
          "  --json                   the answer as JSON (shape in the README) instead of\n"
          "                           lines of tab-separated fields, in which a tab, CR, LF\n"
-         "                           and backslash are written as \\t, \\r, \\n and \\\\\n"
+         "                           and backslash are written as \\t, \\r, \\n and \\\\,\n"
+         "                           and other control characters, U+2028, U+2029 and\n"
+         "                           the bidirectional controls as \\uXXXX\n"
          "  --distribution DIR       folder of the distribution.ini (default: the folder of DB)\n"
          "Exit codes: 0 something was found, 1 nothing was, 2 an error (an output that cannot\n"
          "be written is one).\n"},
@@ -156,7 +158,9 @@ const QList<Command>& commands() {
          "                                              administrators copy to\n"
          "                                              /etc/apt/sources.list.d/\n"
          "Serve OUTDIR over HTTP (for example as the apt/ folder of the update site).\n"
-         "  --key ID          the gpg key that signs the repository (required)\n"
+         "  --key ID          the gpg key that signs the repository (required): it must\n"
+         "                    match exactly one secret key, which alone is exported; its\n"
+         "                    fingerprint is printed\n"
          "  --gpg-home DIR    gpg's home folder with that key (default: gpg's own)\n"
          "  --suite NAME      the suite (default stable)\n"
          "  --url URL         the address OUTDIR is served at\n"},
@@ -313,8 +317,9 @@ int runPublish(const Args& a, QTextStream& out) {
     if (a.values.contains(QStringLiteral("--time"))) {
         bool ok = false;
         o.versionTime = a.value(QStringLiteral("--time")).toLongLong(&ok);
-        if (!ok || o.versionTime < 0)
-            throw Usage{QStringLiteral("--time takes Unix seconds")};
+        if (!ok || o.versionTime < 0 || o.versionTime > kMaxVersionTime)
+            throw Usage{
+                QStringLiteral("--time takes Unix seconds from 0 to %1").arg(kMaxVersionTime)};
     }
     if (a.values.contains(QStringLiteral("--location")))
         o.location = a.value(QStringLiteral("--location"));
@@ -334,8 +339,10 @@ int runAptRepository(const Args& a, QTextStream& out) {
     o.url = a.value(QStringLiteral("--url"));
     if (o.signingKey.isEmpty())
         throw Usage{QStringLiteral("--key names the gpg key that signs the repository")};
-    writeAptRepository(o);
+    const QString fingerprint = writeAptRepository(o);
     out << "repository written into " << o.outDir << '\n';
+    // What administrators compare before they trust the keyring.
+    out << "signed by the key with fingerprint " << fingerprint << '\n';
     return kOk;
 }
 
@@ -391,9 +398,13 @@ int runVerify(const Args& a, QTextStream& out) {
                                  .filePath(QStringLiteral("distribution.ini"));
         if (!QFileInfo(file).isFile())
             throw vexo::Error(QStringLiteral("No %1").arg(file));
-        keys = settings::Distribution::loadFile(file).packagePublicKey;
-        if (keys.trimmed().isEmpty())
-            throw vexo::Error(QStringLiteral("%1 names no PackagePublicKey").arg(file));
+        const settings::Distribution d = settings::Distribution::loadFile(file);
+        // Without the key, its programs take the one built into them.
+        if (d.takesUnsignedPackages())
+            throw vexo::Error(
+                QStringLiteral("%1 says PackagePublicKey=none: its programs check no signature")
+                    .arg(file));
+        keys = d.packagePublicKey;
     } else {
         keys = QString::fromLatin1(readFile(a.value(QStringLiteral("--public-key"))));
     }

@@ -58,9 +58,19 @@ QJsonObject applicabilityJson(const db::Table& t, int row) {
     };
 }
 
+// A character that would split or reorder a record on a terminal or in a reader: the C0 and C1
+// controls, DEL, the Unicode line and paragraph separators and the bidirectional controls
+// (which can make a field display as another).
+bool mustEscape(char16_t u) {
+    return u < 0x20 || (u >= 0x7F && u <= 0x9F) || u == 0x2028 || u == 0x2029 || u == 0x061C ||
+           u == 0x200E || u == 0x200F || (u >= 0x202A && u <= 0x202E) ||
+           (u >= 0x2066 && u <= 0x2069);
+}
+
 // One record of the text output. A tab or line end inside a field would split it, so every field
 // goes with the escapes PostgreSQL's COPY text format writes (mysql --batch nearly the same): \t,
-// \r, \n, and \\ for the backslash itself. Nothing is lost; a reader undoes them in one pass.
+// \r, \n, and \\ for the backslash itself; every other character of mustEscape as \uXXXX.
+// Nothing is lost; a reader undoes them in one pass.
 QString escaped(const QString& field) {
     QString s;
     s.reserve(field.size());
@@ -79,7 +89,10 @@ QString escaped(const QString& field) {
                 s += QStringLiteral("\\n");
                 break;
             default:
-                s += c;
+                if (mustEscape(c.unicode()))
+                    s += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+                else
+                    s += c;
         }
     }
     return s;

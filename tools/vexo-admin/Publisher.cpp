@@ -47,9 +47,13 @@ bool safeForNginx(const QString& s) {
 }
 
 // The version time a signed package keeps when the folder already serves the same bytes: its
-// signature then stays what the programs recorded, and nobody downloads it again.
+// signature then stays what the programs recorded, and nobody downloads it again. Only a time
+// that the served token 1 verifies for under this very key is kept: whoever can write the
+// folder could otherwise have the maker sign a time of their choosing (2147483647, after which
+// every program would refuse every later catalogue as older).
 qint64 keptVersionTime(const QDir& out, const QString& name, const QString& checkName,
-                       const QByteArray& package, qint64 versionTime) {
+                       update::PackageKind kind, const QByteArray& package, qint64 versionTime,
+                       const QByteArray& signingKeyPem) {
     QFile old(out.filePath(name)), check(out.filePath(checkName));
     if (!old.open(QIODevice::ReadOnly) || old.size() != package.size() ||
         old.readAll() != package || !check.open(QIODevice::ReadOnly))
@@ -57,7 +61,12 @@ qint64 keptVersionTime(const QDir& out, const QString& name, const QString& chec
     const QList<QByteArray> tokens = check.read(4096).split(' ');
     bool ok = false;
     const int kept = tokens.value(1).toInt(&ok);
-    return ok && kept >= 0 && tokens.size() >= 3 ? kept : versionTime;
+    if (!ok || kept < 0 || tokens.size() < 3)
+        return versionTime;
+    const QString publicHex = update::installerPublicKeyOf(signingKeyPem);
+    const update::PackageVerdict verdict = update::verifyPackage(
+        kind, QString::fromLatin1(tokens[0]), kept, package.size(), package, publicHex);
+    return verdict == update::PackageVerdict::Verified ? kept : versionTime;
 }
 
 }  // namespace
@@ -152,6 +161,10 @@ QString nginxConfig(const QString& absOutDir, const QString& location, bool cata
 void publish(const PublishOptions& o) {
     static const QRegularExpression kVersion(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"));
     static const QRegularExpression kLocation(QStringLiteral("^/([A-Za-z0-9._~-]+/)*$"));
+    // The programs read the version time as a 32-bit number: a larger one would be refused by
+    // all of them, for good.
+    if (o.versionTime < 0 || o.versionTime > kMaxVersionTime)
+        fail(QStringLiteral("The version time must be from 0 to %1").arg(kMaxVersionTime));
     if (!kLocation.match(o.location).hasMatch())
         fail(QStringLiteral("The location must be a URL path such as /ctlg/"));
     const bool withInstaller = !o.installer.isEmpty();
@@ -227,7 +240,8 @@ void publish(const PublishOptions& o) {
                               const QString& checkName, const QByteArray& package) {
         QByteArray check = sha256Hex(package) + ' ' + ts;
         if (!o.packageSigningKeyPem.isEmpty()) {
-            const qint64 time = keptVersionTime(out, name, checkName, package, o.versionTime);
+            const qint64 time = keptVersionTime(out, name, checkName, kind, package, o.versionTime,
+                                                o.packageSigningKeyPem);
             check = update::signPackage(kind, time, package, o.packageSigningKeyPem).toLatin1() +
                     ' ' + QByteArray::number(time);
         }
@@ -247,9 +261,10 @@ void publish(const PublishOptions& o) {
         // signature (over the same version) and its size.
         if (!package.isEmpty()) {
             writeFile(out.filePath(QLatin1String(kSystemPackageFileName)), package);
-            check += ' ' +
-                     update::signInstallerRelease(package, o.version, o.signingKeyPem).toLatin1() +
-                     ' ' + QByteArray::number(package.size());
+            check +=
+                ' ' +
+                update::signSystemPackageRelease(package, o.version, o.signingKeyPem).toLatin1() +
+                ' ' + QByteArray::number(package.size());
         } else {
             QFile::remove(out.filePath(QLatin1String(kSystemPackageFileName)));
         }

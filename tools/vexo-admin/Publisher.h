@@ -48,6 +48,9 @@ struct PublishOptions {
     QString location = QStringLiteral("/ctlg/");  // URL path of the folder in nginx-vexo.conf
 };
 
+// The largest version time the programs can read (2^31 - 1).
+inline constexpr qint64 kMaxVersionTime = 2147483647;
+
 // Writes the update server's folder. Throws vexo::Error.
 void publish(const PublishOptions& o);
 

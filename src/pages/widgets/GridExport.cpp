@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QSaveFile>
 #include <QWidget>
+#include <algorithm>
 
 #include "pages/widgets/DataGrid.h"
 #include "pages/widgets/HtmlTableGrid.h"
@@ -46,11 +47,14 @@ bool wouldBeEvaluated(const QString& text) {
            !isPlainNumber(text);
 }
 
+// Quoted (RFC 4180) when it holds anything a spreadsheet might split at: our separator, the
+// comma and tab that other locales and programs split at, a quote or a line break. Split only
+// where the file says, every field starts as it was guarded.
 QString field(QString text) {
     if (wouldBeEvaluated(text))
         text.prepend(QLatin1Char('\''));
-    if (text.contains(QLatin1Char(';')) || text.contains(QLatin1Char('"')) ||
-        text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r'))) {
+    static const QString kSplitters = QStringLiteral(";,\t\"\n\r");
+    if (std::any_of(text.cbegin(), text.cend(), [](QChar c) { return kSplitters.contains(c); })) {
         text.replace(QLatin1Char('"'), QStringLiteral("\"\""));
         return QLatin1Char('"') + text + QLatin1Char('"');
     }
