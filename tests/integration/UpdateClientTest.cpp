@@ -1007,6 +1007,49 @@ TEST_F(InstallerTest, BadSignatureNeverStartsAndRecordsNothing) {
     EXPECT_EQ(dumpTables(dbPath), before);
 }
 
+// The maker's genuine installer of an older release, replayed to a newer program whose digits
+// without points are fewer (1.0.1.0 is 1010, 1.0.0.45 is 10045), is never offered; nor is a
+// release whose check answer carries no signature. Neither is downloaded.
+TEST_F(InstallerTest, AnOlderReleaseOrAnUnsignedAnnouncementIsNeverDownloaded) {
+    const QByteArray exe = installer(50000);
+    const struct {
+        const char* name;
+        QString running;
+        QByteArray token1;
+        QStringList boxes;
+    } cases[] = {
+        {"an older release",
+         QStringLiteral("1.0.1.0"),
+         update::signInstallerRelease(exe, QStringLiteral("1.0.0.45"), keys.privatePem).toLatin1(),
+         {}},
+        {"no signature",
+         QStringLiteral("1.0.0.44"),
+         itest::packageHash(exe),
+         {QStringLiteral("Ошибка")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        publishInstaller(exe, QString::fromLatin1(c.token1));
+        adjust = [this, &c](update::UpdateEnvironment& env) {
+            env.dist.installerPublicKey = keys.publicHex;
+            env.localVersion = [&c] { return c.running; };
+        };
+        startSite();
+        const TableDump before = dumpTables(dbPath);
+        run();
+        EXPECT_EQ(boxCaptions(), c.boxes);
+        EXPECT_EQ(requestsFor(nginx->accessLog(), "vexosetup_nodb.exe"), 0);
+        EXPECT_TRUE(installerStarts.isEmpty());
+        if (c.boxes.isEmpty()) {
+            EXPECT_EQ(infoLines().value(0),
+                      QStringLiteral("Программное обеспечение в обновлении не нуждается"));
+        }
+        form.reset();
+        EXPECT_EQ(dumpTables(dbPath), before);
+        boxes.clear();
+    }
+}
+
 TEST_F(InstallerTest, ClosingDuringASlowDownloadStopsAtOnceAndLeavesNoFile) {
     const int size = 400000;
     const QByteArray exe = installer(size);

@@ -81,6 +81,12 @@ TEST_F(PackageSignatureTest, InstallerAndPackageSignaturesNeverStandForEachOther
             PackageVerdict::BadSignature);
     EXPECT_FALSE(verifyInstallerRelease(package, version, signature, maker.publicHex));
     EXPECT_FALSE(verifyInstallerSignature(package, signature, maker.publicHex));
+    // The system package (.deb) is signed with the same key in a context of its own: an
+    // installer cannot be served as the package, nor the package as an installer.
+    const QString debSig = signSystemPackageRelease(package, version, maker.privatePem);
+    EXPECT_TRUE(verifySystemPackageRelease(package, version, debSig, maker.publicHex));
+    EXPECT_FALSE(verifySystemPackageRelease(package, version, installerSig, maker.publicHex));
+    EXPECT_FALSE(verifyInstallerRelease(package, version, debSig, maker.publicHex));
     // The message starts with its own context text.
     EXPECT_TRUE(packageSignatureMessage(PackageKind::Media, 1, 2, QByteArray(32, '\0'))
                     .startsWith("VexoPackage\nmedia\n1\n2\n"));
