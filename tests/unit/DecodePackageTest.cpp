@@ -329,7 +329,7 @@ TEST(PackageDecoderTest, AFaultAnywhereEndsWithDataErrorNotWithTheDocument) {
         {"trailer length", flipped(good.size() - 2), -1},
         {"cut in the trailer", good.chopped(3), -1},
         {"cut in the data", good.left(good.size() / 2), -1},
-        {"a file shorter than its size", good, good.size() + 10},
+        {"a file shorter than its size", good.left(good.size() / 2), good.size()},
         {"not gzip", QByteArray(1000, 'x'), -1},
     };
     for (const auto& c : cases) {
