@@ -119,7 +119,7 @@ void MakeList(benchmark::State& s) {
 void ConfigurationsOfAMake(benchmark::State& s) {
     int rows = 0;
     for (auto _ : s)
-        rows = catalogue(s).configurations(vexo::catalogue::Scope::Make, fx(s).makeId).rowCount();
+        rows = int(catalogue(s).configurations(vexo::catalogue::Scope::Make, fx(s).makeId).size());
     s.counters["rows"] = rows;
 }
 
@@ -167,7 +167,7 @@ void ShowProduct(benchmark::State& s) {
     int rows = 0;
     for (auto _ : s) {
         benchmark::DoNotOptimize(catalogue(s).product(fx(s).productId));
-        rows = catalogue(s).applicability(fx(s).productId).rowCount();
+        rows = int(catalogue(s).applicability(fx(s).productId).size());
     }
     s.counters["rows"] = rows;
 }

@@ -142,13 +142,12 @@ void BM_ImportCatalogue(benchmark::State& state) {
     const bool encFile = state.range(0) != 0;
     db::Conn conn;
     openTarget(conn, encFile);
-    db::Query query(conn);
     NullHost host;
     QByteArray xml;
     for (auto _ : state) {
         refill(xml, gFix->catalogueXml);
         const auto t0 = Clock::now();
-        const int rows = import::importCatalogue(query, xml, host);
+        const int rows = import::importCatalogue(conn, xml, host);
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
         if (rows != gFix->catalogueRows)
             state.SkipWithError("row count");
@@ -341,7 +340,7 @@ void reportMemory() {
     for (const bool encFile : {false, true}) {
         db::Conn conn;
         openTarget(conn, encFile);
-        db::Query query(conn);
+
         NullHost host;
         QByteArray xml;
         refill(xml, gFix->catalogueXml);
@@ -354,7 +353,7 @@ void reportMemory() {
         const qint64 before = statusBytes("VmRSS");
         sqlite3_int64 cur = 0, hi = 0;
         sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &cur, &hi, 1);
-        import::importCatalogue(query, xml, host);
+        import::importCatalogue(conn, xml, host);
         const qint64 peak = statusBytes("VmHWM");
         sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &cur, &hi, 0);
         const double grown = double(peak - before);
@@ -420,10 +419,9 @@ int main(int argc, char** argv) {
     for (const bool enc : {false, true}) {
         db::Conn conn;
         openTarget(conn, enc);
-        db::Query q(conn);
         NullHost host;
         QByteArray xml = fix.catalogueXml;
-        import::importCatalogue(q, xml, host);
+        import::importCatalogue(conn, xml, host);
     }
     std::printf("catalogue document %.1f MB, %lld rows; package %.1f MB\n",
                 fix.catalogueXml.size() / 1e6, fix.catalogueRows, fix.packagePlain.size() / 1e6);

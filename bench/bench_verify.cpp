@@ -89,7 +89,6 @@ void BM_DecodeImport(benchmark::State& state) {
     const Package& p = gFix->packages[kind][enc];
     db::Conn conn;
     admin::openCatalogueFile(conn, gFix->targets[enc], kDist.databasePassword, false);
-    db::Query query(conn);
     NullHost host;
     QByteArray body, xml;
     for (auto _ : state) {
@@ -97,8 +96,8 @@ void BM_DecodeImport(benchmark::State& state) {
         xml.resize(0);
         const auto t0 = Clock::now();
         update::decodePackage(body, enc != 0, xml, kDist.packageKey, kDist.packageIV);
-        const int rc = kind == 0 ? import::importCatalogue(query, xml, host)
-                                 : import::importMedia(query, xml, host);
+        const int rc = kind == 0 ? import::importCatalogue(conn, xml, host)
+                                 : import::importMedia(conn, xml, host);
         const double s = std::chrono::duration<double>(Clock::now() - t0).count();
         if (rc < 0)
             state.SkipWithError("import");
@@ -157,14 +156,13 @@ int main(int argc, char** argv) {
     for (int enc = 0; enc < 2; ++enc) {
         db::Conn conn;
         admin::openCatalogueFile(conn, fix.targets[enc], kDist.databasePassword, false);
-        db::Query q(conn);
         NullHost host;
         for (int kind = 0; kind < 2; ++kind) {
             QByteArray doc = xml[kind];
             if (kind == 0)
-                import::importCatalogue(q, doc, host);
+                import::importCatalogue(conn, doc, host);
             else
-                import::importMedia(q, doc, host);
+                import::importMedia(conn, doc, host);
         }
     }
     std::printf(

@@ -14,7 +14,7 @@ set(layers
     "ui:core"
     "settings/ui:core,platform,settings,ui"
     "update/ui:core,db,platform,settings,settings/ui,ui,import,update"
-    "pages:core,db,catalogue,ui"
+    "pages:core,catalogue,ui"
     "app:core,db,platform,settings,settings/ui,catalogue,import,update,update/ui,ui,pages")
 
 cmake_minimum_required(VERSION 3.22)

@@ -16,6 +16,8 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueReader.h"
+#include "catalogue/SimilarCodes.h"
+#include "core/DebugLog.h"
 #include "core/Paths.h"
 #include "core/StartProgram.h"
 #include "core/SystemPackage.h"
@@ -414,13 +416,14 @@ void MainWindow::openUpdateWindow() {
             return startInstaller(path);
         };
     }
-    env.resetPages = [this] {
-        resetPages();
-        session_.refreshSimilarCodes();
+    env.resetPages = [this] { resetPages(); };
+    env.afterCatalogueImport = [log = &session_.log()](db::Conn& conn) {
+        if (catalogue::refreshSimilarCodes(conn))
+            log->add(QStringLiteral("TMainForm::SimilarCodes"), QStringLiteral("Made"));
     };
     if (environmentHook())
         environmentHook()(env);
-    QPointer<update::UpdateWindow> window = new update::UpdateWindow(this, env);
+    QPointer<update::UpdateWindow> window = new update::UpdateWindow(this, env, session_.updates());
     connect(window, &update::UpdateWindow::openChanged, this,
             [this](bool open) { updateWindowOpen_ = open; });
     // Posted, never sent: each runs once the update window's own handling has returned.

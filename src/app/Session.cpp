@@ -9,10 +9,12 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueReader.h"
 #include "catalogue/SimilarCodes.h"
+#include "core/Background.h"
 #include "core/DebugLog.h"
 #include "core/Error.h"
 #include "core/Paths.h"
 #include "core/SystemPackage.h"
+#include "update/UpdateService.h"
 
 namespace vexo::app {
 
@@ -66,19 +68,19 @@ Session::Session(const Options& options) : locations_(locationsOf(options)) {
     catalogue_ = std::make_unique<catalogue::Catalogue>(database_.connection());
     reader_ =
         std::make_unique<catalogue::CatalogueReader>([this] { return database_.openReader(); });
+    updates_ = std::make_unique<update::UpdateService>();
 }
 
 std::shared_future<db::CatalogueKey> Session::deriveCatalogueKey(const Locations& locations) {
     const QByteArray password =
         settings::Distribution::loadLayered(locations.distributionFiles).databasePassword;
-    return std::async(std::launch::async,
-                      [file = locations.catalogueFile, password] {
-                          return db::CatalogueKey::derive(file, password);
-                      })
-        .share();
+    return startInBackground([file = locations.catalogueFile, password] {
+        return db::CatalogueKey::derive(file, password);
+    });
 }
 
 Session::~Session() {
+    updates_.reset();
     reader_->stop();
     reader_.reset();
     catalogue_.reset();

@@ -18,13 +18,18 @@ namespace vexo::catalogue {
 class Catalogue;
 class CatalogueReader;
 }  // namespace vexo::catalogue
+namespace vexo::update {
+class UpdateService;
+}
 
 namespace vexo::app {
 
 // One run of the program as its windows use it: where its files are, the distribution's
 // settings, the diagnostic log, the user's catalogue (its copy prepared first), the menu font,
-// the per-user state, and the catalogue's database with its background reader. Making it is the
-// start-up work before any window; the main window is handed it and must go before it.
+// the per-user state, the catalogue's database with its background reader, and the update
+// worker's service. It owns every thread the program keeps (the reader's, the state writer's, the
+// update worker's). Making it is the start-up work before any window; the main window is handed
+// it and must go before it.
 class Session {
 public:
     // Where the program runs from; tests give a temporary program folder and may force the
@@ -40,7 +45,7 @@ public:
     };
 
     // Starts deriving the key of the catalogue at `locations` from the distribution's password,
-    // on a thread of its own: an encrypted catalogue's first opening then does not spend the
+    // in the background: an encrypted catalogue's first opening then does not spend the
     // derivation on the window's thread.
     static std::shared_future<db::CatalogueKey> deriveCatalogueKey(const Locations& locations);
 
@@ -58,6 +63,7 @@ public:
     catalogue::Catalogue& catalogue() { return *catalogue_; }
     catalogue::CatalogueReader& reader() { return *reader_; }
     UserState& userState() { return userState_; }
+    update::UpdateService& updates() { return *updates_; }
 
     // Makes the catalogue's similar codes when its codes changed (the first open of a catalogue
     // without them, an import); the background reader waits meanwhile. Failures are logged:
@@ -77,6 +83,7 @@ private:
     std::unique_ptr<catalogue::Catalogue> catalogue_;
     std::unique_ptr<catalogue::CatalogueReader> reader_;
     UserState userState_;
+    std::unique_ptr<update::UpdateService> updates_;
 };
 
 }  // namespace vexo::app

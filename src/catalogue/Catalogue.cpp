@@ -5,27 +5,24 @@
 #include "catalogue/Codes.h"
 #include "catalogue/Sql.h"
 #include "db/Conn.h"
+#include "db/Query.h"
 #include "db/SqlError.h"
+#include "db/Statements.h"
+#include "db/Text.h"
 
 namespace vexo::catalogue {
 
-struct Catalogue::Statements {
-    QHash<const char*, std::shared_ptr<db::Query>> bySql;
-};
+QString shownNumber(const Number& n) {
+    return n ? db::formatFloat(*n) : QString();
+}
 
-Catalogue::Catalogue(db::Conn& conn) : conn_(conn), statements_(std::make_unique<Statements>()) {}
+Catalogue::Catalogue(db::Conn& conn)
+    : conn_(conn), statement_(std::make_unique<db::Statements>(conn)) {}
 
 Catalogue::~Catalogue() = default;
 
 db::Query& Catalogue::statement(const char* sql, std::initializer_list<QVariant> params) {
-    std::shared_ptr<db::Query>& q = statements_->bySql[sql];
-    if (!q)
-        q = std::make_shared<db::Query>(conn_, QString::fromUtf8(sql));
-    q->reset();
-    int index = 0;
-    for (const QVariant& p : params)
-        q->bind(index++, p);
-    return *q;
+    return (*statement_)(sql, params);
 }
 
 namespace {
@@ -81,6 +78,66 @@ QString likeContaining(const QString& text) {
     return QLatin1Char('%') + text + QLatin1Char('%');
 }
 
+// A number column: none for NULL, and for a text that is no number.
+Number number(const db::Query& q, int column) {
+    const QVariant v = q.valueOf(column);
+    if (v.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const double d = v.toDouble(&ok);
+    return ok ? Number(d) : std::nullopt;
+}
+
+// The configurations' row reader: the columns resolved once for the statement.
+struct ConfigurationColumns {
+    explicit ConfigurationColumns(db::Query& q)
+        : id(q.column(QStringLiteral("id"))),
+          make(q.column(QStringLiteral("name2"))),
+          model(q.column(QStringLiteral("name1"))),
+          volume(q.column(QStringLiteral("name"))),
+          engineModel(q.column(QStringLiteral("engine_model"))),
+          engineModification(q.column(QStringLiteral("engine_modif"))),
+          powerHp(q.column(QStringLiteral("engine_power_hp"))),
+          powerKw(q.column(QStringLiteral("engine_power_kw"))),
+          productionFrom(q.column(QStringLiteral("prod_date_from"))),
+          years(q.column(QStringLiteral("prod_date_text"))) {}
+    Configuration read(const db::Query& q) const {
+        return {q.integer(id),
+                q.text(make),
+                q.text(model),
+                q.text(volume),
+                q.text(engineModel),
+                q.text(engineModification),
+                number(q, powerHp),
+                number(q, powerKw),
+                q.null(productionFrom) ? std::nullopt : std::optional(q.int64(productionFrom)),
+                q.text(years)};
+    }
+    int id, make, model, volume, engineModel, engineModification, powerHp, powerKw, productionFrom,
+        years;
+};
+
+// The applicability's row reader.
+struct ApplicabilityColumns {
+    explicit ApplicabilityColumns(db::Query& q)
+        : make(q.column(QStringLiteral("name_1"))),
+          model(q.column(QStringLiteral("name"))),
+          volume(q.column(QStringLiteral("name_2"))),
+          engineModification(q.column(QStringLiteral("engine_modif"))),
+          engineModel(q.column(QStringLiteral("engine_model"))),
+          powerHp(q.column(QStringLiteral("engine_power_hp"))),
+          powerKw(q.column(QStringLiteral("engine_power_kw"))),
+          years(q.column(QStringLiteral("prod_date_text"))),
+          note(q.column(QStringLiteral("description"))) {}
+    Applicability read(const db::Query& q) const {
+        return {
+            q.text(make),        q.text(model),      q.text(volume),     q.text(engineModification),
+            q.text(engineModel), number(q, powerHp), number(q, powerKw), q.text(years),
+            q.text(note)};
+    }
+    int make, model, volume, engineModification, engineModel, powerHp, powerKw, years, note;
+};
+
 }  // namespace
 
 QList<Node> Catalogue::children(int parentId) {
@@ -89,11 +146,12 @@ QList<Node> Catalogue::children(int parentId) {
     return allRows(q, [&] { return Node{q.integer(id), q.text(name)}; });
 }
 
-db::Table Catalogue::configurations(Scope scope, int id) {
-    return configurations(scope, id, -1, nullptr);
+QList<Configuration> Catalogue::configurations(Scope scope, int id) {
+    bool more = false;
+    return configurations(scope, id, -1, &more);
 }
 
-db::Table Catalogue::configurations(Scope scope, int id, int limit, bool* more) {
+QList<Configuration> Catalogue::configurations(Scope scope, int id, int limit, bool* more) {
     static const QByteArray base(sql::kConfigurationsBase);
     static const QByteArray byMake =
         base + "c.parent_id in (select id from confs where parent_id = :parent_id)";
@@ -101,7 +159,10 @@ db::Table Catalogue::configurations(Scope scope, int id, int limit, bool* more) 
     static const QByteArray byVolume = base + "c.id = :id";
     const QByteArray& sql =
         scope == Scope::Make ? byMake : (scope == Scope::Model ? byModel : byVolume);
-    return statement(sql.constData(), {id}).readFirst(limit, more);
+    db::Query& q = statement(sql.constData(), {id});
+    const ConfigurationColumns columns(q);
+    return firstRows(
+        q, [&] { return columns.read(q); }, limit, more);
 }
 
 QList<GroupedProduct> Catalogue::configurationProducts(int confDetailId) {
@@ -214,8 +275,10 @@ std::optional<Card> Catalogue::card(int productId) {
     });
 }
 
-db::Table Catalogue::applicability(int productId) {
-    return statement(sql::kApplicability, {productId}).readAll();
+QList<Applicability> Catalogue::applicability(int productId) {
+    db::Query& q = statement(sql::kApplicability, {productId});
+    const ApplicabilityColumns columns(q);
+    return allRows(q, [&] { return columns.read(q); });
 }
 
 std::optional<Product> Catalogue::product(int productId) {
@@ -293,12 +356,33 @@ std::optional<UpdateRecord> Catalogue::latestCatalogueUpdate() {
     });
 }
 
+namespace {
+// Runs a writing statement and commits it, or rolls it back and passes the error on.
+template <class Write>
+void committed(db::Conn& conn, Write write) {
+    try {
+        write();
+        conn.commit();
+    } catch (const db::SqlError&) {
+        try {
+            conn.rollback();
+        } catch (const db::SqlError&) {
+        }
+        throw;
+    }
+}
+}  // namespace
+
 void Catalogue::markLatestCatalogueUpdateSeen() {
-    statement(sql::kMarkLatestChecked, {kCatalogueUpdate}).exec();
+    committed(conn_, [&] { statement(sql::kMarkLatestChecked, {kCatalogueUpdate}).exec(); });
 }
 
 void Catalogue::markUpdateSeen(int id) {
-    statement(sql::kMarkChecked, {id}).exec();
+    committed(conn_, [&] { statement(sql::kMarkChecked, {id}).exec(); });
+}
+
+bool Catalogue::readOnly() const {
+    return conn_.readOnly();
 }
 
 QList<NewProduct> Catalogue::newProducts() {

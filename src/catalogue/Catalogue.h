@@ -3,16 +3,17 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QVariant>
 #include <array>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 
-#include "db/Query.h"
-
 namespace vexo::db {
 class Conn;
-}
+class Query;
+class Statements;
+}  // namespace vexo::db
 
 namespace vexo::catalogue {
 
@@ -27,6 +28,39 @@ enum class Scope {
     Make,    // every configuration of every model of the make
     Model,   // every configuration of the model
     Volume,  // the configurations of one engine-volume node
+};
+
+// A number of the catalogue (an engine's power), none where the catalogue holds none.
+using Number = std::optional<double>;
+// As the grids show it: the program's decimal form, "" for none.
+QString shownNumber(const Number& n);
+
+// A vehicle configuration, as the configuration grids list it.
+struct Configuration {
+    int id = 0;  // conf_details.id
+    QString make;
+    QString model;
+    QString volume;
+    QString engineModel;
+    QString engineModification;
+    Number powerHp;
+    Number powerKw;
+    std::optional<qint64> productionFrom;  // Unix seconds; the period sorts by it
+    QString years;                         // " c MM/YYYY по MM/YYYY"
+    bool operator==(const Configuration&) const = default;
+};
+
+// A configuration a product fits, as the applicability grids list it.
+struct Applicability {
+    QString make;
+    QString model;
+    QString volume;
+    QString engineModification;
+    QString engineModel;
+    Number powerHp;
+    Number powerKw;
+    QString years;  // " c MM/YYYY по MM/YYYY"
+    QString note;   // the note of this application
 };
 
 // A product that fits a configuration, with its group and the note of that application.
@@ -123,12 +157,10 @@ public:
     // Children of a vehicle tree node, by name; the makes are the children of 0.
     QList<Node> children(int parentId);
 
-    // The configuration grid's rows (columns id, name2, name1, name, engine_model, engine_modif,
-    // engine_power_hp, engine_power_kw, prod_date_from, prod_date_to, prod_date_text), in the
-    // order SQLite gives them.
-    db::Table configurations(Scope scope, int id);
+    // The configurations of a make, a model or an engine volume, in the order SQLite gives them.
+    QList<Configuration> configurations(Scope scope, int id);
     // The first `limit` of them (all when limit < 0); `more` tells whether there are others.
-    db::Table configurations(Scope scope, int id, int limit, bool* more);
+    QList<Configuration> configurations(Scope scope, int id, int limit, bool* more);
     // The products that fit a configuration, ordered by group name.
     QList<GroupedProduct> configurationProducts(int confDetailId);
 
@@ -145,9 +177,8 @@ public:
 
     // The card of a product; nothing when it has no application (the card joins its group).
     std::optional<Card> card(int productId);
-    // Every configuration a product fits (columns name_1 make, name model, name_2 volume,
-    // engine_modif, engine_model, engine_power_hp, engine_power_kw, prod_date_text, description).
-    db::Table applicability(int productId);
+    // Every configuration a product fits.
+    QList<Applicability> applicability(int productId);
     std::optional<Product> product(int productId);
 
     QList<ProductLine> productLines();
@@ -158,9 +189,12 @@ public:
     // "dd.mm.yyyy" of the newest catalogue update.
     std::optional<QString> latestCatalogueDate();
     std::optional<UpdateRecord> latestCatalogueUpdate();
-    // Both leave the transaction open for the caller to commit.
+    // Both commit; on failure they roll back and pass the database's error on (db::SqlError,
+    // a vexo::Error).
     void markLatestCatalogueUpdateSeen();
     void markUpdateSeen(int id);
+    // The catalogue file cannot be written (it was opened read-only).
+    bool readOnly() const;
     QList<NewProduct> newProducts();
 
 private:
@@ -170,8 +204,7 @@ private:
     QList<CodeHit> similarCodes(SearchKind kind, const QString& typed);
 
     db::Conn& conn_;
-    struct Statements;
-    std::unique_ptr<Statements> statements_;
+    std::unique_ptr<db::Statements> statement_;
 };
 
 }  // namespace vexo::catalogue

@@ -1,7 +1,7 @@
 #include "catalogue/CatalogueReader.h"
 
 #include <QCoreApplication>
-#include <QThread>
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -9,332 +9,275 @@
 #include <optional>
 
 #include "catalogue/SimilarCodes.h"
+#include "core/ServiceThread.h"
 #include "db/Conn.h"
 #include "db/SqlError.h"
 
 namespace vexo::catalogue {
 
 namespace {
-int slot(SearchKind kind) {
-    return kind == SearchKind::OwnCode ? 0 : 1;
-}
-}  // namespace
 
-// What was asked and what runs, shared by the owner's thread (which asks) and the reader's
-// thread (which answers).
-class CatalogueReader::Worker {
-public:
-    enum class Job { None, Search, Configurations, NewProducts, SimilarCodes, ProductLines };
-
-    explicit Worker(ConnectionFactory open) : open_(std::move(open)) {}
-
-    // Runs on the reader's thread until nothing is left to do.
-    void drain(CatalogueReader* owner);
-    // Breaks off the job that runs, when there is one and the caller says so.
-    void breakOffIf(bool doIt) {
-        if (doIt && running_ != Job::None)
-            breakOff_.store(true);
-    }
-
-    std::mutex mutex;
-    std::condition_variable idle;
-    // Guarded by the mutex.
-    std::array<std::optional<QString>, 2> pendingSearch;
-    bool newProductsWanted = false;
-    bool similarCheckWanted = false;
-    bool productLinesWanted = false;
-    std::optional<std::pair<Scope, int>> pendingConfigurations;
-    std::atomic<quint64> configurationsId{0};
-    std::atomic<quint64> productLinesId{0};
-    int pauses = 0;  // pause() calls not yet resumed
-    bool stopped = false;
-    Job running_ = Job::None;
-    SearchKind runningKind_ = SearchKind::OwnCode;
-    // The newest search of each kind; an answer to an older one is dropped.
-    std::array<std::atomic<quint64>, 2> searchId{};
-    // Checked as the reader's statements run: set, the one running fails as interrupted.
-    std::atomic<bool> breakOff_{false};
-
-    bool quiet() const {
-        const bool nothingAsked = !pendingSearch[0] && !pendingSearch[1] &&
-                                  !pendingConfigurations && !newProductsWanted &&
-                                  !similarCheckWanted && !productLinesWanted;
-        return running_ == Job::None && (nothingAsked || pauses > 0 || stopped);
-    }
-
-private:
-    void ensureOpen();
-    // A check that could not be made sends the owner to make them itself, where a failure is
-    // logged as any other.
-    static void tellSimilarCodesStale(CatalogueReader* owner) {
-        QMetaObject::invokeMethod(
-            owner, [owner] { emit owner->similarCodesChecked(false); }, Qt::QueuedConnection);
-    }
-
-    ConnectionFactory open_;
-    std::unique_ptr<db::Conn> conn_;
-    std::unique_ptr<Catalogue> catalogue_;
+// The kinds of request, in the order they run when several wait: what the user waits for first,
+// what a page may wait for next, the checks last. At most one request of a kind waits or runs;
+// a newer one replaces it, and the answer of the older one never arrives.
+enum Slot {
+    OwnSearch,
+    CrossSearch,
+    Configurations,
+    ProductLines,
+    NewProducts,
+    SimilarCheck,
+    Slots
 };
 
-void CatalogueReader::Worker::ensureOpen() {
-    if (catalogue_)
-        return;
-    conn_ = open_();
-    conn_->setCancelFlag(&breakOff_);
-    catalogue_ = std::make_unique<Catalogue>(*conn_);
+Slot searchSlot(SearchKind kind) {
+    return kind == SearchKind::OwnCode ? OwnSearch : CrossSearch;
 }
 
-void CatalogueReader::Worker::drain(CatalogueReader* owner) {
+constexpr unsigned bit(Slot s) {
+    return 1u << s;
+}
+
+// The kinds a new request of a kind breaks off while they run (its own always): typing never
+// waits for the background, and a vehicle's listing never waits for the checks.
+constexpr unsigned kBackground = bit(ProductLines) | bit(NewProducts) | bit(SimilarCheck);
+constexpr std::array<unsigned, Slots> kBreaksOff = {kBackground, kBackground, kBackground, 0, 0, 0};
+
+}  // namespace
+
+// One request: what it reads on the reader's thread, and what the owner's thread does with the
+// answer or the failure. Both of the latter run only while the request is the newest of its kind.
+struct CatalogueReader::Request {
+    quint64 id = 0;
+    // Reads, and returns the delivery; given the request's id.
+    std::function<std::function<void()>(Catalogue&, quint64 id)> read;
+    std::function<void(const QString& message)> failed;  // empty: nothing is told
+};
+
+// What was asked and what runs, shared by the owner's thread (which asks) and the reader's
+// thread (which answers). Guarded by the mutex, but for the break-off flag, which the running
+// statement reads.
+struct CatalogueReader::Shared {
+    explicit Shared(ConnectionFactory open) : open(std::move(open)) {}
+
+    ConnectionFactory open;
+    std::mutex mutex;
+    std::condition_variable idle;
+    std::array<std::optional<Request>, Slots> waiting;
+    std::array<quint64, Slots> newest{};  // the id of the newest request of each kind
+    int running = -1;                     // the slot running, -1 when none
+    int pauses = 0;                       // pause() calls not yet resumed
+    bool stopped = false;
+    std::atomic<bool> breakOff{false};
+
+    // Reader's thread only.
+    std::unique_ptr<db::Conn> conn;
+    std::unique_ptr<Catalogue> catalogue;
+
+    bool quiet() const {
+        const bool nothingWaits = std::none_of(waiting.begin(), waiting.end(),
+                                               [](const auto& r) { return r.has_value(); });
+        return running < 0 && (nothingWaits || pauses > 0 || stopped);
+    }
+};
+
+void CatalogueReader::drain() {
+    Shared& s = *shared_;
     for (;;) {
-        Job job = Job::None;
-        SearchKind kind = SearchKind::OwnCode;
-        QString typed;
-        quint64 id = 0;
-        std::pair<Scope, int> listing{};
+        Request request;
+        int slot = -1;
         {
-            std::lock_guard lock(mutex);
-            if (pauses == 0 && !stopped) {
-                for (SearchKind k : {SearchKind::OwnCode, SearchKind::CrossCode}) {
-                    if (auto& p = pendingSearch[slot(k)]) {
-                        job = Job::Search;
-                        kind = k;
-                        typed = *std::exchange(p, std::nullopt);
-                        id = searchId[slot(k)].load();
-                        break;
-                    }
-                }
-                // What a page shows in part, then the lines, which a page may wait for.
-                if (job == Job::None && pendingConfigurations) {
-                    job = Job::Configurations;
-                    listing = *std::exchange(pendingConfigurations, std::nullopt);
-                    id = configurationsId.load();
-                }
-                if (job == Job::None && productLinesWanted) {
-                    job = Job::ProductLines;
-                    id = productLinesId.load();
-                }
-                if (job == Job::None && newProductsWanted)
-                    job = Job::NewProducts;
-                if (job == Job::None && similarCheckWanted)
-                    job = Job::SimilarCodes;
+            std::lock_guard lock(s.mutex);
+            if (s.pauses == 0 && !s.stopped) {
+                for (int k = 0; k < Slots && slot < 0; ++k)
+                    if (s.waiting[k])
+                        slot = k;
             }
-            running_ = job;
-            runningKind_ = kind;
-            breakOff_.store(false);
-            if (job == Job::None) {
-                idle.notify_all();
+            s.running = slot;
+            s.breakOff.store(false);
+            if (slot < 0) {
+                s.idle.notify_all();
                 return;
             }
+            request = *std::exchange(s.waiting[slot], std::nullopt);
         }
-        bool interrupted = false;
+        bool brokenOff = false;
         try {
-            ensureOpen();
-            if (job == Job::Search) {
-                CodeSearchResult result = catalogue_->searchCodes(kind, typed);
-                QMetaObject::invokeMethod(
-                    owner,
-                    [owner, kind, typed, id, result = std::move(result)] {
-                        if (owner->worker_->searchId[slot(kind)].load() == id)
-                            emit owner->codesFound(kind, typed, result);
-                    },
-                    Qt::QueuedConnection);
-            } else if (job == Job::Configurations) {
-                db::Table rows = catalogue_->configurations(listing.first, listing.second);
-                QMetaObject::invokeMethod(
-                    owner,
-                    [owner, id, rows = std::move(rows)] {
-                        if (owner->worker_->configurationsId.load() == id)
-                            emit owner->configurationsRead(id, rows);
-                    },
-                    Qt::QueuedConnection);
-            } else if (job == Job::ProductLines) {
-                QList<ProductLine> lines = catalogue_->productLines();
-                QMetaObject::invokeMethod(
-                    owner,
-                    [owner, id, lines = std::move(lines)] {
-                        emit owner->productLinesRead(id, lines);
-                    },
-                    Qt::QueuedConnection);
-            } else if (job == Job::SimilarCodes) {
-                const bool upToDate = similarCodesUpToDate(*conn_);
-                QMetaObject::invokeMethod(
-                    owner, [owner, upToDate] { emit owner->similarCodesChecked(upToDate); },
-                    Qt::QueuedConnection);
-            } else {
-                const std::optional<UpdateRecord> latest = catalogue_->latestCatalogueUpdate();
-                QList<NewProduct> products = catalogue_->newProducts();
-                const QString key = latest ? latest->key() : QStringLiteral("-");
-                QMetaObject::invokeMethod(
-                    owner,
-                    [owner, key, products = std::move(products)] {
-                        emit owner->newProductsRead(key, products);
-                    },
-                    Qt::QueuedConnection);
+            if (!s.catalogue) {
+                s.conn = s.open();
+                s.conn->setCancelFlag(&s.breakOff);
+                s.catalogue = std::make_unique<Catalogue>(*s.conn);
             }
+            answer(slot, request.id, request.read(*s.catalogue, request.id));
         } catch (const db::SqlError& e) {
-            interrupted = e.interrupted();
-            // Broken off by a pause, not by a newer request: still wanted after it.
-            if (job == Job::Configurations && interrupted && !pendingConfigurations &&
-                configurationsId.load() == id)
-                pendingConfigurations = listing;
-            if (job == Job::SimilarCodes && !interrupted)
-                tellSimilarCodesStale(owner);
-            // A search that fails, not one broken off, is told as a search with Enter would be.
-            if (job == Job::Search && !interrupted) {
-                QMetaObject::invokeMethod(
-                    owner,
-                    [owner, kind, typed, id, message = e.message()] {
-                        if (owner->worker_->searchId[slot(kind)].load() == id)
-                            emit owner->searchFailed(kind, typed, message);
-                    },
-                    Qt::QueuedConnection);
-            }
+            brokenOff = e.interrupted();
+            if (!brokenOff && request.failed)
+                answer(slot, request.id, [f = request.failed, m = e.message()] { f(m); });
         } catch (...) {
-            // The connection could not be opened: nothing is answered; the pages read on the
-            // window's own connection when the user asks, and report what fails then.
-            if (job == Job::SimilarCodes)
-                tellSimilarCodesStale(owner);
+            // The connection could not be opened: the pages read on the window's connection
+            // when the user asks, and report what fails then.
+            if (request.failed)
+                answer(slot, request.id, [f = request.failed] { f(QString()); });
         }
-        std::lock_guard lock(mutex);
-        if (job == Job::NewProducts && !interrupted)
-            newProductsWanted = false;
+        std::lock_guard lock(s.mutex);
         // Broken off by a pause, not by a newer request: still wanted after it.
-        if (job == Job::Configurations && interrupted && !pendingConfigurations &&
-            configurationsId.load() == id)
-            pendingConfigurations = listing;
-        if (job == Job::SimilarCodes && !interrupted)
-            similarCheckWanted = false;
-        // A read that failed is not tried again: the page reads for itself when it shows.
-        if (job == Job::ProductLines && (!interrupted || productLinesId.load() != id))
-            productLinesWanted = productLinesId.load() != id;
-        // A search broken off by a pause, not by a newer one, is still wanted after it.
-        if (job == Job::Search && interrupted && !pendingSearch[slot(kind)] &&
-            searchId[slot(kind)].load() == id)
-            pendingSearch[slot(kind)] = typed;
-        running_ = Job::None;
+        if (brokenOff && !s.waiting[slot] && s.newest[slot] == request.id)
+            s.waiting[slot] = std::move(request);
+        s.running = -1;
     }
 }
 
-CatalogueReader::CatalogueReader(ConnectionFactory openConnection, QObject* parent)
-    : QObject(parent), worker_(std::make_shared<Worker>(std::move(openConnection))) {
-    thread_ = new QThread(this);
-    thread_->setObjectName(QStringLiteral("CatalogueReader"));
-    // Calls queued to an object of the reader's thread run there.
-    onThread_ = new QObject;
-    onThread_->moveToThread(thread_);
-    connect(thread_, &QThread::finished, onThread_, &QObject::deleteLater);
-    thread_->start(QThread::LowPriority);
-}
-
-CatalogueReader::~CatalogueReader() {
-    stop();
-}
-
-void CatalogueReader::wake() {
+void CatalogueReader::answer(int slot, quint64 id, std::function<void()> deliver) {
     QMetaObject::invokeMethod(
-        onThread_, [worker = worker_, owner = this] { worker->drain(owner); },
+        this,
+        [this, slot, id, deliver = std::move(deliver)] {
+            // A newer request of the kind was made since: this answer is stale.
+            bool current = false;
+            {
+                std::lock_guard lock(shared_->mutex);
+                current = shared_->newest[slot] == id;
+            }
+            if (current)
+                deliver();
+        },
         Qt::QueuedConnection);
 }
 
-void CatalogueReader::searchCodes(SearchKind kind, const QString& typed) {
+quint64 CatalogueReader::submit(int slot, Request request) {
+    quint64 id = 0;
     {
-        std::lock_guard lock(worker_->mutex);
-        if (worker_->stopped)
-            return;
-        worker_->pendingSearch[slot(kind)] = typed;
-        ++worker_->searchId[slot(kind)];
-        worker_->breakOffIf(
-            worker_->running_ == Worker::Job::NewProducts ||
-            worker_->running_ == Worker::Job::SimilarCodes ||
-            worker_->running_ == Worker::Job::ProductLines ||
-            (worker_->running_ == Worker::Job::Search && worker_->runningKind_ == kind));
+        std::lock_guard lock(shared_->mutex);
+        id = ++shared_->newest[slot];
+        if (shared_->stopped)
+            return id;
+        request.id = id;
+        shared_->waiting[slot] = std::move(request);
+        const int running = shared_->running;
+        if (running == slot || (running >= 0 && (kBreaksOff[slot] & bit(Slot(running)))))
+            shared_->breakOff.store(true);
     }
-    wake();
-}
-
-void CatalogueReader::dropSearch(SearchKind kind) {
-    std::lock_guard lock(worker_->mutex);
-    worker_->pendingSearch[slot(kind)].reset();
-    ++worker_->searchId[slot(kind)];
-    worker_->breakOffIf(worker_->running_ == Worker::Job::Search && worker_->runningKind_ == kind);
-}
-
-void CatalogueReader::readNewProducts() {
-    {
-        std::lock_guard lock(worker_->mutex);
-        if (worker_->stopped)
-            return;
-        worker_->newProductsWanted = true;
-    }
-    wake();
-}
-
-quint64 CatalogueReader::readConfigurations(Scope scope, int id) {
-    std::lock_guard lock(worker_->mutex);
-    const quint64 request = ++worker_->configurationsId;
-    if (worker_->stopped)
-        return request;
-    worker_->pendingConfigurations = std::make_pair(scope, id);
-    worker_->breakOffIf(worker_->running_ != Worker::Job::None &&
-                        worker_->running_ != Worker::Job::Search);
-    wake();
-    return request;
-}
-
-quint64 CatalogueReader::readProductLines() {
-    std::lock_guard lock(worker_->mutex);
-    const quint64 id = ++worker_->productLinesId;
-    if (worker_->stopped)
-        return id;
-    worker_->productLinesWanted = true;
-    wake();
+    thread_->post([this] { drain(); });
     return id;
 }
 
+CatalogueReader::CatalogueReader(ConnectionFactory openConnection, QObject* parent)
+    : QObject(parent),
+      shared_(std::make_shared<Shared>(std::move(openConnection))),
+      thread_(std::make_unique<ServiceThread>(QStringLiteral("CatalogueReader"),
+                                              QThread::LowPriority)) {}
+
+CatalogueReader::~CatalogueReader() {
+    stop();
+    // The connection belongs to the reader's thread, which has ended.
+    shared_->catalogue.reset();
+    shared_->conn.reset();
+}
+
+void CatalogueReader::searchCodes(SearchKind kind, const QString& typed) {
+    submit(searchSlot(kind),
+           {0,
+            [this, kind, typed](Catalogue& c, quint64) -> std::function<void()> {
+                CodeSearchResult result = c.searchCodes(kind, typed);
+                return [this, kind, typed, result = std::move(result)] {
+                    emit codesFound(kind, typed, result);
+                };
+            },
+            // A search that fails, not one broken off, is told as a search with Enter would be.
+            [this, kind, typed](const QString& message) {
+                if (!message.isEmpty())
+                    emit searchFailed(kind, typed, message);
+            }});
+}
+
+void CatalogueReader::dropSearch(SearchKind kind) {
+    const Slot slot = searchSlot(kind);
+    std::lock_guard lock(shared_->mutex);
+    ++shared_->newest[slot];
+    shared_->waiting[slot].reset();
+    if (shared_->running == slot)
+        shared_->breakOff.store(true);
+}
+
+void CatalogueReader::readNewProducts() {
+    submit(NewProducts, {0,
+                         [this](Catalogue& c, quint64) -> std::function<void()> {
+                             const std::optional<UpdateRecord> latest = c.latestCatalogueUpdate();
+                             QList<NewProduct> products = c.newProducts();
+                             const QString key = latest ? latest->key() : QStringLiteral("-");
+                             return [this, key, products = std::move(products)] {
+                                 emit newProductsRead(key, products);
+                             };
+                         },
+                         {}});
+}
+
+quint64 CatalogueReader::readConfigurations(Scope scope, int id) {
+    return submit(Configurations,
+                  {0,
+                   [this, scope, id](Catalogue& c, quint64 request) -> std::function<void()> {
+                       QList<Configuration> rows = c.configurations(scope, id);
+                       return [this, request, rows = std::move(rows)] {
+                           emit configurationsRead(request, rows);
+                       };
+                   },
+                   {}});
+}
+
+quint64 CatalogueReader::readProductLines() {
+    return submit(ProductLines, {0,
+                                 [this](Catalogue& c, quint64 request) -> std::function<void()> {
+                                     QList<ProductLine> lines = c.productLines();
+                                     return [this, request, lines = std::move(lines)] {
+                                         emit productLinesRead(request, lines);
+                                     };
+                                 },
+                                 {}});
+}
+
 void CatalogueReader::checkSimilarCodes() {
-    {
-        std::lock_guard lock(worker_->mutex);
-        if (worker_->stopped)
-            return;
-        worker_->similarCheckWanted = true;
-    }
-    wake();
+    submit(SimilarCheck, {0,
+                          [this](Catalogue& c, quint64) -> std::function<void()> {
+                              const bool upToDate = similarCodesUpToDate(c.connection());
+                              return [this, upToDate] { emit similarCodesChecked(upToDate); };
+                          },
+                          // A check that could not be made sends the owner to make them itself,
+                          // where a failure is logged as any other.
+                          [this](const QString&) { emit similarCodesChecked(false); }});
 }
 
 void CatalogueReader::settle() {
     {
-        std::unique_lock lock(worker_->mutex);
-        worker_->idle.wait(lock, [this] { return worker_->quiet(); });
+        std::unique_lock lock(shared_->mutex);
+        shared_->idle.wait(lock, [this] { return shared_->quiet(); });
     }
     QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
 }
 
 void CatalogueReader::pause() {
-    std::unique_lock lock(worker_->mutex);
-    ++worker_->pauses;
-    worker_->breakOffIf(true);
-    worker_->idle.wait(lock, [this] { return worker_->running_ == Worker::Job::None; });
+    std::unique_lock lock(shared_->mutex);
+    ++shared_->pauses;
+    shared_->breakOff.store(true);
+    shared_->idle.wait(lock, [this] { return shared_->running < 0; });
 }
 
 void CatalogueReader::resume() {
     {
-        std::lock_guard lock(worker_->mutex);
-        if (worker_->stopped || worker_->pauses == 0 || --worker_->pauses > 0)
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->stopped || shared_->pauses == 0 || --shared_->pauses > 0)
             return;
     }
-    wake();
+    thread_->post([this] { drain(); });
 }
 
 void CatalogueReader::stop() {
-    if (!thread_->isRunning())
-        return;
     {
-        std::lock_guard lock(worker_->mutex);
-        worker_->stopped = true;
-        worker_->breakOffIf(true);
+        std::lock_guard lock(shared_->mutex);
+        if (shared_->stopped)
+            return;
+        shared_->stopped = true;
+        shared_->breakOff.store(true);
     }
-    thread_->quit();
-    thread_->wait();
+    thread_->stop();
 }
 
 }  // namespace vexo::catalogue

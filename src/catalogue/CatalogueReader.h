@@ -8,8 +8,9 @@
 
 #include "catalogue/Catalogue.h"
 
-class QThread;
-
+namespace vexo {
+class ServiceThread;
+}
 namespace vexo::db {
 class Conn;
 }
@@ -17,14 +18,15 @@ class Conn;
 namespace vexo::catalogue {
 
 // The catalogue's reads that run in the background, so that the window never waits for them:
-// the code searches as the user types, and the new products of the latest update. It owns one
-// thread with one read-only connection of its own and one Catalogue on it (so statements stay
-// prepared), and answers by typed signals on the thread that owns it.
+// the code searches as the user types, a vehicle's configurations, the product lines, the new
+// products of the latest update and the similar-code check. It owns one service thread with one
+// read-only connection of its own and one Catalogue on it (so statements stay prepared), and
+// answers by typed signals on the thread that owns it.
 //
-// A newer search of a kind makes an older one pointless: it is dropped before it starts, broken
-// off while it runs, and its answer never arrives. A search also breaks off the new-products
-// read and the similar-code check, which run again after it: typing never waits for the
-// background.
+// Each request is of a kind, and a newer request of a kind makes the older one pointless: it is
+// dropped before it starts, broken off while it runs, and its answer never arrives. A search or
+// a listing also breaks off the product lines, the new products and the similar-code check,
+// which run again after it: typing never waits for the background.
 class CatalogueReader : public QObject {
     Q_OBJECT
 public:
@@ -67,17 +69,24 @@ signals:
     // is no catalogue update).
     void newProductsRead(const QString& updateKey, const QList<catalogue::NewProduct>& products);
     void productLinesRead(quint64 request, const QList<catalogue::ProductLine>& lines);
-    void configurationsRead(quint64 request, const db::Table& rows);
+    void configurationsRead(quint64 request, const QList<catalogue::Configuration>& rows);
     // The answer of checkSimilarCodes(); not sent when the check could not be made.
     void similarCodesChecked(bool upToDate);
 
 private:
-    class Worker;
-    void wake();
+    struct Request;
+    struct Shared;
+    // Queues a request of a kind (a slot), replacing one that waits and breaking off what it
+    // should; returns its id.
+    quint64 submit(int slot, Request request);
+    // On the reader's thread: runs what waits, in order, until nothing does.
+    void drain();
+    // From the reader's thread: `deliver` runs on the owner's thread while the request is still
+    // the newest of its kind.
+    void answer(int slot, quint64 id, std::function<void()> deliver);
 
-    std::shared_ptr<Worker> worker_;
-    QThread* thread_;
-    QObject* onThread_;
+    std::shared_ptr<Shared> shared_;
+    std::unique_ptr<ServiceThread> thread_;  // last: stopped first
 };
 
 }  // namespace vexo::catalogue

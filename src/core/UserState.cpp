@@ -7,7 +7,8 @@
 #include <QStandardPaths>
 #include <condition_variable>
 #include <mutex>
-#include <thread>
+
+#include "core/ServiceThread.h"
 
 namespace vexo {
 
@@ -15,22 +16,18 @@ namespace {
 const QString kSeenKey = QStringLiteral("Updates/SeenCatalogueUpdate");
 }
 
-// The values in memory, and the thread that puts the changed ones into the file.
+// The values in memory, and the service thread that puts the changed ones into the file.
 class UserState::Writer {
 public:
-    explicit Writer(QString file) : file_(std::move(file)) {
+    explicit Writer(QString file)
+        : file_(std::move(file)), thread_(QStringLiteral("UserStateWriter")) {
         const QSettings s(file_, QSettings::IniFormat);
         for (const QString& key : s.allKeys())
             values_.insert(key, s.value(key));
-        thread_ = std::thread([this] { run(); });
     }
     ~Writer() {
-        {
-            std::lock_guard lock(mutex_);
-            stopping_ = true;
-        }
-        wake_.notify_all();
-        thread_.join();
+        flush();
+        thread_.stop();
     }
 
     QVariant value(const QString& key) const {
@@ -38,13 +35,17 @@ public:
         return values_.value(key);
     }
     void setValue(const QString& key, const QVariant& value) {
+        bool scheduled = false;
         {
             std::lock_guard lock(mutex_);
             values_.insert(key, value);
+            scheduled = !changed_.isEmpty();
             changed_.insert(key, value);
             ++asked_;
         }
-        wake_.notify_all();
+        // One write takes every change made until it runs.
+        if (!scheduled)
+            thread_.post([this] { write(); });
     }
     void flush() {
         std::unique_lock lock(mutex_);
@@ -53,39 +54,33 @@ public:
     }
 
 private:
-    void run() {
+    // On the writer's thread.
+    void write() {
         std::unique_lock lock(mutex_);
-        for (;;) {
-            wake_.wait(lock, [&] { return stopping_ || !changed_.isEmpty(); });
-            if (changed_.isEmpty())
-                return;  // stopping, and everything is written
-            const QMap<QString, QVariant> changes = std::exchange(changed_, {});
-            const quint64 upTo = asked_;
-            lock.unlock();
-            // Only the keys changed here are written: whatever else the file holds stays.
-            QDir().mkpath(QFileInfo(file_).absolutePath());
-            {
-                QSettings s(file_, QSettings::IniFormat);
-                for (auto it = changes.cbegin(); it != changes.cend(); ++it)
-                    s.setValue(it.key(), it.value());
-                s.sync();
-            }
-            lock.lock();
-            written_ = upTo;
-            done_.notify_all();
+        const QMap<QString, QVariant> changes = std::exchange(changed_, {});
+        const quint64 upTo = asked_;
+        lock.unlock();
+        // Only the keys changed here are written: whatever else the file holds stays.
+        QDir().mkpath(QFileInfo(file_).absolutePath());
+        {
+            QSettings s(file_, QSettings::IniFormat);
+            for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+                s.setValue(it.key(), it.value());
+            s.sync();
         }
+        lock.lock();
+        written_ = upTo;
+        done_.notify_all();
     }
 
     const QString file_;
     mutable std::mutex mutex_;
-    std::condition_variable wake_;
     std::condition_variable done_;
     QMap<QString, QVariant> values_;
-    QMap<QString, QVariant> changed_;
+    QMap<QString, QVariant> changed_;  // not yet written; a write is posted while it has any
     quint64 asked_ = 0;
     quint64 written_ = 0;
-    bool stopping_ = false;
-    std::thread thread_;
+    ServiceThread thread_;  // last: stopped before what it writes goes
 };
 
 UserState::UserState(QString file) {

@@ -3,6 +3,7 @@
 #include "db/Conn.h"
 #include "db/Query.h"
 #include "db/Schema.h"
+#include "db/Statements.h"
 #include "db/Transaction.h"
 #include "import/ImportHost.h"
 #include "import/PackageReader.h"
@@ -148,20 +149,16 @@ void bindRow(db::Query& q, const Table& table, const Row& row) {
     }
 }
 
-void execSql(db::Query& q, const char* sql) {
-    q.setSql(QString::fromUtf8(sql));
-    q.exec();
-}
-
 }  // namespace
 
-int importCatalogue(db::Query& query, const QByteArray& xml, ImportHost& host) {
+int importCatalogue(db::Conn& conn, const QByteArray& xml, ImportHost& host) {
     MemoryDocument doc(xml);
-    return importCatalogue(query, doc, host);
+    return importCatalogue(conn, doc, host);
 }
 
-int importCatalogue(db::Query& query, DocumentSource& source, ImportHost& host) {
-    db::Conn& conn = query.connection();
+int importCatalogue(db::Conn& conn, DocumentSource& source, ImportHost& host) {
+    // One prepared statement per text: a table's insert is prepared once for all its rows.
+    db::Statements statement(conn);
     try {
         const int base = host.lastProgress();
         int count = 0;
@@ -170,8 +167,9 @@ int importCatalogue(db::Query& query, DocumentSource& source, ImportHost& host) 
             source, 3, [](QByteArrayView name) { return findTable(name) != nullptr; },
             [&host] { return host.cancelled(); });
         db::CacheBoost boost(conn);
-        execSql(query, db::kCreateSnapshotSql);
+        statement(db::kCreateSnapshotSql).exec();
         const Table* table = nullptr;
+        db::Query* insert = nullptr;
         int rowNo = 0;
         for (;;) {
             const RowReader::Item item = reader.next();
@@ -184,8 +182,8 @@ int importCatalogue(db::Query& query, DocumentSource& source, ImportHost& host) 
             if (item == RowReader::Item::Table) {
                 table = findTable(reader.tableName());
                 for (const char* sql : table->deletes)
-                    execSql(query, sql);
-                query.setSql(QString::fromUtf8(table->insert));
+                    statement(sql).exec();
+                insert = &statement(table->insert);
                 rowNo = 0;
                 continue;
             }
@@ -195,14 +193,14 @@ int importCatalogue(db::Query& query, DocumentSource& source, ImportHost& host) 
                 return -1;
             }
             try {
-                bindRow(query, *table, reader.row());
+                bindRow(*insert, *table, reader.row());
             } catch (const ValueError& e) {
                 throw ValueError(QStringLiteral("Таблица «%1», строка %2. %3")
                                      .arg(QString::fromUtf8(table->name))
                                      .arg(rowNo)
                                      .arg(e.message()));
             }
-            query.exec();
+            insert->exec();
             ++count;
             host.postProgress(
                 catalogueProgress(base, source.progressAt(reader.position()), source.total()));

@@ -6,7 +6,7 @@
 #include "import/DocumentSource.h"
 
 namespace vexo::db {
-class Query;
+class Conn;
 }
 
 namespace vexo::import {
@@ -41,12 +41,12 @@ public:
 // rolled back and the error passed on (XmlError, ValueError, db::SqlError, the source's own).
 
 // Replaces `images`. Returns 0 or -1.
-int importMedia(db::Query& query, DocumentSource& source, ImportHost& host);
+int importMedia(db::Conn& conn, DocumentSource& source, ImportHost& host);
 // Replaces the catalogue tables the document carries. Returns the rows inserted or -1.
-int importCatalogue(db::Query& query, DocumentSource& source, ImportHost& host);
+int importCatalogue(db::Conn& conn, DocumentSource& source, ImportHost& host);
 // The same from a document in memory, which must stay alive for the call.
-int importMedia(db::Query& query, const QByteArray& xml, ImportHost& host);
-int importCatalogue(db::Query& query, const QByteArray& xml, ImportHost& host);
+int importMedia(db::Conn& conn, const QByteArray& xml, ImportHost& host);
+int importCatalogue(db::Conn& conn, const QByteArray& xml, ImportHost& host);
 
 // Progress positions, pure so that they can be checked directly: each import fills 50 steps of
 // the bar, from `base` for the catalogue, in proportion to how much of its source was read.

@@ -2,6 +2,7 @@
 
 #include "db/Conn.h"
 #include "db/Query.h"
+#include "db/Statements.h"
 #include "db/Transaction.h"
 #include "import/ImportHost.h"
 #include "import/PackageReader.h"
@@ -9,19 +10,18 @@
 
 namespace vexo::import {
 
-int importMedia(db::Query& query, const QByteArray& xml, ImportHost& host) {
+int importMedia(db::Conn& conn, const QByteArray& xml, ImportHost& host) {
     MemoryDocument doc(xml);
-    return importMedia(query, doc, host);
+    return importMedia(conn, doc, host);
 }
 
-int importMedia(db::Query& query, DocumentSource& source, ImportHost& host) {
-    db::Conn& conn = query.connection();
+int importMedia(db::Conn& conn, DocumentSource& source, ImportHost& host) {
+    db::Statements statement(conn);
     try {
         RowReader reader(source, 2, {}, [&host] { return host.cancelled(); });
         db::CacheBoost boost(conn);
-        query.setSql(QStringLiteral("delete from images"));
-        query.exec();
-        query.setSql(QStringLiteral("insert into images (id, image) values (:a, :b)"));
+        statement("delete from images").exec();
+        db::Query& insert = statement("insert into images (id, image) values (:a, :b)");
         std::vector<unsigned char> picture;  // reused; bound in place until exec()
         for (int i = 0;; ++i) {
             const RowReader::Item item = reader.next();
@@ -42,9 +42,9 @@ int importMedia(db::Query& query, DocumentSource& source, ImportHost& host) {
             } catch (const ValueError& e) {
                 throw ValueError(QStringLiteral("Рисунок %1. %2").arg(i + 1).arg(e.message()));
             }
-            query.bindInt(0, id);
-            query.bindBlob(1, picture.data(), bytes);
-            query.exec();
+            insert.bindInt(0, id);
+            insert.bindBlob(1, picture.data(), bytes);
+            insert.exec();
             host.postProgress(mediaProgress(source.progressAt(reader.position()), source.total()));
         }
         host.postShowWaiting();

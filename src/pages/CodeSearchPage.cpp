@@ -215,8 +215,8 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue,
     heading_->setObjectName(name(l.heading));
     heading_->setGeometry(6, l.headingY, 400, 24);
     heading_->setStyleSheet(QStringLiteral("color: #999999; font: bold 17px \"Arial\";"));
-    applicability_ = new DataGrid(name(l.grid), applicabilityColumns(ApplicabilityGrid::CodeSearch),
-                                  45, 27, this);
+    applicabilityRows_ = newApplicabilityModel(ApplicabilityGrid::CodeSearch, this);
+    applicability_ = new DataGrid(name(l.grid), applicabilityRows_, 45, 27, this);
     applicability_->setGeometry(l.gridGeometry);
     applicability_->setFont(arial(12));
     applicability_->setSelectionColour(QStringLiteral("white"));
@@ -295,6 +295,7 @@ void CodeSearchPage::reset() {
 
 void CodeSearchPage::searchAsYouType() {
     typingPause_ = new QTimer(this);
+    typingPause_->setObjectName(QStringLiteral("TypingPause"));  // tests take it away
     typingPause_->setSingleShot(true);
     typingPause_->setInterval(kTypingPauseMs);
     connect(typingPause_, &QTimer::timeout, this, [this] {
@@ -453,7 +454,8 @@ void CodeSearchPage::itemChosen(int row) {
     recent_->remember(kind_ == Kind::CrossCode && !hit->crossCode.isEmpty() ? hit->crossCode
                                                                             : hit->code);
     card_->show(productId, catalogue_.card(productId));
-    applicability_->setTable(catalogue_.applicability(productId));
+    applicability_->showResult(
+        [&] { applicabilityRows_->setRows(catalogue_.applicability(productId)); });
     applicability_->show();
     heading_->show();
     applicability_->fitRows();

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "catalogue/Catalogue.h"
+#include "pages/Columns.h"
 
 class QTimer;
 
@@ -79,6 +80,7 @@ private:
     QLabel* countLabel_ = nullptr;
     ProductCard* card_ = nullptr;
     QLabel* heading_ = nullptr;
+    ApplicabilityModel* applicabilityRows_ = nullptr;
     DataGrid* applicability_ = nullptr;
     QTimer* typingPause_ = nullptr;
     RecentSearches* recent_ = nullptr;

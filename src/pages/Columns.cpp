@@ -1,74 +1,109 @@
 #include "pages/Columns.h"
 
+#include <QRegularExpression>
+#include <array>
+
 namespace vexo::pages {
 
 namespace {
 
-ColumnDef text(const char* field, const char* header, int width, int minWidth = 0) {
-    ColumnDef c;
-    c.field = QString::fromLatin1(field);
-    c.header = QString::fromUtf8(header);
-    c.width = width;
-    c.minWidth = minWidth;
-    return c;
+ColumnLook look(const char* header, int width, int minWidth = 0,
+                Qt::Alignment align = Qt::AlignLeft) {
+    return {QString::fromUtf8(header), width, minWidth, align};
 }
 
-// The power columns: centred, a power of 0 shown as "-".
-ColumnDef power(const char* field, const char* header, int width) {
-    ColumnDef c = text(field, header, width);
-    c.align = Qt::AlignHCenter;
-    c.zeroAsDash = true;
-    return c;
+// A power column: centred, a power of 0 shown as "-", sorted as a number (none first).
+QString powerText(const catalogue::Number& n) {
+    const QString t = catalogue::shownNumber(n);
+    return t == QLatin1String("0") ? QStringLiteral("-") : t;
 }
 
-// The production period: sorted by its start.
-ColumnDef period(const char* header, int width, int minWidth = 0, const char* startField = "") {
-    ColumnDef c = text("prod_date_text", header, width, minWidth);
-    c.period = true;
-    c.sortField = QString::fromLatin1(startField);
-    return c;
+QVariant numberKey(const catalogue::Number& n) {
+    return n ? QVariant(*n) : QVariant(QString());
+}
+
+// " c MM/YYYY по MM/YYYY": the start as YYYYMM, 0 without one.
+QVariant periodStart(const QString& years) {
+    static const QRegularExpression start(QStringLiteral("(\\d{2})/(\\d{4})"));
+    const QRegularExpressionMatch m = start.match(years);
+    return m.hasMatch() ? m.captured(2).toInt() * 100 + m.captured(1).toInt() : 0;
+}
+
+template <class Row, class Enum, size_t N>
+std::vector<typename RowModel<Row>::Column> inOrder(
+    std::array<std::pair<Enum, typename RowModel<Row>::Column>, N> columns) {
+    static_assert(N == size_t(Enum::Count), "a column for each of the enum's");
+    std::vector<typename RowModel<Row>::Column> out;
+    for (size_t i = 0; i < N; ++i) {
+        Q_ASSERT(size_t(columns[i].first) == i);
+        out.push_back(std::move(columns[i].second));
+    }
+    return out;
 }
 
 }  // namespace
 
-std::vector<ColumnDef> configurationColumns() {
-    return {
-        text("name2", "Марка", 110, 100),
-        text("name1", "Модель", 90, 90),
-        text("name", "Объем дв., л.", 171, 60),
-        text("engine_modif", "Модификация", 110, 100),
-        text("engine_model", "Двигатель", 117, 70),
-        power("engine_power_hp", "Мощность, л.с.", 101),
-        power("engine_power_kw", "Мощность, кВт", 101),
-        period("Год", 137, 115, "prod_date_from"),
-    };
+ConfigurationModel* newConfigurationModel(QObject* parent) {
+    using C = catalogue::Configuration;
+    using Col = ConfigurationColumn;
+    using Column = ConfigurationModel::Column;
+    const Qt::Alignment centre = Qt::AlignHCenter;
+    auto columns = inOrder<C, Col, 8>({{
+        {Col::Make, Column{look("Марка", 110, 100), [](const C& c) { return c.make; }, {}}},
+        {Col::Model, Column{look("Модель", 90, 90), [](const C& c) { return c.model; }, {}}},
+        {Col::Volume,
+         Column{look("Объем дв., л.", 171, 60), [](const C& c) { return c.volume; }, {}}},
+        {Col::Modification,
+         Column{
+             look("Модификация", 110, 100), [](const C& c) { return c.engineModification; }, {}}},
+        {Col::Engine,
+         Column{look("Двигатель", 117, 70), [](const C& c) { return c.engineModel; }, {}}},
+        {Col::PowerHp, Column{look("Мощность, л.с.", 101, 0, centre),
+                              [](const C& c) { return powerText(c.powerHp); },
+                              [](const C& c) { return numberKey(c.powerHp); }}},
+        {Col::PowerKw, Column{look("Мощность, кВт", 101, 0, centre),
+                              [](const C& c) { return powerText(c.powerKw); },
+                              [](const C& c) { return numberKey(c.powerKw); }}},
+        {Col::Years, Column{look("Год", 137, 115), [](const C& c) { return c.years; },
+                            [](const C& c) {
+                                return c.productionFrom ? QVariant(double(*c.productionFrom))
+                                                        : QVariant(QString());
+                            }}},
+    }});
+    return new ConfigurationModel(
+        std::move(columns), [](const C& c) { return c.id; }, parent);
 }
 
-std::vector<ColumnDef> applicabilityColumns(ApplicabilityGrid grid) {
-    if (grid == ApplicabilityGrid::ProductPage) {
-        return {
-            text("name_1", "Марка", 108),
-            text("name", "Модель", 104),
-            text("name_2", "Объем дв., л", 111),
-            text("engine_modif", "Модификация", 100),
-            text("engine_model", "Двигатель", 114),
-            power("engine_power_hp", "Мощность, л.с.", 79),
-            power("engine_power_kw", "Мощность, кВт", 86),
-            period("Год", 109),
-            text("description", "Название", 190),
-        };
-    }
-    return {
-        text("name_1", "Марка", 113),
-        text("name", "Модель", 104),
-        text("name_2", "Объем дв., л.", 108),
-        text("engine_modif", "Модификация", 110),
-        text("engine_model", "Двигатель", 105),
-        power("engine_power_hp", "Мощность, л.с.", 89),
-        power("engine_power_kw", "Мощность, кВ.", 86),
-        period("Дата", 100),
-        text("description", "Название", 151),
-    };
+ApplicabilityModel* newApplicabilityModel(ApplicabilityGrid grid, QObject* parent) {
+    using A = catalogue::Applicability;
+    using Col = ApplicabilityColumn;
+    using Column = ApplicabilityModel::Column;
+    const bool page = grid == ApplicabilityGrid::ProductPage;
+    const Qt::Alignment centre = Qt::AlignHCenter;
+    auto columns = inOrder<A, Col, 9>({{
+        {Col::Make, Column{look("Марка", page ? 108 : 113), [](const A& a) { return a.make; }, {}}},
+        {Col::Model, Column{look("Модель", 104), [](const A& a) { return a.model; }, {}}},
+        {Col::Volume, Column{look(page ? "Объем дв., л" : "Объем дв., л.", page ? 111 : 108),
+                             [](const A& a) { return a.volume; },
+                             {}}},
+        {Col::Modification, Column{look("Модификация", page ? 100 : 110),
+                                   [](const A& a) { return a.engineModification; },
+                                   {}}},
+        {Col::Engine,
+         Column{look("Двигатель", page ? 114 : 105), [](const A& a) { return a.engineModel; }, {}}},
+        {Col::PowerHp, Column{look("Мощность, л.с.", page ? 79 : 89, 0, centre),
+                              [](const A& a) { return powerText(a.powerHp); },
+                              [](const A& a) { return numberKey(a.powerHp); }}},
+        {Col::PowerKw, Column{look(page ? "Мощность, кВт" : "Мощность, кВ.", 86, 0, centre),
+                              [](const A& a) { return powerText(a.powerKw); },
+                              [](const A& a) { return numberKey(a.powerKw); }}},
+        {Col::Years,
+         Column{look(page ? "Год" : "Дата", page ? 109 : 100), [](const A& a) { return a.years; },
+                [](const A& a) { return periodStart(a.years); }}},
+        {Col::Note,
+         Column{look("Название", page ? 190 : 151), [](const A& a) { return a.note; }, {}}},
+    }});
+    return new ApplicabilityModel(std::move(columns), {}, parent);
 }
 
 }  // namespace vexo::pages

@@ -6,6 +6,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueReader.h"
+#include "core/Background.h"
 #include "pages/Looks.h"
 #include "pages/widgets/CatalogueHtml.h"
 #include "pages/widgets/CatalogueHtmlView.h"
@@ -82,8 +83,8 @@ ProductLinesPage::ProductLinesPage(catalogue::Catalogue& catalogue,
     list_->setStyleSheet(QStringLiteral(
         "QTableWidget { border: none; background: white; font: 13px \"Arial\"; outline: 0; }"
         "QTableWidget::item:focus { border: none; }"));
-    connect(list_, &HtmlTableGrid::anchorClicked, this,
-            ui::guarded([this](const QString& anchor) { showLine(anchor.toInt()); }));
+    connect(list_, &HtmlTableGrid::linkActivated, this,
+            ui::guarded([this](int lineId) { showLine(lineId); }));
 
     QWidget* title =
         titlePanel(QStringLiteral("ProdAboutTitlePanel"), detailsSheet_, QRect(10, 10, 970, 40));
@@ -153,11 +154,9 @@ void ProductLinesPage::showList() {
 }
 
 ProductLinesPage::~ProductLinesPage() {
-    // The decoding must not outlive the page it reports to; it stops at the next picture.
+    // A decoding under way stops at the next picture and reports to nobody.
     if (dropPictures_)
         dropPictures_->store(true);
-    if (pictures_.valid())
-        pictures_.wait();
 }
 
 void ProductLinesPage::fillList() {
@@ -183,9 +182,9 @@ void ProductLinesPage::buildList(const QList<catalogue::ProductLine>& lines) {
         encoded.append(line.image);
         list_->setItem(row, 0, picture);
         list_->setHtml(row, 1,
-                       QStringLiteral("<a href=\"") + QString::number(line.id) +
-                           QStringLiteral("\"><font size=\"14\">") + line.name +
+                       QStringLiteral("<a href=\"line\"><font size=\"14\">") + line.name +
                            QStringLiteral("</font></a><br><br>") + line.description);
+        list_->setRowId(row, line.id);
         list_->item(row, 1)->setData(WrapRole, true);
         ++row;
     }
@@ -194,27 +193,27 @@ void ProductLinesPage::buildList(const QList<catalogue::ProductLine>& lines) {
     const int generation = ++generation_;
     if (dropPictures_)
         dropPictures_->store(true);
-    if (pictures_.valid())
-        pictures_.wait();
     dropPictures_ = std::make_shared<std::atomic<bool>>(false);
-    pictures_ = std::async(std::launch::async, [this, generation, encoded, drop = dropPictures_] {
-        QList<QImage> images;
-        images.reserve(encoded.size());
-        for (const QByteArray& bytes : encoded) {
-            if (drop->load())
-                return images;
-            images.append(decodePicture(bytes));
-        }
-        QMetaObject::invokeMethod(
-            this, [this, generation] { takePictures(generation); }, Qt::QueuedConnection);
-        return images;
-    });
+    pictures_ = runInBackground(
+        this,
+        [encoded, drop = dropPictures_] {
+            QList<QImage> images;
+            images.reserve(encoded.size());
+            for (const QByteArray& bytes : encoded) {
+                if (drop->load())
+                    break;
+                images.append(decodePicture(bytes));
+            }
+            return images;
+        },
+        [this, generation](const QList<QImage>&) { takePictures(generation); });
 }
 
 void ProductLinesPage::takePictures(int generation) {
-    if (generation != generation_ || !pictures_.valid())
+    if (generation != generation_ || generation == picturesTaken_ || !pictures_.valid())
         return;
-    const QList<QImage> images = pictures_.get();
+    picturesTaken_ = generation;
+    const QList<QImage>& images = pictures_.get();
     for (int row = 0; row < images.size() && row < list_->rowCount(); ++row) {
         // A picture that does not decode is left out without a message.
         if (!images[row].isNull())

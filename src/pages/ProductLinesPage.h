@@ -72,9 +72,10 @@ private:
     ui::RichTextLabel* purpose_;
     CatalogueHtmlView* html_;
     PictureView* picture_;
-    std::future<QList<QImage>> pictures_;              // of the list built last, until taken
+    std::shared_future<QList<QImage>> pictures_;       // of the list built last
     std::shared_ptr<std::atomic<bool>> dropPictures_;  // tells that decoding it is pointless
     int generation_ = 0;
+    int picturesTaken_ = 0;  // the generation whose pictures are in the list
 };
 
 }  // namespace vexo::pages

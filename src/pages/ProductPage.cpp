@@ -162,9 +162,8 @@ ProductPage::ProductPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QW
     applicabilityHeading_->setStyleSheet(
         QStringLiteral("font: bold 16px \"Arial\"; color: #999999;"));
 
-    applicability_ =
-        new DataGrid(QStringLiteral("ResultGrid4"),
-                     applicabilityColumns(ApplicabilityGrid::ProductPage), 40, 37, this);
+    applicabilityRows_ = newApplicabilityModel(ApplicabilityGrid::ProductPage, this);
+    applicability_ = new DataGrid(QStringLiteral("ResultGrid4"), applicabilityRows_, 40, 37, this);
     applicability_->setGeometry(11, 330, 990, 270);
     applicability_->setFont(arial(12));
     applicability_->setSelectionColour(QStringLiteral("white"));
@@ -246,7 +245,8 @@ void ProductPage::showProduct(int productId, ProductOrigin origin) {
     setDetails(product ? product->size : QString(), product ? product->contents : QString());
     code_ = product ? product->code : QString();
     applicabilityHeading_->setText(QStringLiteral("Применимость детали ") + code_);
-    applicability_->setTable(catalogue_.applicability(productId));
+    applicability_->showResult(
+        [&] { applicabilityRows_->setRows(catalogue_.applicability(productId)); });
     applicability_->fitRows();
     for (int i = 0; i < 4; ++i) {
         thumbnails_[i]->setPicture(product ? product->images[i] : QByteArray());
@@ -274,7 +274,7 @@ void ProductPage::clear() {
     title_->clear();
     code_.clear();
     details_->clearContents();
-    applicability_->setTable({});
+    applicability_->showResult([this] { applicabilityRows_->setRows({}); });
     bigPicture_->clear();
     for (PictureView* t : thumbnails_)
         t->clear();

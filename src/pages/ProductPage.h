@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "pages/Columns.h"
+
 class QAction;
 class QLabel;
 class QTableWidget;
@@ -57,6 +59,7 @@ private:
     PictureView* thumbnails_[4];
     QTableWidget* details_;
     QLabel* applicabilityHeading_;
+    ApplicabilityModel* applicabilityRows_;
     DataGrid* applicability_;
     QString code_;
 };

@@ -5,9 +5,8 @@
 #include <QLabel>
 
 #include "catalogue/CatalogueReader.h"
+#include "core/Error.h"
 #include "core/UserState.h"
-#include "db/Conn.h"
-#include "db/SqlError.h"
 #include "pages/Looks.h"
 #include "pages/widgets/GridExport.h"
 #include "pages/widgets/HtmlTableGrid.h"
@@ -39,8 +38,8 @@ UpdateResultsPage::UpdateResultsPage(catalogue::Catalogue& catalogue,
     grid_->setFont(arial(15));
     grid_->horizontalHeader()->setStretchLastSection(true);
     attachCsvExport(grid_, QStringLiteral("Новые товары.csv"));
-    connect(grid_, &HtmlTableGrid::anchorClicked, this,
-            ui::guarded([this](const QString& anchor) { emit productRequested(anchor.toInt()); }));
+    connect(grid_, &HtmlTableGrid::linkActivated, this,
+            ui::guarded([this](int productId) { emit productRequested(productId); }));
     if (reader_) {
         connect(reader_, &catalogue::CatalogueReader::newProductsRead, this,
                 [this](const QString& updateKey, const QList<catalogue::NewProduct>& products) {
@@ -51,21 +50,19 @@ UpdateResultsPage::UpdateResultsPage(catalogue::Catalogue& catalogue,
 
 template <class Statement>
 bool UpdateResultsPage::markSeen(Statement statement) {
-    db::Conn& conn = catalogue_.connection();
     try {
         statement();
-        conn.commit();
         return true;
-    } catch (const db::SqlError& e) {
+    } catch (const vexo::Error& e) {
+        // The catalogue has rolled back.
         ui::MessageBox::show(this, QMessageBox::NoIcon, ui::applicationTitle(),
                              QStringLiteral("SQL Error: ") + e.message());
-        conn.rollback();
         return false;
     }
 }
 
 bool UpdateResultsPage::catalogueWritable() const {
-    return !catalogue_.connection().readOnly();
+    return !catalogue_.readOnly();
 }
 
 void UpdateResultsPage::rememberLatestSeen() {
@@ -122,8 +119,9 @@ void UpdateResultsPage::fill(const QList<catalogue::NewProduct>& products) {
         }
         grid_->setRowCount(r + 1);
         grid_->setHtml(r, 0,
-                       QStringLiteral("<a href=\"") + QString::number(p.productId) +
-                           QStringLiteral("\">") + p.code + QStringLiteral("</a>"));
+                       QStringLiteral("<a href=\"product\">") + p.code.toHtmlEscaped() +
+                           QStringLiteral("</a>"));
+        grid_->setRowId(r, p.productId);
         grid_->setPlain(r, 1, p.note);
         grid_->item(r, 1)->setBackground(grey);
         ++r;

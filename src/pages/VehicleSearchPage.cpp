@@ -68,7 +68,7 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue,
     setObjectName(QStringLiteral("SearchSheet1"));
     if (reader_) {
         connect(reader_, &catalogue::CatalogueReader::configurationsRead, this,
-                ui::guarded([this](quint64 request, const db::Table& whole) {
+                ui::guarded([this](quint64 request, const QList<catalogue::Configuration>& whole) {
                     if (request != configurationsRequest_)
                         return;  // listed anew since, or read here already
                     configurationsRequest_ = 0;
@@ -168,8 +168,9 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue,
         "В таблице результатов выберите нужную конфигурацию автомобиля, \n"
         "кликните на нее и перейдите к списку подходящих для этой конфигурации автозапчастей."));
 
-    configurationGrid_ = new DataGrid(QStringLiteral("ResultGrid1"), configurationColumns(), 40, 27,
-                                      configurationSheet_);
+    configurations_ = newConfigurationModel(this);
+    configurationGrid_ =
+        new DataGrid(QStringLiteral("ResultGrid1"), configurations_, 40, 27, configurationSheet_);
     configurationGrid_->setGeometry(0, 0, 990, 350);
     configurationGrid_->setFont(arial(12));
     configurationGrid_->setSelectionColour(QStringLiteral("#D9DDED"));
@@ -184,8 +185,9 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue,
             openConfiguration(configurationGrid_->currentIndex().row());
     });
 
+    chosenConfiguration_ = newConfigurationModel(this);
     chosenConfigurationGrid_ =
-        new DataGrid(QStringLiteral("ResultGrid2"), configurationColumns(), 40, 27, productSheet_);
+        new DataGrid(QStringLiteral("ResultGrid2"), chosenConfiguration_, 40, 27, productSheet_);
     chosenConfigurationGrid_->setGeometry(0, 0, 990, 76);
     chosenConfigurationGrid_->setFont(arial(12));
     chosenConfigurationGrid_->setSelectionColour(QStringLiteral("#F0E8C5"));
@@ -207,8 +209,8 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue,
     setTabOrder(backLink_, configurationGrid_);
     setTabOrder(configurationGrid_, chosenConfigurationGrid_);
     setTabOrder(chosenConfigurationGrid_, productGrid_);
-    connect(productGrid_, &HtmlTreeGrid::anchorClicked, this,
-            ui::guarded([this](const QString& anchor) { emit productRequested(anchor.toInt()); }));
+    connect(productGrid_, &HtmlTreeGrid::linkActivated, this,
+            ui::guarded([this](int productId) { emit productRequested(productId); }));
 }
 
 void VehicleSearchPage::fillList(ChoiceBox* box, int parentId) {
@@ -220,7 +222,7 @@ void VehicleSearchPage::fillList(ChoiceBox* box, int parentId) {
 
 void VehicleSearchPage::reset() {
     configurationsRequest_ = 0;
-    configurationGrid_->setTable({});
+    configurationGrid_->showResult([this] { configurations_->setRows({}); });
     results_->setCurrentWidget(instructionSheet_);
     makeBox_->clear();
     modelBox_->clear();
@@ -386,8 +388,10 @@ void VehicleSearchPage::showConfigurations() {
         const catalogue::Scope scope = listing->first;
         const int id = listing->second;
         bool more = false;
-        configurationGrid_->setTable(
-            catalogue_.configurations(scope, id, reader_ ? kFirstScreenRows : -1, &more));
+        QList<catalogue::Configuration> first =
+            catalogue_.configurations(scope, id, reader_ ? kFirstScreenRows : -1, &more);
+        configurationGrid_->showResult(
+            [this, &first] { configurations_->setRows(std::move(first)); });
         configurationsRequest_ = more ? reader_->readConfigurations(scope, id) : 0;
         if (more) {
             // Needed whole before the reader has answered: read here.
@@ -406,33 +410,30 @@ void VehicleSearchPage::showConfigurations() {
     }
 }
 
-void VehicleSearchPage::takeRestOfConfigurations(const db::Table& whole) {
-    const db::Table& shown = configurationGrid_->tableModel()->table();
-    const int count = shown.rowCount();
+void VehicleSearchPage::takeRestOfConfigurations(const QList<catalogue::Configuration>& whole) {
+    const QList<catalogue::Configuration>& shown = configurations_->rows();
+    const qsizetype count = shown.size();
     // The same statement read again gives the rows shown first; a catalogue changed in between
     // shows the new listing whole.
-    if (whole.columns != shown.columns || whole.rowCount() < count ||
-        !std::equal(shown.rows.begin(), shown.rows.end(), whole.rows.begin())) {
-        configurationGrid_->setTable(whole);
+    if (whole.size() < count || !std::equal(shown.begin(), shown.end(), whole.begin())) {
+        configurationGrid_->showResult([this, &whole] { configurations_->setRows(whole); });
         configurationGrid_->fitRows();
         return;
     }
-    configurationGrid_->appendRows({whole.rows.begin() + count, whole.rows.end()});
+    configurationGrid_->showRest(
+        [this, &whole, count] { configurations_->appendRows(whole.mid(count)); });
 }
 
 void VehicleSearchPage::openConfiguration(int viewRow) {
-    const db::Table& table = configurationGrid_->tableModel()->table();
-    if (viewRow < 0 || viewRow >= table.rowCount())
+    if (viewRow < 0 || viewRow >= configurations_->rowCount())
         return;
     const int row = configurationGrid_->sourceRow(viewRow);
-    const int id = table.value(row, QStringLiteral("id")).toInt();
+    const int id = configurations_->id(row);
     if (id <= 0)
         return;
     results_->setCurrentWidget(productSheet_);
-    db::Table chosen;
-    chosen.columns = table.columns;
-    chosen.rows.push_back(table.rows[row]);
-    chosenConfigurationGrid_->setTable(std::move(chosen));
+    chosenConfigurationGrid_->showResult(
+        [this, row] { chosenConfiguration_->setRows({configurations_->rows().at(row)}); });
     chosenConfigurationGrid_->fitRows();
     showConfigurationProducts(id);
     productGrid_->setFocus();
@@ -475,9 +476,9 @@ void VehicleSearchPage::showConfigurationProducts(int confDetailId) {
             group = productGrid_->addMergedRow(QStringLiteral("<font size=12>") + p.groupName +
                                                QStringLiteral("</font>"));
         }
-        const QString link = QStringLiteral("<a href=\"") + QString::number(p.productId) +
-                             QStringLiteral("\">") + p.code + QStringLiteral("</a>");
-        productGrid_->addRow(group, {link, p.note}, {true, false});
+        const QString link = QStringLiteral("<a href=\"product\">") + p.code.toHtmlEscaped() +
+                             QStringLiteral("</a>");
+        productGrid_->addRow(group, {link, p.note}, {true, false}, p.productId);
         previousGroup = p.groupId;
     }
     if (products.isEmpty())

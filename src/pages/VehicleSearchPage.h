@@ -3,6 +3,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "pages/Columns.h"
+
 class QLabel;
 class QToolButton;
 class QStackedWidget;
@@ -12,14 +14,8 @@ class UserState;
 }
 
 namespace vexo::catalogue {
-class Catalogue;
 class CatalogueReader;
-enum class Scope;
 }  // namespace vexo::catalogue
-
-namespace vexo::db {
-struct Table;
-}
 
 namespace vexo::pages {
 
@@ -63,7 +59,7 @@ private:
     // is still browsing a list with the keyboard.
     void showConfigurations();
     // The whole listing of which the grid shows the first part: the rows shown stay.
-    void takeRestOfConfigurations(const db::Table& whole);
+    void takeRestOfConfigurations(const QList<catalogue::Configuration>& whole);
     void openConfiguration(int row);
     void backToConfigurations();
     void showConfigurationProducts(int confDetailId);
@@ -88,6 +84,8 @@ private:
     QWidget* instructionSheet_;
     QWidget* configurationSheet_;
     QWidget* productSheet_;
+    ConfigurationModel* configurations_;
+    ConfigurationModel* chosenConfiguration_;
     DataGrid* configurationGrid_;
     DataGrid* chosenConfigurationGrid_;
     HtmlTreeGrid* productGrid_;

@@ -12,7 +12,8 @@ class DebugLog;
 }
 namespace vexo::db {
 class CatalogueDatabase;
-}
+class Conn;
+}  // namespace vexo::db
 
 namespace vexo::update {
 
@@ -43,6 +44,10 @@ struct UpdateEnvironment {
     int stallMs = 60 * 1000;  // a transfer that receives nothing this long is a network failure
     // Run by the update window on the UI thread after an import; what it throws reaches the run.
     std::function<void()> resetPages;
+    // Run on the run's own thread after a catalogue import, on the catalogue's connection, before
+    // the pages are reset: what the program derives from the catalogue (its similar codes) made
+    // anew. What it throws (vexo::Error) is logged; the update stands.
+    std::function<void(db::Conn&)> afterCatalogueImport;
     // Empty: libcurl.
     std::function<std::unique_ptr<HttpTransport>()> transport;
 };

@@ -1,6 +1,7 @@
 #include "update/UpdateRecords.h"
 
 #include "db/Query.h"
+#include "db/Statements.h"
 
 namespace vexo::update::records {
 
@@ -27,18 +28,16 @@ const char* kNewProducts =
 
 }  // namespace
 
-QString latestHash(db::Query& query, int kind) {
-    query.setSql(QString::fromUtf8(kLatestOfKind));
-    query.bindInt(0, kind);
+QString latestHash(db::Statements& statement, int kind) {
+    db::Query& query = statement(kLatestOfKind, {kind});
     const int hashColumn = query.column(QStringLiteral("hash"));
     const QString hash = query.next() ? query.text(hashColumn) : QString();
     query.reset();
     return hash;
 }
 
-std::optional<qint64> newestVerTs(db::Query& query, int kind) {
-    query.setSql(QString::fromUtf8(kNewestVerTs));
-    query.bindInt(0, kind);
+std::optional<qint64> newestVerTs(db::Statements& statement, int kind) {
+    db::Query& query = statement(kNewestVerTs, {kind});
     const int column = query.column(QStringLiteral("ver_ts"));
     std::optional<qint64> newest;
     if (query.next() && !query.null(column))
@@ -47,8 +46,9 @@ std::optional<qint64> newestVerTs(db::Query& query, int kind) {
     return newest;
 }
 
-void insertApplication(db::Query& query, const QString& hash, int verTs, const QString& version) {
-    query.setSql(QString::fromUtf8(kInsertApplication));
+void insertApplication(db::Statements& statement, const QString& hash, int verTs,
+                       const QString& version) {
+    db::Query& query = statement(kInsertApplication);
     query.bindText(0, hash);
     query.bindInt(1, utApplication);
     query.bindInt(2, verTs);
@@ -56,23 +56,21 @@ void insertApplication(db::Query& query, const QString& hash, int verTs, const Q
     query.exec();
 }
 
-void insertPackage(db::Query& query, const QString& hash, int kind, int verTs) {
-    query.setSql(QString::fromUtf8(kInsertPackage));
+void insertPackage(db::Statements& statement, const QString& hash, int kind, int verTs) {
+    db::Query& query = statement(kInsertPackage);
     query.bindText(0, hash);
     query.bindInt(1, kind);
     query.bindInt(2, verTs);
     query.exec();
 }
 
-void markLatestChecked(db::Query& query, int kind) {
-    query.setSql(QString::fromUtf8(kMarkChecked));
-    query.bindInt(0, kind);
-    query.exec();
+void markLatestChecked(db::Statements& statement, int kind) {
+    statement(kMarkChecked, {kind}).exec();
 }
 
-QList<NewProductGroup> newProducts(db::Query& query) {
+QList<NewProductGroup> newProducts(db::Statements& statement) {
     QList<NewProductGroup> groups;
-    query.setSql(QString::fromUtf8(kNewProducts));
+    db::Query& query = statement(kNewProducts);
     const int name = query.column(QStringLiteral("name")),
               count = query.column(QStringLiteral("cnt"));
     while (query.next())

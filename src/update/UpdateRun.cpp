@@ -4,7 +4,7 @@
 
 #include "core/DebugLog.h"
 #include "db/CatalogueDatabase.h"
-#include "db/Query.h"
+#include "db/Statements.h"
 #include "settings/ProxySettings.h"
 #include "update/UpdateRules.h"
 #include "update/UpdateTexts.h"
@@ -16,7 +16,7 @@ UpdateRun::UpdateRun(UpdateEnvironment env, HttpTransport& transport, UpdateRepo
       transport_(transport),
       reporter_(reporter),
       conn_(env_.database->connection()),
-      query_(std::make_unique<db::Query>(conn_)) {
+      statements_(std::make_unique<db::Statements>(conn_)) {
     // The proxy settings are read and logged once when the run is made, as before every request.
     prepareHttp();
 }

@@ -18,7 +18,7 @@
 
 namespace vexo::db {
 class Conn;
-class Query;
+class Statements;
 }  // namespace vexo::db
 
 namespace vexo::update {
@@ -126,7 +126,7 @@ private:
     HttpTransport& transport_;
     UpdateReporter& reporter_;
     db::Conn& conn_;
-    std::unique_ptr<db::Query> query_;
+    std::unique_ptr<db::Statements> statements_;  // the run's own, one per SQL text
 
     // Shared with cancel(): the flag, the client a transfer runs on, whether SQLite may be
     // interrupted now, and the pauses it wakes.

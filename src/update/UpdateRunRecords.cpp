@@ -1,10 +1,11 @@
 #include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
-#include "db/Query.h"
 #include "db/SqlError.h"
+#include "db/Statements.h"
 #include "update/UpdateRecords.h"
 #include "update/UpdateRules.h"
 #include "update/UpdateRun.h"
+#include "update/UpdateTexts.h"
 
 namespace vexo::update {
 
@@ -31,8 +32,7 @@ bool UpdateRun::compact() {
     // by default: as large as the catalogue. A file instead (enciphered like the catalogue, as
     // the attached copy takes its key).
     conn_.execute(QStringLiteral("PRAGMA temp_store = FILE"));
-    query_->setSql(QStringLiteral("vacuum"));
-    query_->exec();
+    (*statements_)("vacuum").exec();
     return true;
 }
 
@@ -43,23 +43,33 @@ UpdateRun::Outcome UpdateRun::updateRecords(bool mediaImported, bool catalogueIm
         if (!compact())
             return Outcome::EndPath;
         env_.database->open();
+        // What the program derives from the catalogue follows it here, on the run's thread,
+        // before the pages read it again.
+        if (catalogueImported && env_.afterCatalogueImport) {
+            try {
+                env_.afterCatalogueImport(conn_);
+            } catch (const Error& e) {
+                log(texts::executeTitle(), QStringLiteral("AfterImport failed: ") + e.message());
+            }
+        }
         if (!reporter_.resetPages() || cancelled())
             return Outcome::EndPath;
         // From here on a cancel no longer interrupts: the records of a finished import are
         // written, or the same packages would be downloaded again next time.
         if (mediaImported) {
-            records::insertPackage(*query_, media_.hash, records::utMedia, toInteger(media_.verTs));
+            records::insertPackage(*statements_, media_.hash, records::utMedia,
+                                   toInteger(media_.verTs));
             conn_.commit();
         }
         if (catalogueImported) {
-            records::insertPackage(*query_, catalogue_.hash, records::utCatalogue,
+            records::insertPackage(*statements_, catalogue_.hash, records::utCatalogue,
                                    toInteger(catalogue_.verTs));
-            const QList<records::NewProductGroup> groups = records::newProducts(*query_);
+            const QList<records::NewProductGroup> groups = records::newProducts(*statements_);
             if (groups.isEmpty()) {
                 reporter_.infoLine(
                     QStringLiteral("Обновлена информация о текущем ассортименте. Новых запасных "
                                    "частей не добавлено."));
-                records::markLatestChecked(*query_, records::utCatalogue);
+                records::markLatestChecked(*statements_, records::utCatalogue);
             } else {
                 QString report =
                     QStringLiteral("База данных обновлена. Добавлено новых позиций:<br>");
@@ -80,7 +90,7 @@ UpdateRun::Outcome UpdateRun::updateRecords(bool mediaImported, bool catalogueIm
             reporter_.showUpdateResults();
             return Outcome::EndedEarly;
         }
-        records::markLatestChecked(*query_, records::utCatalogue);
+        records::markLatestChecked(*statements_, records::utCatalogue);
         conn_.commit();
     }
     return Outcome::EndPath;

@@ -6,7 +6,7 @@
 #include "core/Paths.h"
 #include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
-#include "db/Query.h"
+#include "db/Statements.h"
 #include "import/ImportHost.h"
 #include "update/DecodePackage.h"
 #include "update/InstallerSignature.h"
@@ -202,7 +202,7 @@ UpdateRun::Outcome UpdateRun::installerStep() {
     const bool started = env_.startInstaller ? env_.startInstaller(path, announcedVersion_) : false;
     if (!started)
         throw Error(QStringLiteral("Ошибка при запуске установочного файла") + supportSentence());
-    records::insertApplication(*query_, hash, toInteger(appVerTs_), appVersion_);
+    records::insertApplication(*statements_, hash, toInteger(appVerTs_), appVersion_);
     conn_.commit();
     reporter_.closeForInstaller();
     return Outcome::EndedEarly;
@@ -238,11 +238,11 @@ UpdateRun::Outcome UpdateRun::catalogueCheck() {
     if (!isInteger(catalogue_.verTs) || !isInteger(media_.verTs))
         throw Error(dataFormatErrorText());
 
-    if (records::latestHash(*query_, records::utMedia) != media_.hash) {
+    if (records::latestHash(*statements_, records::utMedia) != media_.hash) {
         media_.needed = true;
         sizeTotal_ += toInteger(media_.size);
     }
-    if (records::latestHash(*query_, records::utCatalogue) != catalogue_.hash) {
+    if (records::latestHash(*statements_, records::utCatalogue) != catalogue_.hash) {
         catalogue_.needed = true;
         sizeTotal_ += toInteger(catalogue_.size);
     }
@@ -343,8 +343,8 @@ bool UpdateRun::importPackage(Package& package, bool media) {
     try {
         try {
             const std::unique_ptr<PackageDocument> d = document();
-            const int result = media ? import::importMedia(*query_, *d, *this)
-                                     : import::importCatalogue(*query_, *d, *this);
+            const int result = media ? import::importMedia(conn_, *d, *this)
+                                     : import::importCatalogue(conn_, *d, *this);
             package.needed = result >= 0 && !cancelled();
             return package.needed;
         } catch (const import::XmlError&) {

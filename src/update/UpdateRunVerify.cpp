@@ -1,4 +1,4 @@
-#include "db/Query.h"
+#include "db/Statements.h"
 #include "update/DecodePackage.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateRecords.h"
@@ -65,7 +65,7 @@ void UpdateRun::refusePackage(PackageKind kind, PackageVerdict verdict) {
 void UpdateRun::refuseBeforeDownload(PackageKind kind, const Package& package) {
     if (!package.needed || !verifyingPackages())
         return;
-    const std::optional<qint64> newest = records::newestVerTs(*query_, recordKind(kind));
+    const std::optional<qint64> newest = records::newestVerTs(*statements_, recordKind(kind));
     const qint64 offered = toInteger(package.verTs);
     if (newest && offered < *newest)
         refusePackage(kind,

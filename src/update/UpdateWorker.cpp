@@ -20,6 +20,21 @@ UpdateWorker::~UpdateWorker() = default;
 void UpdateWorker::run() {
     run_->run();
     emit finished();
+    {
+        std::lock_guard lock(mutex_);
+        ended_ = true;
+    }
+    runEnded_.notify_all();
+}
+
+void UpdateWorker::markScheduled() {
+    std::lock_guard lock(mutex_);
+    scheduled_ = true;
+}
+
+void UpdateWorker::waitForEnd() {
+    std::unique_lock lock(mutex_);
+    runEnded_.wait(lock, [this] { return ended_ || !scheduled_; });
 }
 
 void UpdateWorker::cancel() {

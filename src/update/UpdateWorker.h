@@ -17,10 +17,10 @@ namespace vexo::update {
 class HttpTransport;
 class UpdateRun;
 
-// Runs one update run on the thread it lives on and reports it through typed signals, delivered
-// to a receiver on another thread in the order they are emitted. A question carries an id; the
-// run waits until the answer with that id comes back or a cancel wakes it. It never touches a
-// widget.
+// Runs one update run on the thread that calls run() and reports it through typed signals,
+// delivered (queued) to a receiver on another thread in the order they are emitted. A question
+// carries an id; the run waits until the answer with that id comes back or a cancel wakes it. It
+// never touches a widget.
 class UpdateWorker : public QObject, private UpdateReporter {
     Q_OBJECT
 public:
@@ -31,6 +31,10 @@ public:
     // compaction or an import is interrupted; the run then goes to its end.
     void cancel();
     bool isCancelled() const;
+    // Before run() is posted to the thread that runs it: from then on waitForEnd() waits for it.
+    void markScheduled();
+    // Any other thread: returns once run() has returned, or at once when it was never scheduled.
+    void waitForEnd();
 
     // Any thread: the answer to question `id`; an answer to any other question is dropped.
     void answer(quint64 id, int result);
@@ -39,7 +43,7 @@ public:
     // The page reset threw: the error goes on in the run.
     void answerError(quint64 id, std::exception_ptr error);
 
-public slots:
+    // The body of the run, on the thread that calls it (the update service's).
     void run();
 
 signals:
@@ -88,6 +92,9 @@ private:
 
     mutable std::mutex mutex_;
     std::condition_variable answered_;
+    std::condition_variable runEnded_;
+    bool scheduled_ = false;
+    bool ended_ = false;
     bool cancelled_ = false;
     quint64 question_ = 0;
     std::optional<int> answer_;

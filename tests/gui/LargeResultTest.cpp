@@ -25,6 +25,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueReader.h"
 #include "pages/widgets/DataGrid.h"
+#include "pages/widgets/ItemRoles.h"
 #include "pages/widgets/PartialResult.h"
 #include "ui/FileDialog.h"
 
@@ -61,15 +62,16 @@ protected:
     // The ids of the grid's rows in the order shown.
     QList<int> shownIds() {
         QList<int> ids;
+        // The id of each row as the grid's items carry it.
         for (int r = 0; r < grid()->model()->rowCount(); ++r)
-            ids << grid()->tableModel()->table().rows[grid()->sourceRow(r)][0].toInt();
+            ids << grid()->model()->index(r, 0).data(pages::IdRole).toInt();
         return ids;
     }
     // The whole listing, as the statement gives it.
     QList<int> wholeIds() {
         QList<int> ids;
-        for (const auto& row : session->catalogue().configurations(catalogue::Scope::Make, 1).rows)
-            ids << row[0].toInt();
+        for (const auto& row : session->catalogue().configurations(catalogue::Scope::Make, 1))
+            ids << row.id;
         return ids;
     }
     QStringList savedLines() {

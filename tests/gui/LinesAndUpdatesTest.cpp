@@ -49,8 +49,12 @@ protected:
     QStringList gridRows() {
         auto* g = find<QTableWidget>(kNewProductsGrid);
         QStringList out;
+        // A row that stands for a product starts with its id, which its link gives.
         for (int r = 0; r < g->rowCount(); ++r) {
             QString line = g->item(r, 0) ? g->item(r, 0)->text() : QString();
+            const int id = g->item(r, 0) ? g->item(r, 0)->data(pages::IdRole).toInt() : 0;
+            if (id > 0)
+                line.prepend(QString::number(id) + QLatin1Char(' '));
             if (g->columnSpan(r, 0) == 1 && g->item(r, 1))
                 line += QLatin1Char('|') + g->item(r, 1)->text();
             out << line;
@@ -110,11 +114,14 @@ TEST_F(LinesAndUpdatesTest, ProductLinesListAndDetails) {
     auto* grid = find<QTableWidget>(kProductLineGrid);
     // Listed by name; the group with an empty long name is left out.
     ASSERT_EQ(grid->rowCount(), 3);
-    EXPECT_EQ(grid->item(0, 1)->text(),
-              QStringLiteral("<a href=\"40\"><font size=\"14\">Амортизаторы</font></a><br><br>d"));
+    EXPECT_EQ(
+        grid->item(0, 1)->text(),
+        QStringLiteral("<a href=\"line\"><font size=\"14\">Амортизаторы</font></a><br><br>d"));
+    EXPECT_EQ(grid->item(0, 1)->data(pages::IdRole).toInt(), 40);
     EXPECT_EQ(
         grid->item(1, 1)->text(),
-        QStringLiteral("<a href=\"10\"><font size=\"14\">Колодки</font></a><br><br><b>d</b>"));
+        QStringLiteral("<a href=\"line\"><font size=\"14\">Колодки</font></a><br><br><b>d</b>"));
+    EXPECT_EQ(grid->item(1, 1)->data(pages::IdRole).toInt(), 10);
     EXPECT_EQ(grid->rowHeight(0), 149);
     EXPECT_FALSE(grid->item(0, 0)->data(pages::PictureRole).isValid());  // undecodable
     EXPECT_TRUE(grid->item(1, 0)->data(pages::PictureRole).isValid());
@@ -208,7 +215,7 @@ TEST_F(LinesAndUpdatesTest, ReadOnlyCatalogueListsNewProductsAndAsksOnlyOnce) {
     openUpdateResultsFromTheStatusLine();
     EXPECT_EQ(rec.boxes.size(), 1u);
     EXPECT_EQ(current(kMainPages), QString::fromLatin1(kUpdateResultsPage));
-    EXPECT_TRUE(gridRows().contains(QStringLiteral("<a href=\"506\">VXB-600</a>|салон")));
+    EXPECT_TRUE(gridRows().contains(QStringLiteral("506 <a href=\"product\">VXB-600</a>|салон")));
     // The answer No was remembered for the user: the next start asks nothing.
     reopenWindow(false);
     waitForTheStartupOffer();
@@ -266,12 +273,12 @@ TEST_F(LinesAndUpdatesTest, YesShowsTheListWhichMarksTheUpdateSeen) {
     std::sort(rows.begin() + 1, rows.begin() + 3);
     EXPECT_EQ(rows, QStringList({
                         QStringLiteral("<font size=12>Колодки</font>"),
-                        QStringLiteral("<a href=\"501\">VX-100</a>|"),
-                        QStringLiteral("<a href=\"501\">VX-100</a>|передние"),
+                        QStringLiteral("501 <a href=\"product\">VX-100</a>|"),
+                        QStringLiteral("501 <a href=\"product\">VX-100</a>|передние"),
                         QStringLiteral("<font size=12>Фильтры</font>"),
-                        QStringLiteral("<a href=\"506\">VXB-600</a>|вариант"),
+                        QStringLiteral("506 <a href=\"product\">VXB-600</a>|вариант"),
                         QStringLiteral("<font size=12>Фильтры</font>"),
-                        QStringLiteral("<a href=\"506\">VXB-600</a>|салон"),
+                        QStringLiteral("506 <a href=\"product\">VXB-600</a>|салон"),
                     }));
     EXPECT_FALSE(find(kNoNewProductsNotice)->isVisible());
     // The product page from the list links back to the list.

@@ -21,6 +21,7 @@
 #include "MainWindowFixture.h"
 #include "catalogue/CatalogueReader.h"
 #include "db/Conn.h"
+#include "pages/widgets/ItemRoles.h"
 #include "pages/widgets/PictureView.h"
 
 using namespace vexo;
@@ -177,7 +178,8 @@ TEST_F(PagesTest, ConfigurationProductsGroupByIdAndTheLinksLeadBackAsLeft) {
     QTreeWidgetItem* pads = grid->topLevelItem(0);
     EXPECT_EQ(pads->childCount(), 2);
     EXPECT_FALSE(pads->isExpanded());
-    EXPECT_EQ(pads->child(0)->text(1), QStringLiteral("<a href=\"501\">VX-100</a>"));
+    EXPECT_EQ(pads->child(0)->text(1), QStringLiteral("<a href=\"product\">VX-100</a>"));
+    EXPECT_EQ(pads->child(0)->data(1, pages::IdRole).toInt(), 501);
     EXPECT_EQ(pads->child(0)->text(2), QStringLiteral("передние"));
 
     // A click on the heading opens the group; a click on the code opens the product's page.
@@ -421,6 +423,7 @@ TEST_F(PagesTest, BothSearchesAnswerAsTheUserTypes) {
                           Case{2, kCrossInput, kCrossSearchButton, kCrossList, "0986-494,195"}}) {
         SCOPED_TRACE(c.code);
         openTab(c.tab);
+        noTypingPause();
         auto* edit = find<QLineEdit>(c.edit);
         edit->setFocus();
         const QString code = QString::fromLatin1(c.code);
@@ -429,7 +432,7 @@ TEST_F(PagesTest, BothSearchesAnswerAsTheUserTypes) {
             QTest::keyClicks(edit, QString(ch));
             typed += ch;
             ASSERT_EQ(edit->text(), typed);
-            QTest::qWait(100);
+            QCoreApplication::processEvents();  // the search of what is typed so far starts
         }
         QTRY_VERIFY_WITH_TIMEOUT(find(c.list)->isVisible() && !column(c.list, 0).isEmpty(), 5000);
         QTRY_COMPARE_WITH_TIMEOUT(
@@ -449,10 +452,11 @@ TEST_F(PagesTest, BothSearchesAnswerAsTheUserTypes) {
 // Typing "-" alone into the cross search is no code yet: it does not list every product.
 TEST_F(PagesTest, ALoneDashIsNotSearchedAsTyped) {
     openTab(2);
+    noTypingPause();
     auto* edit = find<QLineEdit>(kCrossInput);
     edit->setFocus();
     QTest::keyClicks(edit, QStringLiteral("-"));
-    QTest::qWait(400);  // past the typing pause
+    QCoreApplication::processEvents();  // the typing pause has passed
     session->reader().settle();
     QCoreApplication::processEvents();
     EXPECT_EQ(find<QAbstractItemView>(kCrossList)->model()->rowCount(), 0);
@@ -462,6 +466,7 @@ TEST_F(PagesTest, ALoneDashIsNotSearchedAsTyped) {
 // A search made as the user types that fails says so, once, as Enter would.
 TEST_F(PagesTest, ATypedSearchThatFailsIsToldOnce) {
     openTab(1);
+    noTypingPause();
     auto* edit = find<QLineEdit>(kCodeInput);
     edit->setFocus();
     session->database().connection().execute(QStringLiteral("drop table products"));
@@ -469,7 +474,7 @@ TEST_F(PagesTest, ATypedSearchThatFailsIsToldOnce) {
     BoxRecorder rec;
     for (const char* key : {"V", "X", "-"}) {
         QTest::keyClicks(edit, QString::fromLatin1(key));
-        QTest::qWait(400);
+        QCoreApplication::processEvents();  // the typing pause has passed
         session->reader().settle();
         QCoreApplication::processEvents();
     }

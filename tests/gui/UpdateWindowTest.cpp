@@ -24,6 +24,7 @@
 #include "settings/ui/ProxyDialogs.h"
 #include "ui/MessageBox.h"
 #include "ui/RichText.h"
+#include "update/UpdateService.h"
 #include "update/UpdateWorker.h"
 #include "update/ui/UpdateWindow.h"
 
@@ -101,10 +102,12 @@ protected:
     DebugLog log;
     UpdateEnvironment env;
     std::shared_ptr<itest::ScriptedServer> server = std::make_shared<itest::ScriptedServer>();
+    // The application's, in the program: the session owns it.
+    UpdateService service;
 };
 
 TEST_F(UpdateWindowTest, WhatTheWorkerReportsDrivesTheControls) {
-    UpdateWindow form(nullptr, env);
+    UpdateWindow form(nullptr, env, service);
     UpdateWorker* w = form.worker();
     auto deliver = [] { QCoreApplication::processEvents(); };
     emit w->waitingShown();
@@ -154,7 +157,7 @@ TEST_F(UpdateWindowTest, YesNoQuestionsAreAnsweredByTheClickedButton) {
         QTest::mouseClick(box->button(yes ? QMessageBox::Yes : QMessageBox::No), Qt::LeftButton);
     });
     clicker.start();
-    UpdateWindow form(nullptr, env);
+    UpdateWindow form(nullptr, env, service);
     form.show();
     ASSERT_TRUE(finished(form));
     clicker.stop();
@@ -178,7 +181,7 @@ TEST_F(UpdateWindowTest, ARunThatEndedLeavesAStillBarAndOkClosesTheWindow) {
     useServer();
     packagesCurrent();
     bool open = false;
-    UpdateWindow form(nullptr, env);
+    UpdateWindow form(nullptr, env, service);
     QObject::connect(&form, &UpdateWindow::openChanged, [&](bool o) { open = o; });
     form.show();
     EXPECT_TRUE(open);
@@ -208,7 +211,7 @@ TEST_F(UpdateWindowTest, APageResetThatThrowsIsReportedAndTheRunEnds) {
         boxes.push_back(r);
         return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
     });
-    UpdateWindow form(nullptr, env);
+    UpdateWindow form(nullptr, env, service);
     form.show();
     ASSERT_TRUE(finished(form));
     ASSERT_EQ(boxes.size(), 2u);
@@ -229,7 +232,7 @@ TEST_F(UpdateWindowTest, ShowRemovesLeftoverInstallerAndNetworkCancelClosesTheWi
         return int(QDialog::Rejected);  // "Отмена"
     });
     bool open = false;
-    UpdateWindow form(nullptr, env);
+    UpdateWindow form(nullptr, env, service);
     QObject::connect(&form, &UpdateWindow::openChanged, [&](bool o) { open = o; });
     form.show();
     EXPECT_FALSE(QFile::exists(installer));
@@ -263,7 +266,7 @@ TEST_F(UpdateWindowTest, AnInstallerNamedLikeTheProgramsFilesLeavesThemAlone) {
         const QByteArray catalogueBefore = readAll(catalogue);
         test::writeFile(leftover, "old installer");
         env.dist.installerFileName = QString::fromLatin1(name);
-        UpdateWindow form(nullptr, env);
+        UpdateWindow form(nullptr, env, service);
         EXPECT_EQ(form.installerPath(), leftover);
         form.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 20000));
@@ -305,7 +308,7 @@ TEST_F(UpdateWindowTest, TheClientIsToldWhereItsProxyCameFrom) {
             test::writeFile(settingsFile, c.settingsFile);
         env.systemProxy = [answer = c.system] { return answer; };
         const qsizetype before = server->requests().size();
-        UpdateWindow form(nullptr, env);
+        UpdateWindow form(nullptr, env, service);
         form.show();
         ASSERT_TRUE(finished(form));
         form.close();
@@ -329,7 +332,7 @@ TEST_F(UpdateWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndEndsTheRun
         boxes.push_back(r);
         return QMessageBox::Ok;
     });
-    UpdateWindow form(nullptr, env);
+    UpdateWindow form(nullptr, env, service);
     form.show();
     ASSERT_TRUE(finished(form));
     EXPECT_EQ(dialogs, QStringList({QStringLiteral("Нет соединения с сервером"),

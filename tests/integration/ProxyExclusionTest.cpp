@@ -21,6 +21,7 @@
 #include "settings/ui/ProxyDialogs.h"
 #include "ui/MessageBox.h"
 #include "update/CurlTransport.h"
+#include "update/UpdateService.h"
 #include "update/ui/UpdateWindow.h"
 
 using namespace vexo;
@@ -135,7 +136,8 @@ TEST(ProxyExclusionRun, TheSettingsFilesProxyCarriesTheRunWhateverNoProxySays) {
     ui::MessageBox::setHook([](const ui::MessageBox::Request&) { return QMessageBox::Ok; });
     {
         const ScopedEnvironment noProxy{{"no_proxy", "*"}, {"NO_PROXY", "*"}};
-        update::UpdateWindow form(nullptr, env);
+        update::UpdateService service;
+        update::UpdateWindow form(nullptr, env, service);
         form.show();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 60000));
     }

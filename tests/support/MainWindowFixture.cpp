@@ -1,12 +1,19 @@
 #include "MainWindowFixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QAbstractItemView>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSortFilterProxyModel>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include "CatalogueFixture.h"
 #include "DesignNames.h"
@@ -44,6 +51,7 @@ void MainWindowTest::reopenWindow(bool writable) {
     o.programDirWritable = writable;
     session = std::make_unique<app::Session>(o);
     window = std::make_unique<app::MainWindow>(*session);
+    checkModels(window.get());
     window->show();
     window->activateWindow();
     EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
@@ -51,6 +59,30 @@ void MainWindowTest::reopenWindow(bool writable) {
     // answered before the test begins.
     session->reader().settle();
     settle();
+}
+
+void MainWindowTest::checkModels(QWidget* root) {
+    // Every model of ours a view of the window shows, and what a sorting proxy sorts, is checked
+    // on every change it makes: a test fails at the first broken promise to its views. (The
+    // item widgets' models are Qt's own, torn down with their widgets.)
+    QSet<QAbstractItemModel*> models;
+    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
+        if (qobject_cast<QTreeWidget*>(view) || qobject_cast<QTableWidget*>(view) ||
+            qobject_cast<QListWidget*>(view) || qobject_cast<QHeaderView*>(view))
+            continue;
+        if (QAbstractItemModel* m = view->model()) {
+            models.insert(m);
+            if (auto* proxy = qobject_cast<QSortFilterProxyModel*>(m))
+                models.insert(proxy->sourceModel());
+        }
+    }
+    for (QAbstractItemModel* m : models)
+        new QAbstractItemModelTester(m, QAbstractItemModelTester::FailureReportingMode::Fatal, m);
+}
+
+void MainWindowTest::noTypingPause() {
+    for (QTimer* t : window->findChildren<QTimer*>(QStringLiteral("TypingPause")))
+        t->setInterval(0);
 }
 
 void MainWindowTest::openProductByCode(const QString& code) {

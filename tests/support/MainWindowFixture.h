@@ -21,6 +21,11 @@ protected:
     void openWindow(const QString& extraSql = {}, bool writable = true);
     // The same user starts the program again on the same folders (the catalogue as it is now).
     void reopenWindow(bool writable = true);
+    // Attaches a QAbstractItemModelTester to every model the views below `root` show (done for
+    // the main window as it opens).
+    static void checkModels(QWidget* root);
+    // The code searches search as soon as a key is typed, not after the typing pause.
+    void noTypingPause();
     // Searches the code in the part code search, takes the first hit and opens its page.
     void openProductByCode(const QString& code);
 

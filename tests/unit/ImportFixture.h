@@ -41,16 +41,8 @@ protected:
         conn.setDatabase(path);
         conn.connect();
     }
-    int catalogue(const QByteArray& doc) {
-        QByteArray xml = doc;
-        db::Query q(conn);
-        return import::importCatalogue(q, xml, host);
-    }
-    int media(const QByteArray& doc) {
-        QByteArray xml = doc;
-        db::Query q(conn);
-        return import::importMedia(q, xml, host);
-    }
+    int catalogue(const QByteArray& doc) { return import::importCatalogue(conn, doc, host); }
+    int media(const QByteArray& doc) { return import::importMedia(conn, doc, host); }
     QString dump() { return dumpTables(conn); }
     QVariant value(const QString& sql) {
         db::Query q(conn, sql);

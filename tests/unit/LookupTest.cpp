@@ -276,7 +276,7 @@ TEST_F(LookupTest, VehiclesNarrowByMakeModelAndVolume) {
           Case{makeName + QLatin1Char('/') + modelName + QLatin1Char('/') + volumeName,
                catalogue::Scope::Volume, volume}}) {
         SCOPED_TRACE(c.path.toStdString());
-        const int expected = catalogue->configurations(c.scope, c.id).rowCount();
+        const int expected = int(catalogue->configurations(c.scope, c.id).size());
         const Outcome json =
             lookup({plain(), QStringLiteral("--vehicle"), c.path, QStringLiteral("--json")});
         EXPECT_EQ(json.rc, expected > 0 ? 0 : 1);
@@ -295,7 +295,7 @@ TEST_F(LookupTest, AProductWithEveryConfigurationItFits) {
     const int id = scalar(QStringLiteral("select product_id from prod_conf_group group by "
                                          "product_id order by count(*) desc limit 1"))
                        .toInt();
-    const int rows = catalogue->applicability(id).rowCount();
+    const int rows = int(catalogue->applicability(id).size());
     // Encrypted with the distribution's password, as the program opens it.
     const Outcome json = lookup(
         {encrypted(), QStringLiteral("--product"), QString::number(id), QStringLiteral("--json")});

@@ -265,12 +265,11 @@ int runImport(const Args& a, bool media, QTextStream& out, QTextStream& err) {
         decodeFile(a.positional[1], a.flags.contains(QStringLiteral("--encrypted")), d);
     db::Conn conn;
     openCatalogueFile(conn, dbPath, d.databasePassword, false);
-    db::Query query(conn);
     int result;
     {
         ConsoleHost host(err);
-        result = media ? import::importMedia(query, xml, host)
-                       : import::importCatalogue(query, xml, host);
+        result =
+            media ? import::importMedia(conn, xml, host) : import::importCatalogue(conn, xml, host);
     }
     if (result < 0) {
         err << "vexo-admin: interrupted; the import was rolled back\n";

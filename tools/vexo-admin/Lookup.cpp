@@ -10,16 +10,8 @@ namespace vexo::admin {
 
 namespace {
 
-QJsonValue number(const QVariant& v) {
-    if (v.isNull())
-        return QJsonValue::Null;
-    if (v.typeId() == QMetaType::Double)
-        return v.toDouble();
-    return v.toLongLong();
-}
-
-QString cell(const QVariant& v) {
-    return v.isNull() ? QString() : v.toString();
+QJsonValue number(const catalogue::Number& n) {
+    return n ? QJsonValue(*n) : QJsonValue(QJsonValue::Null);
 }
 
 // Finds a node by its name among the children of `parent`, without regard to letter case.
@@ -30,31 +22,31 @@ std::optional<catalogue::Node> child(catalogue::Catalogue& c, int parent, const 
     return std::nullopt;
 }
 
-QJsonObject configurationJson(const db::Table& t, int row) {
+QJsonObject configurationJson(const catalogue::Configuration& c) {
     return QJsonObject{
-        {QStringLiteral("id"), number(t.value(row, QStringLiteral("id")))},
-        {QStringLiteral("make"), cell(t.value(row, QStringLiteral("name2")))},
-        {QStringLiteral("model"), cell(t.value(row, QStringLiteral("name1")))},
-        {QStringLiteral("volume"), cell(t.value(row, QStringLiteral("name")))},
-        {QStringLiteral("modification"), cell(t.value(row, QStringLiteral("engine_modif")))},
-        {QStringLiteral("engine"), cell(t.value(row, QStringLiteral("engine_model")))},
-        {QStringLiteral("powerHp"), number(t.value(row, QStringLiteral("engine_power_hp")))},
-        {QStringLiteral("powerKw"), number(t.value(row, QStringLiteral("engine_power_kw")))},
-        {QStringLiteral("years"), cell(t.value(row, QStringLiteral("prod_date_text"))).trimmed()},
+        {QStringLiteral("id"), c.id},
+        {QStringLiteral("make"), c.make},
+        {QStringLiteral("model"), c.model},
+        {QStringLiteral("volume"), c.volume},
+        {QStringLiteral("modification"), c.engineModification},
+        {QStringLiteral("engine"), c.engineModel},
+        {QStringLiteral("powerHp"), number(c.powerHp)},
+        {QStringLiteral("powerKw"), number(c.powerKw)},
+        {QStringLiteral("years"), c.years.trimmed()},
     };
 }
 
-QJsonObject applicabilityJson(const db::Table& t, int row) {
+QJsonObject applicabilityJson(const catalogue::Applicability& a) {
     return QJsonObject{
-        {QStringLiteral("make"), cell(t.value(row, QStringLiteral("name_1")))},
-        {QStringLiteral("model"), cell(t.value(row, QStringLiteral("name")))},
-        {QStringLiteral("volume"), cell(t.value(row, QStringLiteral("name_2")))},
-        {QStringLiteral("modification"), cell(t.value(row, QStringLiteral("engine_modif")))},
-        {QStringLiteral("engine"), cell(t.value(row, QStringLiteral("engine_model")))},
-        {QStringLiteral("powerHp"), number(t.value(row, QStringLiteral("engine_power_hp")))},
-        {QStringLiteral("powerKw"), number(t.value(row, QStringLiteral("engine_power_kw")))},
-        {QStringLiteral("years"), cell(t.value(row, QStringLiteral("prod_date_text"))).trimmed()},
-        {QStringLiteral("note"), cell(t.value(row, QStringLiteral("description")))},
+        {QStringLiteral("make"), a.make},
+        {QStringLiteral("model"), a.model},
+        {QStringLiteral("volume"), a.volume},
+        {QStringLiteral("modification"), a.engineModification},
+        {QStringLiteral("engine"), a.engineModel},
+        {QStringLiteral("powerHp"), number(a.powerHp)},
+        {QStringLiteral("powerKw"), number(a.powerKw)},
+        {QStringLiteral("years"), a.years.trimmed()},
+        {QStringLiteral("note"), a.note},
     };
 }
 
@@ -218,9 +210,8 @@ LookupAnswer vehicle(catalogue::Catalogue& c, const QString& path) {
     }
     QJsonArray configurations;
     if (scope) {
-        const db::Table t = c.configurations(scope->first, scope->second);
-        for (int r = 0; r < t.rowCount(); ++r) {
-            const QJsonObject o = configurationJson(t, r);
+        for (const catalogue::Configuration& row : c.configurations(scope->first, scope->second)) {
+            const QJsonObject o = configurationJson(row);
             configurations.append(o);
             QStringList fields;
             for (const char* k : {"id", "make", "model", "volume", "modification", "engine",
@@ -250,13 +241,12 @@ LookupAnswer product(catalogue::Catalogue& c, int id) {
     int pictures = 0;
     for (const QByteArray& image : p->images)
         pictures += image.isEmpty() ? 0 : 1;
-    const db::Table t = c.applicability(id);
     QJsonArray applicability;
     a.text = line({QString::number(id), p->code, p->description}) +
              line({QStringLiteral("size"), p->size}) +
              line({QStringLiteral("contents"), p->contents});
-    for (int r = 0; r < t.rowCount(); ++r) {
-        const QJsonObject o = applicabilityJson(t, r);
+    for (const catalogue::Applicability& row : c.applicability(id)) {
+        const QJsonObject o = applicabilityJson(row);
         applicability.append(o);
         QStringList fields;
         for (const char* k : {"make", "model", "volume", "modification", "engine", "powerHp",

@@ -85,7 +85,7 @@ QVariant CodeHitModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return textOf(*h, headings_[index.column()].column);
-        case ProductIdRole:
+        case IdRole:
             return h->productId;
         default:
             return {};

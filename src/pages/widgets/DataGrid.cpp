@@ -77,11 +77,10 @@ protected:
 
 }  // namespace
 
-DataGrid::DataGrid(const QString& name, std::vector<ColumnDef> columns, int headerHeight,
-                   int rowHeight, QWidget* parent)
-    : QTableView(parent), rowHeight_(rowHeight) {
+DataGrid::DataGrid(const QString& name, GridModel* model, int headerHeight, int rowHeight,
+                   QWidget* parent)
+    : QTableView(parent), model_(model), rowHeight_(rowHeight) {
     setObjectName(name);
-    model_ = new TableModel(std::move(columns), this);
     partial_ = new PartialResult(this);
     sorted_ = new QSortFilterProxyModel(this);
     sorted_->setSourceModel(model_);
@@ -113,9 +112,8 @@ DataGrid::DataGrid(const QString& name, std::vector<ColumnDef> columns, int head
     hf.setBold(true);
     h->setFont(hf);
     setStyleSheet(QStringLiteral("QTableView { border: 1px solid #DADADA; background: white; }"));
-    const auto& cols = model_->columns();
-    for (int i = 0; i < static_cast<int>(cols.size()); ++i)
-        setColumnWidth(i, cols[i].width);
+    for (int i = 0; i < model_->columnCount(); ++i)
+        setColumnWidth(i, model_->look(i).width);
     connect(h, &QHeaderView::sectionResized, this, &DataGrid::columnResized);
     setSortable(true);
     // Other rows at each place: they are measured again.
@@ -142,14 +140,14 @@ bool DataGrid::isPartial() const {
     return partial_->partial();
 }
 
-void DataGrid::appendRows(std::vector<std::vector<QVariant>> rows) {
+void DataGrid::showRest(const std::function<void()>& append) {
     partial_->end();
     // The rows shown keep their place, the current row and the selection (nothing is sorted:
     // a sort makes the result whole first).
     const QModelIndex current = currentIndex();
     const bool selected = current.isValid() && selectionModel()->isSelected(current);
     const int scrolled = verticalScrollBar()->value();
-    model_->appendRows(std::move(rows));
+    append();
     fitRows();
     layOutNow();
     if (current.isValid()) {
@@ -161,12 +159,12 @@ void DataGrid::appendRows(std::vector<std::vector<QVariant>> rows) {
     verticalScrollBar()->setValue(scrolled);
 }
 
-void DataGrid::setTable(db::Table table) {
+void DataGrid::showResult(const std::function<void()>& fill) {
     partial_->end();
     // A new result shows in the statement's own order.
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     sorted_->sort(-1);
-    model_->setTable(std::move(table));
+    fill();
     layOutNow();
 }
 
@@ -290,16 +288,16 @@ void DataGrid::fitLastColumn() {
     // The viewport already leaves out a visible vertical scroll bar.
     const int last = viewport()->width() - sum;
     const QSignalBlocker block(horizontalHeader());
-    setColumnWidth(n - 1, qMax(model_->columns().back().minWidth, qMax(20, last)));
+    setColumnWidth(n - 1, qMax(model_->look(n - 1).minWidth, qMax(20, last)));
 }
 
 void DataGrid::columnResized(int column, int /*oldWidth*/, int newWidth) {
-    const auto& cols = model_->columns();
-    if (column < static_cast<int>(cols.size()) && newWidth < cols[column].minWidth) {
+    const int columns = model_->columnCount();
+    if (column < columns && newWidth < model_->look(column).minWidth) {
         const QSignalBlocker block(horizontalHeader());
-        setColumnWidth(column, cols[column].minWidth);
+        setColumnWidth(column, model_->look(column).minWidth);
     }
-    if (column != static_cast<int>(cols.size()) - 1)
+    if (column != columns - 1)
         fitLastColumn();
     // Other widths wrap other texts: the rows in view are measured again.
     if (!fitted_.empty())

@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "pages/widgets/TableModel.h"
+#include "pages/widgets/GridModel.h"
 
 namespace vexo::pages {
 
@@ -19,18 +19,20 @@ class PartialResult;
 class DataGrid : public QTableView {
     Q_OBJECT
 public:
-    DataGrid(const QString& name, std::vector<ColumnDef> columns, int headerHeight, int rowHeight,
+    // Shows `model`'s rows (the grid takes no ownership: parent it to the grid or the page).
+    DataGrid(const QString& name, GridModel* model, int headerHeight, int rowHeight,
              QWidget* parent);
 
-    TableModel* tableModel() const { return model_; }
-    void setTable(db::Table table);
-    // The table set last is the first part of a result: until the rest is appended, whatever
+    GridModel* gridModel() const { return model_; }
+    // A new result, which `fill` puts into the model: shown in the statement's own order.
+    void showResult(const std::function<void()>& fill);
+    // The result shown last is the first part of one: until the rest is appended, whatever
     // needs the whole result (a sort, a key, a click, the copy and export) runs `complete`
     // first, which must append it.
     void setPartial(std::function<void()> complete);
-    // The rest of the result whose first part is shown; the rows shown and the place in them
-    // stay.
-    void appendRows(std::vector<std::vector<QVariant>> rows);
+    // The rest of the result whose first part is shown, which `append` adds to the model; the
+    // rows shown and the place in them stay.
+    void showRest(const std::function<void()>& append);
     bool isPartial() const;
     // The result row a row of the grid shows (they differ once the grid is sorted).
     int sourceRow(int viewRow) const;
@@ -59,7 +61,7 @@ private:
 
     QString text(int viewRow, int column) const;
 
-    TableModel* model_;
+    GridModel* model_;
     PartialResult* partial_;
     QSortFilterProxyModel* sorted_;
     int rowHeight_;

@@ -55,6 +55,11 @@ void HtmlTableGrid::setPlain(int row, int column, const QString& text) {
     it->setData(HtmlRole, false);
 }
 
+void HtmlTableGrid::setRowId(int row, int id) {
+    for (int c = 0; c < columnCount(); ++c)
+        itemAt(row, c)->setData(IdRole, id);
+}
+
 void HtmlTableGrid::mergeRow(int row) {
     if (columnCount() > 1)
         setSpan(row, 0, 1, columnCount());
@@ -84,9 +89,8 @@ void HtmlTableGrid::keyPressEvent(QKeyEvent* e) {
     const QModelIndex current = currentIndex();
     if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && current.isValid()) {
         for (int c = 0; c < columnCount(); ++c) {
-            const QString anchor = firstAnchor(current.siblingAtColumn(c));
-            if (!anchor.isEmpty()) {
-                emit anchorClicked(anchor);
+            if (!firstAnchor(current.siblingAtColumn(c)).isEmpty()) {
+                emit linkActivated(current.siblingAtColumn(c).data(IdRole).toInt());
                 return;
             }
         }
@@ -95,11 +99,12 @@ void HtmlTableGrid::keyPressEvent(QKeyEvent* e) {
 }
 
 void HtmlTableGrid::mouseReleaseEvent(QMouseEvent* e) {
-    const QString anchor =
-        e->button() == Qt::LeftButton ? anchorAt(e->position().toPoint()) : QString();
+    const QPoint pos = e->position().toPoint();
+    const QString anchor = e->button() == Qt::LeftButton ? anchorAt(pos) : QString();
+    const int id = indexAt(pos).data(IdRole).toInt();
     QTableWidget::mouseReleaseEvent(e);
     if (!anchor.isEmpty())
-        emit anchorClicked(anchor);
+        emit linkActivated(id);
 }
 
 QList<QStringList> HtmlTableGrid::shownRows() const {

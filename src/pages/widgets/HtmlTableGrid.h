@@ -15,12 +15,15 @@ public:
                   QWidget* parent);
     void setHtml(int row, int column, const QString& html);
     void setPlain(int row, int column, const QString& text);
+    // What a row stands for (a product, a product line): its link gives it.
+    void setRowId(int row, int id);
     // Merges the row's cells into one.
     void mergeRow(int row);
     QList<QStringList> shownRows() const;
 
 signals:
-    void anchorClicked(const QString& anchor);
+    // A row's link was followed (clicked, or Enter on the row): the row's id.
+    void linkActivated(int id);
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;

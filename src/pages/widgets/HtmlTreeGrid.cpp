@@ -44,8 +44,10 @@ QTreeWidgetItem* HtmlTreeGrid::addMergedRow(const QString& html) {
 }
 
 QTreeWidgetItem* HtmlTreeGrid::addRow(QTreeWidgetItem* parent, const QStringList& cells,
-                                      const QList<bool>& html) {
+                                      const QList<bool>& html, int id) {
     auto* item = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
+    for (int c = 0; c < columnCount(); ++c)
+        item->setData(c, IdRole, id);
     for (int c = 0; c < cells.size(); ++c) {
         item->setData(c + 1, Qt::DisplayRole, cells[c]);
         item->setData(c + 1, HtmlRole, c < html.size() && html[c]);
@@ -130,9 +132,8 @@ void HtmlTreeGrid::keyPressEvent(QKeyEvent* e) {
             return;
         }
         for (int c = 1; c < columnCount(); ++c) {
-            const QString anchor = firstAnchor(current.siblingAtColumn(c));
-            if (!anchor.isEmpty()) {
-                emit anchorClicked(anchor);
+            if (!firstAnchor(current.siblingAtColumn(c)).isEmpty()) {
+                emit linkActivated(current.siblingAtColumn(c).data(IdRole).toInt());
                 return;
             }
         }
@@ -148,7 +149,7 @@ void HtmlTreeGrid::mouseReleaseEvent(QMouseEvent* e) {
     if (!index.isValid() || e->button() != Qt::LeftButton)
         return;
     if (!anchor.isEmpty()) {
-        emit anchorClicked(anchor);
+        emit linkActivated(index.data(IdRole).toInt());
         return;
     }
     // A click on a group heading opens or closes it.

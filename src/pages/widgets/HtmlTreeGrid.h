@@ -16,15 +16,18 @@ public:
     HtmlTreeGrid(const QString& name, int columns, QWidget* parent);
     // A merged row (group heading or notice).
     QTreeWidgetItem* addMergedRow(const QString& html);
+    // A row under `parent` (a heading, or none) that stands for `id` (a product): its link
+    // gives it.
     QTreeWidgetItem* addRow(QTreeWidgetItem* parent, const QStringList& cells,
-                            const QList<bool>& html);
+                            const QList<bool>& html, int id = 0);
     // What a copy or a saved file holds: the header given here, then one row per product with
     // its group's name in a column of its own (notices and headings are not data).
     void setExportHeader(const QStringList& header) { exportHeader_ = header; }
     QList<QStringList> shownRows() const;
 
 signals:
-    void anchorClicked(const QString& anchor);
+    // A row's link was followed (clicked, or Enter on the row): the row's id.
+    void linkActivated(int id);
 
 protected:
     void mouseMoveEvent(QMouseEvent* e) override;

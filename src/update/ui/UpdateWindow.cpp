@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QShowEvent>
-#include <QThread>
 
 #include "settings/ui/NetworkErrorQueryDialog.h"
 #include "settings/ui/ProxyAuthDialog.h"
@@ -11,13 +10,14 @@
 #include "ui/Art.h"
 #include "ui/MessageBox.h"
 #include "update/UpdateRules.h"
+#include "update/UpdateService.h"
 #include "update/UpdateTexts.h"
 #include "update/UpdateWorker.h"
 
 namespace vexo::update {
 
-UpdateWindow::UpdateWindow(QWidget* owner, UpdateEnvironment environment)
-    : QDialog(owner), env_(std::move(environment)) {
+UpdateWindow::UpdateWindow(QWidget* owner, UpdateEnvironment environment, UpdateService& service)
+    : QDialog(owner), env_(std::move(environment)), service_(service) {
     setObjectName(QStringLiteral("AutoUpdateForm"));
     setWindowTitle(QStringLiteral("Проверка обновлений"));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -76,8 +76,8 @@ UpdateWindow::UpdateWindow(QWidget* owner, UpdateEnvironment environment)
     if (owner)
         move(owner->geometry().center() - rect().center());
 
-    // The worker reads the proxy settings now; its thread starts when the window is shown.
-    worker_ = std::make_unique<UpdateWorker>(env_);
+    // The worker reads the proxy settings now; it runs when the window is shown.
+    worker_ = service_.prepare(env_);
     connectWorker();
 }
 
@@ -89,7 +89,7 @@ void UpdateWindow::connectWorker() {
     // Queued even from this thread: what the run reports is handled in the order it was
     // reported, never inside the report.
     const auto q = Qt::QueuedConnection;
-    UpdateWorker* w = worker_.get();
+    UpdateWorker* w = worker_;
     connect(w, &UpdateWorker::progressChanged, this, &UpdateWindow::setProgress, q);
     connect(w, &UpdateWorker::yesNoAsked, this, &UpdateWindow::askYesNo, q);
     connect(w, &UpdateWorker::progressRangeChanged, this, &UpdateWindow::setProgressRange, q);
@@ -131,12 +131,7 @@ void UpdateWindow::showEvent(QShowEvent* e) {
 
 void UpdateWindow::startRun() {
     deleteLeftoverInstaller();
-    thread_ = new QThread;
-    thread_->setObjectName(QStringLiteral("UpdateWorker"));
-    worker_->moveToThread(thread_);
-    connect(thread_, &QThread::started, worker_.get(), &UpdateWorker::run);
-    connect(worker_.get(), &UpdateWorker::finished, thread_, &QThread::quit, Qt::DirectConnection);
-    thread_->start();
+    service_.start();
     emit openChanged(true);
 }
 
@@ -150,14 +145,8 @@ void UpdateWindow::stopRun() {
         return;
     closed_ = true;
     if (worker_)
-        worker_->cancel();
-    if (thread_) {
-        thread_->quit();
-        thread_->wait();
-        delete thread_;
-        thread_ = nullptr;
-    }
-    worker_.reset();
+        service_.finish();
+    worker_ = nullptr;
     // After the worker: a run stopped after writing the installer leaves nothing behind.
     deleteLeftoverInstaller();
     if (shown_)

@@ -11,25 +11,25 @@
 #include "update/UpdateEnvironment.h"
 #include "update/ui/WaitingAnimation.h"
 
-class QThread;
-
 namespace vexo::update {
 
+class UpdateService;
 class UpdateWorker;
 
-// The window of one update run ("Проверка обновлений"). It owns the worker and its thread:
-// showing the window starts the run, closing it (whatever closes it) cancels the run and waits
-// for the worker to end. It shows what the worker reports and answers its questions.
+// The window of one update run ("Проверка обновлений"), whose worker runs on the application's
+// update service: showing the window starts the run, closing it (whatever closes it) cancels the
+// run and waits for the worker to end. It shows what the worker reports and answers its
+// questions.
 class UpdateWindow : public QDialog {
     Q_OBJECT
 public:
     // The controls carry their design names as object names: MainMenuPanel, JvImage1, UpdInfo,
     // ProgressBar1, Panel1, WaitingBar, InfoLabel, Button1.
-    UpdateWindow(QWidget* owner, UpdateEnvironment environment);
+    UpdateWindow(QWidget* owner, UpdateEnvironment environment, UpdateService& service);
     ~UpdateWindow() override;
 
     // Null once the window has closed.
-    UpdateWorker* worker() const { return worker_.get(); }
+    UpdateWorker* worker() const { return worker_; }
     // The run has returned and everything it reported has been shown.
     bool runFinished() const { return runFinished_; }
     QString installerPath() const;
@@ -74,8 +74,8 @@ private:
     QPushButton* button_;
 
     UpdateEnvironment env_;
-    std::unique_ptr<UpdateWorker> worker_;
-    QThread* thread_ = nullptr;
+    UpdateService& service_;
+    UpdateWorker* worker_;  // the service's, until the window closes
     int progressMaximum_ = 10000;
     bool shown_ = false;
     bool closed_ = false;
