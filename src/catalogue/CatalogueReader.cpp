@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "catalogue/SimilarCodes.h"
+#include "core/Handoff.h"
 #include "core/ServiceThread.h"
 #include "db/Conn.h"
 #include "db/SqlError.h"
@@ -128,19 +129,16 @@ void CatalogueReader::drain() {
 }
 
 void CatalogueReader::answer(int slot, quint64 id, std::function<void()> deliver) {
-    QMetaObject::invokeMethod(
-        this,
-        [this, slot, id, deliver = std::move(deliver)] {
-            // A newer request of the kind was made since: this answer is stale.
-            bool current = false;
-            {
-                std::lock_guard lock(shared_->mutex);
-                current = shared_->newest[slot] == id;
-            }
-            if (current)
-                deliver();
-        },
-        Qt::QueuedConnection);
+    postTo(this, [this, slot, id, deliver = std::move(deliver)] {
+        // A newer request of the kind was made since: this answer is stale.
+        bool current = false;
+        {
+            std::lock_guard lock(shared_->mutex);
+            current = shared_->newest[slot] == id;
+        }
+        if (current)
+            deliver();
+    });
 }
 
 quint64 CatalogueReader::submit(int slot, Request request) {
@@ -163,8 +161,7 @@ quint64 CatalogueReader::submit(int slot, Request request) {
 CatalogueReader::CatalogueReader(ConnectionFactory openConnection, QObject* parent)
     : QObject(parent),
       shared_(std::make_shared<Shared>(std::move(openConnection))),
-      thread_(std::make_unique<ServiceThread>(QStringLiteral("CatalogueReader"),
-                                              QThread::LowPriority)) {}
+      thread_(std::make_unique<ServiceThread>(QStringLiteral("CatalogueReader"))) {}
 
 CatalogueReader::~CatalogueReader() {
     stop();

@@ -9,6 +9,8 @@
 #include <mutex>
 #include <utility>
 
+#include "core/Handoff.h"
+
 namespace vexo {
 
 // One-shot work off the window's thread (picture decoding, key derivation, the similar-code
@@ -54,7 +56,7 @@ public:
         // Posted under the lock: the receiver cannot go before its event is queued, and Qt drops
         // the queued events of an object that goes after.
         if (to->receiver)
-            QMetaObject::invokeMethod(to->receiver, std::move(f), Qt::QueuedConnection);
+            postTo(to->receiver, std::move(f));
     }
 
 private:
@@ -70,8 +72,10 @@ auto runInBackground(QObject* context, Task task, Done done)
     auto promise = std::make_shared<std::promise<Result>>();
     std::shared_future<Result> future = promise->get_future().share();
     auto* box = new detail::AnswerBox(context);
+    const HandOver handOver;
     backgroundPool().start([to = box->address(), box, promise, future, task = std::move(task),
                             done = std::move(done)]() mutable {
+        takeOver();
         try {
             promise->set_value(task());
         } catch (...) {
@@ -92,7 +96,9 @@ auto startInBackground(Task task) -> std::shared_future<decltype(task())> {
     using Result = decltype(task());
     auto promise = std::make_shared<std::promise<Result>>();
     std::shared_future<Result> future = promise->get_future().share();
+    const HandOver handOver;
     backgroundPool().start([promise, task = std::move(task)]() mutable {
+        takeOver();
         try {
             promise->set_value(task());
         } catch (...) {

@@ -32,7 +32,7 @@ QString DebugLog::now() {
 }
 
 void DebugLog::bind(const QString& fileName) {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     fileName_ = fileName;
     QFile f(fileName);
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
@@ -52,17 +52,17 @@ void DebugLog::add(const QString& title, const QString& description) {
         return;
     Entry e{now(), title, description};
     qCInfo(lcVexoLog).noquote() << title << description;
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     entries_.append(std::move(e));
 }
 
 QList<DebugLog::Entry> DebugLog::entries() const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     return entries_;
 }
 
 int DebugLog::count() const {
-    QMutexLocker lock(&mutex_);
+    std::lock_guard lock(mutex_);
     return entries_.size();
 }
 

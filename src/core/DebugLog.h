@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QList>
-#include <QMutex>
 #include <QString>
+#include <mutex>
 #include <optional>
 
 namespace vexo {
@@ -41,7 +41,7 @@ public:
     static QString now();
 
 private:
-    mutable QMutex mutex_;  // the update thread adds entries while the window may read them
+    mutable std::mutex mutex_;  // the update thread adds entries while the window may read them
     QList<Entry> entries_;
     QString fileName_;
     bool active_ = true;

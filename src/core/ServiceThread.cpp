@@ -1,39 +1,53 @@
 #include "core/ServiceThread.h"
 
+#include <pthread.h>
+
 namespace vexo {
 
-ServiceThread::ServiceThread(const QString& name, QThread::Priority priority)
-    : onThread_(new QObject) {
-    thread_.setObjectName(name);
-    onThread_->moveToThread(&thread_);
-    QObject::connect(&thread_, &QThread::finished, onThread_, &QObject::deleteLater);
-    thread_.start(priority);
-}
+ServiceThread::ServiceThread(const QString& name)
+    : thread_([this, name = name.left(15).toUtf8()] {
+          // The name shows in a debugger and in the system's list of the program's threads.
+          pthread_setname_np(pthread_self(), name.constData());
+          run();
+      }) {}
 
 ServiceThread::~ServiceThread() {
     stop();
 }
 
 void ServiceThread::post(std::function<void()> work) {
-    // Once the thread has ended its receiver is gone, and so is what is posted to it.
-    if (!stopped_.load())
-        QMetaObject::invokeMethod(onThread_, std::move(work), Qt::QueuedConnection);
-}
-
-void ServiceThread::adopt(QObject* object) {
-    object->moveToThread(&thread_);
-    QObject::connect(&thread_, &QThread::finished, object, &QObject::deleteLater);
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        queue_.push_back(std::move(work));
+    }
+    posted_.notify_one();
 }
 
 void ServiceThread::stop() {
-    if (stopped_.exchange(true))
-        return;
-    thread_.quit();
-    thread_.wait();
+    {
+        std::lock_guard lock(mutex_);
+        if (stopping_)
+            return;
+        stopping_ = true;
+    }
+    posted_.notify_one();
+    thread_.join();
 }
 
-bool ServiceThread::running() const {
-    return thread_.isRunning();
+void ServiceThread::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        posted_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (queue_.empty())
+            return;  // stopping, and what was posted has run
+        std::function<void()> work = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        work();
+        lock.lock();
+    }
 }
 
 }  // namespace vexo

@@ -6,10 +6,10 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <memory>
+#include <mutex>
 
 #include "core/Error.h"
 
@@ -23,7 +23,7 @@ constexpr int kKeyLen = 32;
 constexpr int kNonceLen = 12;
 constexpr int kTagLen = 16;
 
-QMutex g_mutex;  // guards the override and key creation (UI and update threads)
+std::mutex g_mutex;  // guards the override and key creation (UI and update threads)
 QString g_dirOverride;
 
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
@@ -92,7 +92,7 @@ QString keyPathLocked() {
 }
 
 QByteArray loadKey(bool create) {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     const QString path = keyPathLocked();
     const QByteArray bytes = readKeyFile(path);
     if (bytes.size() == kKeyLen)
@@ -110,17 +110,17 @@ const unsigned char* u(const QByteArray& a) {
 }  // namespace
 
 QString protectConfigDir() {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     return configDirLocked();
 }
 
 void setProtectConfigDir(const QString& dir) {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     g_dirOverride = dir;
 }
 
 QString protectKeyPath() {
-    QMutexLocker lock(&g_mutex);
+    std::lock_guard lock(g_mutex);
     return keyPathLocked();
 }
 

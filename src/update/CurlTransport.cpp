@@ -3,8 +3,8 @@
 #include <curl/curl.h>
 
 #include <QElapsedTimer>
-#include <QMutex>
 #include <exception>
+#include <mutex>
 #include <new>
 
 namespace vexo::update {
@@ -44,7 +44,7 @@ QStringList schemeNames(long avail) {
 
 struct CurlHttpClient::Impl {
     CURLM* multi = nullptr;
-    QMutex mutex;  // guards `multi` against abort() while it is being torn down
+    std::mutex mutex;  // guards `multi` against abort() while it is being torn down
     QString proxyHost;
     int proxyPort = 0;
     QByteArray proxyUser;
@@ -59,7 +59,7 @@ CurlHttpClient::CurlHttpClient(int stallMs) : d_(new Impl), stallMs_(stallMs) {
 
 CurlHttpClient::~CurlHttpClient() {
     {
-        QMutexLocker lock(&d_->mutex);
+        std::lock_guard lock(d_->mutex);
         curl_multi_cleanup(d_->multi);
         d_->multi = nullptr;
     }
@@ -87,7 +87,7 @@ void CurlHttpClient::setProxy(const settings::EffectiveProxy& proxy) {
 
 void CurlHttpClient::abort() {
     aborted_.store(true);
-    QMutexLocker lock(&d_->mutex);
+    std::lock_guard lock(d_->mutex);
     if (d_->multi)
         curl_multi_wakeup(d_->multi);
 }
@@ -260,7 +260,7 @@ HttpResponse CurlHttpClient::get(const QString& url, qint64 maxBodyBytes, BodySi
     CURLcode result = CURLE_OK;
     bool stalled = false;
     {
-        QMutexLocker lock(&d_->mutex);
+        std::lock_guard lock(d_->mutex);
         curl_multi_add_handle(d_->multi, h);
     }
     for (;;) {
@@ -297,7 +297,7 @@ HttpResponse CurlHttpClient::get(const QString& url, qint64 maxBodyBytes, BodySi
     long avail = 0;
     curl_easy_getinfo(h, CURLINFO_PROXYAUTH_AVAIL, &avail);
     {
-        QMutexLocker lock(&d_->mutex);
+        std::lock_guard lock(d_->mutex);
         curl_multi_remove_handle(d_->multi, h);
     }
     curl_easy_cleanup(h);

@@ -2,6 +2,7 @@
 
 #include <QMetaType>
 
+#include "core/Handoff.h"
 #include "update/CurlTransport.h"
 #include "update/UpdateRules.h"
 #include "update/UpdateRun.h"
@@ -19,11 +20,10 @@ UpdateWorker::~UpdateWorker() = default;
 
 void UpdateWorker::run() {
     run_->run();
-    emit finished();
-    {
-        std::lock_guard lock(mutex_);
-        ended_ = true;
-    }
+    report([this] { emit finished(); });
+    // Told under the lock: the waiting thread may delete this object as soon as it sees the end.
+    std::lock_guard lock(mutex_);
+    ended_ = true;
     runEnded_.notify_all();
 }
 
@@ -104,30 +104,36 @@ int UpdateWorker::waitForAnswer(settings::ProxySettings* record) {
     return *answer_;
 }
 
+void UpdateWorker::report(std::function<void()> emitter) {
+    // Emitted on the thread this object lives on (the owner's): what the run reports crosses
+    // to it in one hand-over, in the order reported.
+    postTo(this, std::move(emitter));
+}
+
 void UpdateWorker::progress(int position) {
-    emit progressChanged(position);
+    report([this, position] { emit progressChanged(position); });
 }
 void UpdateWorker::progressRange(int maximum) {
-    emit progressRangeChanged(maximum);
+    report([this, maximum] { emit progressRangeChanged(maximum); });
 }
 void UpdateWorker::showWaiting() {
-    emit waitingShown();
+    report([this] { emit waitingShown(); });
 }
 void UpdateWorker::status(const QString& text) {
-    emit statusChanged(text);
+    report([this, text] { emit statusChanged(text); });
 }
 void UpdateWorker::buttonCaption(const QString& text) {
-    emit buttonCaptionChanged(text);
+    report([this, text] { emit buttonCaptionChanged(text); });
 }
 void UpdateWorker::infoLine(const QString& html) {
-    emit infoLineAppended(html);
+    report([this, html] { emit infoLineAppended(html); });
 }
 
 int UpdateWorker::askYesNo(const QString& caption, const QString& text) {
     const quint64 id = beginQuestion();
     if (!id)
         return kCancelledAnswer;
-    emit yesNoAsked(id, caption, text);
+    report([this, id, caption, text] { emit yesNoAsked(id, caption, text); });
     return waitForAnswer();
 }
 
@@ -135,7 +141,7 @@ int UpdateWorker::showMessage(const QString& caption, const QString& text) {
     const quint64 id = beginQuestion();
     if (!id)
         return kCancelledAnswer;
-    emit messageShown(id, caption, text);
+    report([this, id, caption, text] { emit messageShown(id, caption, text); });
     return waitForAnswer();
 }
 
@@ -143,7 +149,7 @@ int UpdateWorker::askNetworkError(const QString& caption, const QString& text) {
     const quint64 id = beginQuestion();
     if (!id)
         return kCancelledAnswer;
-    emit networkErrorAsked(id, caption, text);
+    report([this, id, caption, text] { emit networkErrorAsked(id, caption, text); });
     return waitForAnswer();
 }
 
@@ -151,7 +157,7 @@ int UpdateWorker::editProxyCredentials(settings::ProxySettings& record) {
     const quint64 id = beginQuestion();
     if (!id)
         return kCancelledAnswer;
-    emit proxyCredentialsAsked(id, record);
+    report([this, id, record] { emit proxyCredentialsAsked(id, record); });
     return waitForAnswer(&record);
 }
 
@@ -159,7 +165,7 @@ int UpdateWorker::editProxySettings(settings::ProxySettings& record) {
     const quint64 id = beginQuestion();
     if (!id)
         return kCancelledAnswer;
-    emit proxySettingsAsked(id, record);
+    report([this, id, record] { emit proxySettingsAsked(id, record); });
     return waitForAnswer(&record);
 }
 
@@ -167,18 +173,18 @@ bool UpdateWorker::resetPages() {
     const quint64 id = beginQuestion();
     if (!id)
         return false;
-    emit pagesResetRequested(id);
+    report([this, id] { emit pagesResetRequested(id); });
     return waitForAnswer() != kCancelledAnswer;
 }
 
 void UpdateWorker::showUpdateResults() {
-    emit updateResultsRequested();
+    report([this] { emit updateResultsRequested(); });
 }
 void UpdateWorker::closeForInstaller() {
-    emit closeForInstallerRequested();
+    report([this] { emit closeForInstallerRequested(); });
 }
 void UpdateWorker::closeWindow() {
-    emit closeRequested();
+    report([this] { emit closeRequested(); });
 }
 
 }  // namespace vexo::update

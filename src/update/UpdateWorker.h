@@ -4,6 +4,7 @@
 #include <QString>
 #include <condition_variable>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -17,8 +18,8 @@ namespace vexo::update {
 class HttpTransport;
 class UpdateRun;
 
-// Runs one update run on the thread that calls run() and reports it through typed signals,
-// delivered (queued) to a receiver on another thread in the order they are emitted. A question
+// Runs one update run on the thread that calls run() and reports it through typed signals, which
+// it emits on its own thread (the owner's, where it was made), in the order reported. A question
 // carries an id; the run waits until the answer with that id comes back or a cancel wakes it. It
 // never touches a widget.
 class UpdateWorker : public QObject, private UpdateReporter {
@@ -82,6 +83,8 @@ private:
     void closeForInstaller() override;
     void closeWindow() override;
 
+    // Runs `emitter` on this object's thread.
+    void report(std::function<void()> emitter);
     // 0 when the run is cancelled and nothing may be asked any more.
     quint64 beginQuestion();
     // The answer, or kCancelledAnswer; rethrows an error that came back instead.
