@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 namespace vexo::update {
 
@@ -124,7 +125,7 @@ struct PackageDecoder::Impl {
     int heldCount = 0;
 
     // The gzip layer's input: deciphered bytes from `begin` to `end`.
-    QByteArray gz = QByteArray(kBlock, Qt::Uninitialized);
+    std::vector<unsigned char> gz = std::vector<unsigned char>(kBlock);
     qsizetype begin = 0, end = 0;
     bool inputEnded = false;
 
@@ -183,15 +184,14 @@ struct PackageDecoder::Impl {
     // More gzip input after what is left; false at the end of the package.
     bool fill() {
         if (begin > 0) {
-            std::memmove(gz.data(), gz.constData() + begin, size_t(end - begin));
+            std::memmove(gz.data(), gz.data() + begin, size_t(end - begin));
             end -= begin;
             begin = 0;
         }
-        if (end == gz.size())
+        if (end == qsizetype(gz.size()))
             gz.resize(gz.size() * 2);
         for (;;) {
-            const qsizetype n =
-                readPlain(reinterpret_cast<unsigned char*>(gz.data()) + end, gz.size() - end);
+            const qsizetype n = readPlain(gz.data() + end, qsizetype(gz.size()) - end);
             end += n;
             if (n > 0)
                 return true;
@@ -213,9 +213,7 @@ struct PackageDecoder::Impl {
         return true;
     }
 
-    const unsigned char* at(qsizetype i) const {
-        return reinterpret_cast<const unsigned char*>(gz.constData()) + begin + i;
-    }
+    const unsigned char* at(qsizetype i) const { return gz.data() + begin + i; }
 
     // A zero-terminated field of the header from `begin`, skipped with its zero.
     void skipZeroTerminated() {
@@ -292,7 +290,7 @@ struct PackageDecoder::Impl {
         while (zs.avail_out == room) {
             if (begin == end && !fill())
                 dataError("truncated deflate data");
-            zs.next_in = reinterpret_cast<Bytef*>(gz.data() + begin);
+            zs.next_in = gz.data() + begin;
             zs.avail_in = uInt(end - begin);
             const int rc = inflate(&zs, Z_NO_FLUSH);
             begin = end - zs.avail_in;

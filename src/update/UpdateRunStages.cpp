@@ -122,6 +122,10 @@ UpdateRun::Outcome UpdateRun::applicationCheck() {
     } else if (newer && env_.packaged && packageHash_.isEmpty()) {
         reporter_.infoLine(QStringLiteral("Новая версия программы ") + announcedVersion_ +
                            QStringLiteral(" пока не выпущена в пакете для системы"));
+    } else if (newer && !env_.packaged && toInteger(appSize_) == 0) {
+        // A site published without an installer announces the version with nothing to download.
+        reporter_.infoLine(QStringLiteral("Новая версия программы ") + announcedVersion_ +
+                           QStringLiteral(" пока не выпущена для загрузки"));
     } else if (newer) {
         if (env_.packaged && !isInteger(packageSize_))
             throw Error(dataFormatErrorText());

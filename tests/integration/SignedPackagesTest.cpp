@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "CatalogueFixture.h"
+#include "Publisher.h"
 #include "ServerFixture.h"
 #include "TestSupport.h"
 #include "UpdateEnvironmentFixture.h"
@@ -483,6 +484,56 @@ TEST_F(SignedPackagesTest, EveryListedKeyVerifiesAndAMalformedKeyRefuses) {
     run(maker.publicHex + QStringLiteral(", ") + next.publicHex);
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join(u'\n').toStdString();
     expectServerData(QStringLiteral("two keys"));
+}
+
+}  // namespace
+
+namespace {
+
+// A site published as the README shows it, without an installer, served by nginx with the
+// snippet the publisher wrote: every program gets past its first request (the program check) to
+// the catalogue, and one older than the announced version is told that nothing is out to download.
+TEST_F(SignedPackagesTest, ACatalogueOnlySiteUpdatesEveryProgram) {
+    itest::ServerDir served;
+    const QString out = served.path() + QStringLiteral("/site");
+    admin::PublishOptions o;
+    o.database = serverDb;
+    o.outDir = out;
+    o.packageSigningKeyPem = itest::buildSigningKey();
+    o.packagePublicKey = settings::Distribution::defaults().packagePublicKey;
+    o.versionTime = kVerTs;
+    admin::publish(o);
+    QFile conf(out + QStringLiteral("/nginx-vexo.conf"));
+    ASSERT_TRUE(conf.open(QIODevice::ReadOnly));
+    itest::Nginx nginx(QString::fromUtf8(conf.readAll()));
+    ASSERT_TRUE(nginx.ok()) << nginx.errorLog().toStdString();
+
+    const struct {
+        const char* running;
+        QString firstLine;
+    } cases[] = {
+        {VEXO_VERSION, QStringLiteral("Программное обеспечение в обновлении не нуждается")},
+        {"1.0.0.1", QStringLiteral("Новая версия программы %1 пока не выпущена для загрузки")
+                        .arg(QStringLiteral(VEXO_VERSION))},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.running);
+        freshCatalogue();
+        log = std::make_unique<DebugLog>();
+        db::CatalogueDatabase database;
+        database.configure(dbPath, false, {});
+        database.open();
+        update::UpdateEnvironment env = test::updateEnvironment(
+            database, *log, dir.path(), nginx.url(QStringLiteral("/ctlg/")));
+        env.localVersion = [&c] { return QString::fromLatin1(c.running); };
+        reporter = Reporter();
+        update::CurlTransport transport(env.stallMs);
+        update::UpdateRun(env, transport, reporter).run();
+        EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join(u'\n').toStdString();
+        EXPECT_EQ(reporter.infos.value(0), c.firstLine);
+        EXPECT_TRUE(reporter.infos.contains(QStringLiteral("Обновление базы данных загружено")))
+            << reporter.infos.join(u'\n').toStdString();
+    }
 }
 
 }  // namespace

@@ -171,14 +171,16 @@ TEST_F(AdminTest, CheckResponsesDescribeThePackagesAndNginxMarksEncryptedOnes) {
         EXPECT_EQ(check, QCryptographicHash::hash(package, QCryptographicHash::Sha256).toHex() +
                              " 1700000000 " + QByteArray::number(package.size()));
     }
-    EXPECT_FALSE(QFileInfo::exists(f(QStringLiteral("srv/vexoapp_check.php"))));
+    // Without an installer the program check announces this tool's version with no download.
+    EXPECT_EQ(read(f(QStringLiteral("srv/vexoapp_check.php"))),
+              "- 1700000000 0 " + QByteArray(VEXO_VERSION));
     const QString conf = QString::fromUtf8(read(f(QStringLiteral("srv/nginx-vexo.conf"))));
     EXPECT_TRUE(conf.contains(QStringLiteral("location /ctlg/ {")));
     EXPECT_EQ(conf.count(QStringLiteral("add_header Data-state encrypted always;")), 2);
-    EXPECT_EQ(conf.count(QStringLiteral("default_type text/plain;")), 2);
+    EXPECT_EQ(conf.count(QStringLiteral("default_type text/plain;")), 3);
 
     const QString plain =
-        admin::nginxConfig(QStringLiteral("/srv/x"), QStringLiteral("/ctlg/"), false, true, true);
+        admin::nginxConfig(QStringLiteral("/srv/x"), QStringLiteral("/ctlg/"), false, true);
     EXPECT_EQ(plain.count(QStringLiteral("Data-state")), 2);  // one comment, one media check
     EXPECT_TRUE(plain.contains(QStringLiteral("location = /ctlg/vexoapp_check.php {")));
 }

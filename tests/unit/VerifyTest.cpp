@@ -81,9 +81,17 @@ TEST_F(VerifyTest, APublishedSignedSiteVerifiesByKeyFileAndByDistribution) {
     ASSERT_EQ(verify(site), 0) << out.toStdString() << err.toStdString();
     EXPECT_EQ(out, QStringLiteral("vexodb_v2.gzc (catalogue): verified, version time 1700000000, "
                                   "%1 bytes\nvexodb_media_v2.gzc (media): verified, version "
-                                  "time 1700000000, %2 bytes\n")
+                                  "time 1700000000, %2 bytes\nvexoapp_check.php (program): "
+                                  "announces %3, no download\n")
                        .arg(read(site + u'/' + kCatalogue).size())
-                       .arg(read(site + u'/' + kMedia).size()));
+                       .arg(read(site + u'/' + kMedia).size())
+                       .arg(QStringLiteral(VEXO_VERSION)));
+    // A site without the program check would stop every program at its first request.
+    QFile::rename(site + QStringLiteral("/vexoapp_check.php"), site + QStringLiteral("/x"));
+    EXPECT_EQ(verify(site), 1);
+    EXPECT_TRUE(out.contains(QStringLiteral("vexoapp_check.php (program): NOT USABLE: missing")))
+        << out.toStdString();
+    QFile::rename(site + QStringLiteral("/x"), site + QStringLiteral("/vexoapp_check.php"));
 
     const QString distribution = f(QStringLiteral("dist"));
     QDir().mkpath(distribution);

@@ -84,10 +84,13 @@ const QList<Command>& commands() {
          "                                              \"SHA256HEX TIME SIZE\", or with\n"
          "                                              --package-signing-key\n"
          "                                              \"ED25519SIGHEX TIME SIZE\"\n"
-         "  vexoapp_check.php, the installer            with --installer only:\n"
-         "                                              \"ED25519SIGHEX TIME SIZE VERSION\"; the\n"
-         "                                              installer under InstallerFileName of\n"
-         "                                              distribution.ini (vexosetup_nodb.exe)\n"
+         "  vexoapp_check.php                           the program check, which every program\n"
+         "                                              asks first: \"- TIME 0 VERSION\" (no\n"
+         "                                              download), with --installer\n"
+         "                                              \"ED25519SIGHEX TIME SIZE VERSION\"\n"
+         "  the installer                               with --installer: under\n"
+         "                                              InstallerFileName of distribution.ini\n"
+         "                                              (vexosetup_nodb.exe)\n"
          "  vexo-catalog.deb                            with --package: the system's package;\n"
          "                                              the check answer then goes on with\n"
          "                                              \"ED25519SIGHEX SIZE\" of the package,\n"
@@ -97,7 +100,9 @@ const QList<Command>& commands() {
          "Text the format cannot carry as NULL is written as \"\", NULL numbers as 0.\n"
          "  --encrypt              encipher both packages with PackageKey/PackageIV\n"
          "  --installer FILE       the installer to offer; needs --version and --signing-key\n"
-         "  --version X.Y.Z.W      the installer's program version\n"
+         "  --version X.Y.Z.W      the program version the program check announces, the\n"
+         "                         installer's with --installer (default: this tool's own;\n"
+         "                         without --installer the check offers no download)\n"
          "  --signing-key FILE     the PEM private key from keygen that signs the installer\n"
          "                         (and the package)\n"
          "  --package DEB          the Debian package of the same version, which programs\n"
@@ -306,8 +311,8 @@ int runPublish(const Args& a, QTextStream& out) {
     if (!packageKeyFile.isEmpty())
         o.packageSigningKeyPem = readFile(packageKeyFile);
     o.packagePublicKey = d.packagePublicKey;
-    if (o.installer.isEmpty() && (!o.version.isEmpty() || !keyFile.isEmpty()))
-        throw Usage{QStringLiteral("--version and --signing-key go with --installer")};
+    if (o.installer.isEmpty() && !keyFile.isEmpty())
+        throw Usage{QStringLiteral("--signing-key goes with --installer")};
     if (!o.installer.isEmpty() && (o.version.isEmpty() || keyFile.isEmpty()))
         throw Usage{QStringLiteral("--installer needs --version and --signing-key")};
     if (!keyFile.isEmpty())
@@ -413,7 +418,11 @@ int runVerify(const Args& a, QTextStream& out) {
             << (c.verified ? "): verified, " : "): NOT VERIFIED: ") << c.detail << '\n';
         all = all && c.verified;
     }
-    return all ? kOk : kFailure;
+    // The programs ask it first: without it no update run gets as far as the packages.
+    const ProgramCheck program = checkProgramAnswer(a.positional[0]);
+    out << "vexoapp_check.php (program): " << (program.usable ? "" : "NOT USABLE: ")
+        << program.detail << '\n';
+    return all && program.usable ? kOk : kFailure;
 }
 
 int runKeygen(const Args& a, QTextStream& out) {

@@ -128,7 +128,7 @@ void openCatalogueFile(db::Conn& conn, const QString& path, const QByteArray& pa
 }
 
 QString nginxConfig(const QString& absOutDir, const QString& location, bool catalogueEncrypted,
-                    bool mediaEncrypted, bool withInstaller) {
+                    bool mediaEncrypted) {
     QString dir = absOutDir;
     if (!dir.endsWith(u'/'))
         dir += u'/';
@@ -153,8 +153,8 @@ QString nginxConfig(const QString& absOutDir, const QString& location, bool cata
     };
     check("vexodb_check_v2.php", catalogueEncrypted);
     check("vexodb_media_check_v2.php", mediaEncrypted);
-    if (withInstaller)
-        check("vexoapp_check.php", false);
+    // Every site answers the program check: the programs ask it first.
+    check("vexoapp_check.php", false);
     return s;
 }
 
@@ -168,10 +168,12 @@ void publish(const PublishOptions& o) {
     if (!kLocation.match(o.location).hasMatch())
         fail(QStringLiteral("The location must be a URL path such as /ctlg/"));
     const bool withInstaller = !o.installer.isEmpty();
+    // The program check announces the given version, or this tool's own (the program's).
+    const QString version = o.version.isEmpty() ? QStringLiteral(VEXO_VERSION) : o.version;
+    if (!kVersion.match(version).hasMatch())
+        fail(QStringLiteral("The version must have the form X.Y.Z.W"));
     QByteArray installer;
     if (withInstaller) {
-        if (!kVersion.match(o.version).hasMatch())
-            fail(QStringLiteral("The version must have the form X.Y.Z.W"));
         if (o.signingKeyPem.isEmpty())
             fail(QStringLiteral("An installer needs --signing-key"));
         // Nothing else of the site may be overwritten by it.
@@ -252,7 +254,13 @@ void publish(const PublishOptions& o) {
                    QStringLiteral("vexodb_check_v2.php"), catalogue);
     publishPackage(update::PackageKind::Media, QStringLiteral("vexodb_media_v2.gzc"),
                    QStringLiteral("vexodb_media_check_v2.php"), media);
-    if (withInstaller) {
+    if (!withInstaller) {
+        // No download: "-" for its signature and 0 for its size. A program of this version or
+        // newer needs nothing; an older one says that the version is not out for download yet.
+        QFile::remove(out.filePath(QLatin1String(kSystemPackageFileName)));
+        writeFile(out.filePath(QStringLiteral("vexoapp_check.php")),
+                  "- " + ts + " 0 " + version.toLatin1());
+    } else {
         const QString sig = update::signInstallerRelease(installer, o.version, o.signingKeyPem);
         writeFile(out.filePath(o.installerName), installer);
         QByteArray check = sig.toLatin1() + ' ' + ts + ' ' + QByteArray::number(installer.size()) +
@@ -271,7 +279,7 @@ void publish(const PublishOptions& o) {
         writeFile(out.filePath(QStringLiteral("vexoapp_check.php")), check);
     }
     writeFile(out.filePath(QStringLiteral("nginx-vexo.conf")),
-              nginxConfig(absOut, o.location, o.encrypt, o.encrypt, withInstaller).toUtf8());
+              nginxConfig(absOut, o.location, o.encrypt, o.encrypt).toUtf8());
 }
 
 }  // namespace vexo::admin

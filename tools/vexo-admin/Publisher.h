@@ -33,10 +33,10 @@ struct PublishOptions {
     QString outDir;
     bool encrypt = false;
     QByteArray key, iv, password;
-    QString installer;  // empty: no application check is written
+    QString installer;  // empty: the application check announces the version with no download
     // The installer's name on the server (InstallerFileName of the distribution).
     QString installerName = settings::Distribution::defaultInstallerFileName();
-    QString version;  // X.Y.Z.W
+    QString version;  // X.Y.Z.W; empty: this tool's own (the program's), without an installer
     // The system's package (.deb) of the same version, for programs that the package installed;
     // empty: none is offered. Needs the installer.
     QString package;
@@ -56,6 +56,6 @@ void publish(const PublishOptions& o);
 
 // The nginx snippet that serves outDir under location.
 QString nginxConfig(const QString& absOutDir, const QString& location, bool catalogueEncrypted,
-                    bool mediaEncrypted, bool withInstaller);
+                    bool mediaEncrypted);
 
 }  // namespace vexo::admin

@@ -54,6 +54,32 @@ PackageCheck checkPackage(const QDir& site, update::PackageKind kind, const QStr
 
 }  // namespace
 
+ProgramCheck checkProgramAnswer(const QString& siteDir) {
+    ProgramCheck r;
+    QFile check(QDir(siteDir).filePath(QStringLiteral("vexoapp_check.php")));
+    if (!check.open(QIODevice::ReadOnly)) {
+        r.detail = QStringLiteral(
+            "missing: every program's first request would fail (publish "
+            "writes it)");
+        return r;
+    }
+    const QStringList tokens =
+        QString::fromUtf8(check.read(4096)).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    qint64 verTs = 0, size = 0;
+    if (tokens.size() < 4 || !readNumber(tokens[1], verTs) || !readNumber(tokens[2], size)) {
+        r.detail = QStringLiteral(
+            "it is not a check answer of four tokens with a numeric "
+            "version time and size");
+        return r;
+    }
+    r.usable = true;
+    r.detail = size > 0 ? QStringLiteral("announces %1, a download of %2 bytes")
+                              .arg(tokens[3].trimmed())
+                              .arg(size)
+                        : QStringLiteral("announces %1, no download").arg(tokens[3].trimmed());
+    return r;
+}
+
 QList<PackageCheck> verifySite(const QString& siteDir, const QString& publicKeys) {
     if (!QFileInfo(siteDir).isDir())
         throw vexo::Error(QStringLiteral("%1 is not a folder").arg(siteDir));

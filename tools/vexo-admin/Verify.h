@@ -20,4 +20,11 @@ struct PackageCheck {
 // them. Throws vexo::Error when the folder is no folder or no well-formed key is given.
 QList<PackageCheck> verifySite(const QString& siteDir, const QString& publicKeys);
 
+// The program check answer of an update folder, which every program asks first.
+struct ProgramCheck {
+    bool usable = false;
+    QString detail;  // the version it announces and its download, else what is wrong
+};
+ProgramCheck checkProgramAnswer(const QString& siteDir);
+
 }  // namespace vexo::admin
