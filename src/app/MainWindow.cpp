@@ -426,6 +426,16 @@ void MainWindow::openUpdateWindow() {
     QPointer<update::UpdateWindow> window = new update::UpdateWindow(this, env, session_.updates());
     connect(window, &update::UpdateWindow::openChanged, this,
             [this](bool open) { updateWindowOpen_ = open; });
+    // The catalogue's date follows it as soon as the run has recorded what it took.
+    connect(window, &update::UpdateWindow::runOver, this,
+            ui::guarded([this] { statusLine_->refresh(session_.catalogue()); }));
+    connect(
+        window, &update::UpdateWindow::importInterrupted, this,
+        [this] {
+            ui::MessageBox::show(this, QMessageBox::Information, ui::applicationTitle(),
+                                 QStringLiteral("Обновление базы данных прервано."));
+        },
+        Qt::QueuedConnection);
     // Posted, never sent: each runs once the update window's own handling has returned.
     connect(window, &update::UpdateWindow::closeForInstallerRequested, this,
             ui::guarded(this, &MainWindow::closeForInstaller), Qt::QueuedConnection);

@@ -201,7 +201,14 @@ QList<CodeHit> Catalogue::similarCodes(SearchKind kind, const QString& typed) {
             const int id = q.column(QStringLiteral("id")), name = q.column(QStringLiteral("name"));
             return allRows(q, [&] { return CodeHit{q.integer(id), q.text(name), {}, {}}; });
         }
-        db::Query& q = statement(sql::kSimilarCrossCodes, {loose});
+        // The loose forms that start with the input's: below it with its last character raised.
+        // A shorter input is too vague for that: the range holds the equal ones only.
+        QString upper = loose;
+        if (loose.size() >= 4)
+            upper.back() = QChar(char16_t(upper.back().unicode() + 1));
+        else
+            upper += QChar(u'\x01');
+        db::Query& q = statement(sql::kSimilarCrossCodes, {loose, upper});
         const int id = q.column(QStringLiteral("id")), name = q.column(QStringLiteral("name")),
                   code = q.column(QStringLiteral("code")),
                   brand = q.column(QStringLiteral("brand"));

@@ -171,19 +171,18 @@ CatalogueReader::~CatalogueReader() {
 }
 
 void CatalogueReader::searchCodes(SearchKind kind, const QString& typed) {
-    submit(searchSlot(kind),
-           {0,
-            [this, kind, typed](Catalogue& c, quint64) -> std::function<void()> {
-                CodeSearchResult result = c.searchCodes(kind, typed);
-                return [this, kind, typed, result = std::move(result)] {
-                    emit codesFound(kind, typed, result);
-                };
-            },
-            // A search that fails, not one broken off, is told as a search with Enter would be.
-            [this, kind, typed](const QString& message) {
-                if (!message.isEmpty())
-                    emit searchFailed(kind, typed, message);
-            }});
+    submit(searchSlot(kind), {0,
+                              [this, kind, typed](Catalogue& c, quint64) -> std::function<void()> {
+                                  CodeSearchResult result = c.searchCodes(kind, typed);
+                                  return [this, kind, typed, result = std::move(result)] {
+                                      emit codesFound(kind, typed, result);
+                                  };
+                              },
+                              // A search that fails, not one broken off; an empty message when the
+                              // connection could not be opened.
+                              [this, kind, typed](const QString& message) {
+                                  emit searchFailed(kind, typed, message);
+                              }});
 }
 
 void CatalogueReader::dropSearch(SearchKind kind) {

@@ -63,7 +63,8 @@ public:
 signals:
     void codesFound(catalogue::SearchKind kind, const QString& typed,
                     const catalogue::CodeSearchResult& result);
-    // A search that could not be made: the database's message.
+    // A search that could not be made: the database's message, empty when the reader's connection
+    // could not be opened.
     void searchFailed(catalogue::SearchKind kind, const QString& typed, const QString& message);
     // The new products of the update named by `updateKey` (UpdateRecord::key(), "-" when there
     // is no catalogue update).

@@ -1,5 +1,7 @@
 #include "catalogue/SimilarCodes.h"
 
+#include <QCryptographicHash>
+
 #include "catalogue/Codes.h"
 #include "db/Conn.h"
 #include "db/Query.h"
@@ -12,17 +14,23 @@ namespace {
 constexpr int kOwnCode = 0;
 constexpr int kCrossCode = 1;
 
-// What the loose forms were made from: counts, highest ids and total length of the codes. An
-// import replaces the tables whole, so any change of theirs moves one of these.
-const char* const kFingerprint =
-    "select (select count(*) from products) || ':' || (select ifnull(max(id), 0) from "
-    "products) || ':' || (select total(length(name)) from products) || ':' || (select count(*) "
-    "from cross_codes) || ':' || (select ifnull(max(id), 0) from cross_codes) || ':' || (select "
-    "total(length(code)) from cross_codes)";
-
+// What the loose forms were made from: a digest of every code with its id, so that any change of
+// any code shows, a code renamed to another of the same length included. An import that writes
+// codes also drops the stored fingerprint at once.
 QString currentFingerprint(db::Conn& conn) {
-    db::Query q(conn, QString::fromLatin1(kFingerprint));
-    return q.next() ? q.text(0) : QString();
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    for (const char* sql : {"select id, name from products order by id",
+                            "select id, code from cross_codes order by id"}) {
+        db::Query q(conn, QString::fromLatin1(sql));
+        while (q.next()) {
+            digest.addData(QByteArray::number(q.int64(0)));
+            digest.addData(QByteArrayView(":"));
+            digest.addData(q.bytes(1));
+            digest.addData(QByteArrayView("\n"));
+        }
+        digest.addData(QByteArrayView("|"));
+    }
+    return QString::fromLatin1(digest.result().toHex());
 }
 
 QString storedFingerprint(db::Conn& conn) {

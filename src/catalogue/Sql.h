@@ -70,8 +70,10 @@ inline constexpr const char* kOwnCodeFallback =
     "',', '')) like :param escape \"\\\" order by name";
 
 // Similar codes, when a search found nothing: the brand's codes whose loose form contains the
-// input's, and the competitor codes whose loose form is the input's (SimilarCodes.h). Ours; a
-// few hundred are all a list can usefully offer.
+// input's, and the competitor codes whose loose form is the input's or, for an input of four
+// characters or more, starts with it ("13.0460" of "13.0460-7712"): the range from :loose to
+// :upper, which the index answers (SimilarCodes.h). The equal ones first. Ours; a few hundred are
+// all a list can usefully offer.
 inline constexpr const char* kSimilarOwnCodes =
     "select p.name, p.id from similar_codes s join products p on p.id = s.ref where s.kind = 0 "
     "and s.loose like :loose escape '\\' order by p.name limit 200";
@@ -79,7 +81,8 @@ inline constexpr const char* kSimilarOwnCodes =
 inline constexpr const char* kSimilarCrossCodes =
     "select p.name, p.id, c.code, b.name as brand from similar_codes s join cross_codes c on "
     "c.id = s.ref join cross_brands b on b.id = c.brand_id join products p on p.id = "
-    "c.product_id where s.kind = 1 and s.loose = :loose order by p.name, c.code limit 200";
+    "c.product_id where s.kind = 1 and s.loose >= :loose and s.loose < :upper order by "
+    "s.loose != :loose, p.name, c.code limit 200";
 
 inline constexpr const char* kProduct =
     "select p.name || \" \" || p.description as name_1, p.name, p.size, p.contents, "

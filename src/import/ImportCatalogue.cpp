@@ -33,7 +33,14 @@ struct Table {
     std::initializer_list<const char*> deletes;
     const char* insert;
     std::initializer_list<Field> fields;  // in parameter order
+    bool codes = false;                   // holds codes the similar codes are made from
 };
+
+// The similar codes' record of what they were made from (catalogue/SimilarCodes.cpp), emptied
+// when the codes are written: they are then made again.
+const char* const kCreateSimilarState =
+    "CREATE TABLE IF NOT EXISTS similar_codes_state (fingerprint TEXT)";
+const char* const kMarkSimilarStale = "DELETE FROM similar_codes_state";
 
 // The statements keep the whitespace they were written with.
 const Table kTables[] = {
@@ -68,7 +75,8 @@ const Table kTables[] = {
       {Form::Picture, "image1"},
       {Form::Picture, "image2"},
       {Form::Picture, "image3"},
-      {Form::Picture, "image4"}}},
+      {Form::Picture, "image4"}},
+     true},
     {"prod_conf_group",
      {"delete from prod_conf_group"},
      "insert into prod_conf_group \t\t\t\t\t(id, product_id, prod_group_id, conf_detail_id, "
@@ -99,7 +107,8 @@ const Table kTables[] = {
      {{Form::IntAttribute, "id"},
       {Form::IntAttribute, "brand_id"},
       {Form::IntAttribute, "product_id"},
-      {Form::ElementText, "code"}}},
+      {Form::ElementText, "code"}},
+     true},
 };
 
 const Table* findTable(QByteArrayView name) {
@@ -171,6 +180,7 @@ int importCatalogue(db::Conn& conn, DocumentSource& source, ImportHost& host) {
         const Table* table = nullptr;
         db::Query* insert = nullptr;
         int rowNo = 0;
+        bool codesStale = false;
         for (;;) {
             const RowReader::Item item = reader.next();
             if (item == RowReader::Item::End)
@@ -185,6 +195,12 @@ int importCatalogue(db::Conn& conn, DocumentSource& source, ImportHost& host) {
                     statement(sql).exec();
                 insert = &statement(table->insert);
                 rowNo = 0;
+                // The loose forms of the codes no longer match them: made again after the import.
+                if (table->codes && !codesStale) {
+                    statement(kCreateSimilarState).exec();
+                    statement(kMarkSimilarStale).exec();
+                    codesStale = true;
+                }
                 continue;
             }
             ++rowNo;
@@ -195,10 +211,15 @@ int importCatalogue(db::Conn& conn, DocumentSource& source, ImportHost& host) {
             try {
                 bindRow(*insert, *table, reader.row());
             } catch (const ValueError& e) {
-                throw ValueError(QStringLiteral("Таблица «%1», строка %2. %3")
-                                     .arg(QString::fromUtf8(table->name))
-                                     .arg(rowNo)
-                                     .arg(e.message()));
+                const ValueError located(QStringLiteral("Таблица «%1», строка %2. %3")
+                                             .arg(QString::fromUtf8(table->name))
+                                             .arg(rowNo)
+                                             .arg(e.message()));
+                if (reader.readToTheEnd()) {
+                    conn.rollback();
+                    return -1;
+                }
+                throw located;
             }
             insert->exec();
             ++count;

@@ -40,7 +40,14 @@ int importMedia(db::Conn& conn, DocumentSource& source, ImportHost& host) {
                     valueError("image", QStringLiteral("неверный текст Base64"));
                 id = intAttribute(row.self(), "image_id");
             } catch (const ValueError& e) {
-                throw ValueError(QStringLiteral("Рисунок %1. %2").arg(i + 1).arg(e.message()));
+                const ValueError located(
+                    QStringLiteral("Рисунок %1. %2").arg(i + 1).arg(e.message()));
+                // A document that does not parse further on is that fault, not this one.
+                if (reader.readToTheEnd()) {
+                    conn.rollback();
+                    return -1;
+                }
+                throw located;
             }
             insert.bindInt(0, id);
             insert.bindBlob(1, picture.data(), bytes);

@@ -167,6 +167,20 @@ RowReader::Item RowReader::next() {
     }
 }
 
+bool RowReader::readToTheEnd() {
+    for (;;) {
+        switch (next()) {
+            case Item::End:
+                return false;
+            case Item::Cancelled:
+                return true;
+            case Item::Table:
+            case Item::Row:
+                break;
+        }
+    }
+}
+
 void RowReader::buildRow(size_t first, size_t count) {
     attributes_.clear();
     elements_.clear();

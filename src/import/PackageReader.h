@@ -80,6 +80,10 @@ public:
     Row row() const { return Row(elements_); }
     // How far the document has been read: to the end of the last table's start tag or row.
     qint64 position() const { return position_; }
+    // After a value fault: reads the rest of the document without handing out its rows, so that
+    // a document that does not parse is reported as such (it throws XmlError), whatever fault of
+    // a value came before. True when cancelled meanwhile.
+    bool readToTheEnd();
 
 private:
     class Ahead;

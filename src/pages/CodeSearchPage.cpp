@@ -314,13 +314,25 @@ void CodeSearchPage::searchAsYouType() {
     connect(reader_, &catalogue::CatalogueReader::codesFound, this,
             ui::guarded(this, &CodeSearchPage::foundWhileTyping));
     connect(reader_, &catalogue::CatalogueReader::searchFailed, this,
-            [this](Kind kind, const QString&, const QString& message) {
-                // Told once, as Enter would tell it, not once for every key that follows.
-                if (kind != kind_ || typingFailureTold_)
+            ui::guarded([this](Kind kind, const QString& typed, const QString& message) {
+                if (kind != kind_)
+                    return;
+                if (partialSearch_) {
+                    // The rest of a result shown in part is read here instead: the list and its
+                    // count end whole, and only a failure here is told.
+                    if (*partialSearch_ == typed) {
+                        partialSearch_.reset();
+                        takeRestOfHits(catalogue_.searchCodes(kind_, typed));
+                    }
+                    return;
+                }
+                // Told once, as Enter would tell it, not once for every key that follows; a
+                // reader that could not open says nothing (Enter searches here).
+                if (message.isEmpty() || typingFailureTold_)
                     return;
                 typingFailureTold_ = true;
                 ui::MessageBox::showStandardError(message);
-            });
+            }));
     connect(input_, &QLineEdit::textEdited, this, &CodeSearchPage::typed);
 }
 
@@ -424,6 +436,7 @@ void CodeSearchPage::showHits(const catalogue::CodeSearchResult& result) {
     }
     countLabel_->setText(QStringLiteral("Найдено продуктов: ") + QString::number(count));
     countLabel_->show();
+    list_->scrollToTop();
 }
 
 void CodeSearchPage::fitCodeColumns() {

@@ -188,6 +188,7 @@ void ProductLinesPage::buildList(const QList<catalogue::ProductLine>& lines) {
         list_->item(row, 1)->setData(WrapRole, true);
         ++row;
     }
+    list_->scrollToTop();
     // Decoding the pictures takes longer than everything else the window does before its first
     // frame: it runs beside it.
     const int generation = ++generation_;

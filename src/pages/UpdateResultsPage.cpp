@@ -129,6 +129,7 @@ void UpdateResultsPage::fill(const QList<catalogue::NewProduct>& products) {
     }
     emptyNotice_->setVisible(r == 0);
     grid_->setVisible(r > 0);
+    grid_->scrollToTop();
 }
 
 void UpdateResultsPage::offerNewProducts() {

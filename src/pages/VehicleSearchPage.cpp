@@ -484,6 +484,8 @@ void VehicleSearchPage::showConfigurationProducts(int confDetailId) {
     if (products.isEmpty())
         productGrid_->addMergedRow(QStringLiteral("Подходящих запасных частей не найдено"));
     productGrid_->collapseAll();
+    // Another configuration's products start at their first group.
+    productGrid_->scrollToTop();
 }
 
 }  // namespace vexo::pages

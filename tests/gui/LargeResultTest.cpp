@@ -3,6 +3,7 @@
 // rows, count and order of the whole result, and sorting, export and the keyboard act on the
 // whole result even when they come before the rest has arrived.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <QComboBox>
 #include <QFile>
@@ -28,6 +29,7 @@
 #include "pages/widgets/ItemRoles.h"
 #include "pages/widgets/PartialResult.h"
 #include "ui/FileDialog.h"
+#include "ui/MessageBox.h"
 
 using namespace vexo;
 using namespace vexo::test;
@@ -221,6 +223,41 @@ TEST_F(LargeResultTest, ACodeSearchShownInPartEndsWithEveryHitAndItsCount) {
     reader().settle();
     settle();
     EXPECT_EQ(list->model()->rowCount(), 300);
+}
+
+// The reader cannot read the rest (another program waits to write the file, so that no new read
+// may start): the rest is read on the window's connection, which already reads, and the list and
+// its count end whole, with no error told.
+TEST_F(LargeResultTest, WhenTheReaderFailsTheRestIsReadHereAndCounted) {
+    openCodeTab();
+    auto* list = find<QAbstractItemView>(kCodeList);
+    auto* count = find<QLabel>(kCodeCountLabel);
+    reader().pause();
+    type(find<QLineEdit>(kCodeInput), QStringLiteral("VX1-"), true);
+    ASSERT_EQ(list->model()->rowCount(), pages::kFirstScreenRows);
+    ASSERT_FALSE(count->isVisible());
+
+    // A writer that waits for the readers to leave holds the lock that keeps new readers out.
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(catalogueFile().toUtf8().constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "begin; update products set size = size where id = 501", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "commit", nullptr, nullptr, nullptr), SQLITE_BUSY);
+    int told = 0;
+    ui::MessageBox::setHook([&](const ui::MessageBox::Request&) {
+        ++told;
+        return QMessageBox::Ok;
+    });
+    reader().resume();
+    reader().settle();  // fails after its busy wait
+    settle();
+    EXPECT_EQ(list->model()->rowCount(), 300);
+    EXPECT_TRUE(count->isVisible());
+    EXPECT_EQ(count->text(), QStringLiteral("Найдено продуктов: 300"));
+    EXPECT_EQ(told, 0);
+    sqlite3_exec(writer, "rollback", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
 }
 
 }  // namespace

@@ -19,11 +19,15 @@
 
 #include "DesignNames.h"
 #include "MainWindowFixture.h"
+#include "UpdateSite.h"
+#include "app/MainWindow.h"
 #include "pages/StatusLine.h"
 #include "pages/widgets/CatalogueHtmlView.h"
 #include "pages/widgets/ItemRoles.h"
 #include "pages/widgets/PictureView.h"
+#include "ui/MessageBox.h"
 #include "ui/RichText.h"
+#include "update/ui/UpdateWindow.h"
 
 using namespace vexo;
 using namespace vexo::test;
@@ -194,6 +198,43 @@ TEST_F(LinesAndUpdatesTest, StatusLineShowsTheLatestDataDate) {
     EXPECT_GE(status->sizeHint().width(),
               fm.horizontalAdvance(
                   QStringLiteral("Версия базы данных от 15.03.2024  |  Настройка proxy")));
+}
+
+// An update run records what it took: the status line shows the new date at once, while the
+// update window still shows its report, not at the next start.
+TEST_F(LinesAndUpdatesTest, TheStatusLinesDateFollowsAnUpdateAtOnce) {
+    openWindow();
+    auto server = std::make_shared<itest::ScriptedServer>();
+    server->putApplicationCheck();
+    server->publish(catalogueFile(), 1718000000);  // 10.06.2024
+    app::MainWindow::setUpdateEnvironmentHook([server](update::UpdateEnvironment& env) {
+        env.transport = [server] { return server->transport(); };
+        env.pauseMs = 0;
+        env.systemProxy = [] { return QString(); };
+        env.localVersion = [] { return QStringLiteral("1.0.0.44"); };
+    });
+    ui::MessageBox::setHook([](const ui::MessageBox::Request& r) {
+        return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+    auto* status = find<pages::StatusLine>(kStatusLine);
+    ASSERT_FALSE(status->statusText().contains(QStringLiteral("10.06.2024")));
+    QString whileOpen;
+    QTimer watch;
+    watch.setInterval(20);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto* w = qobject_cast<update::UpdateWindow*>(QApplication::activeModalWidget());
+        if (!w || !w->runFinished())
+            return;
+        whileOpen = status->statusText();
+        watch.stop();
+        w->close();
+    });
+    watch.start();
+    click(find(kMenuUpdateButton));
+    app::MainWindow::setUpdateEnvironmentHook({});
+    EXPECT_TRUE(whileOpen.contains(QStringLiteral("Версия базы данных от")))
+        << whileOpen.toStdString();
+    EXPECT_TRUE(whileOpen.contains(QStringLiteral("10.06.2024"))) << whileOpen.toStdString();
 }
 
 TEST_F(LinesAndUpdatesTest, StatusLineWithoutUpdatesShowsOnlyTheProxyLink) {

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <condition_variable>
+#include <mutex>
 
 #include "CatalogueFixture.h"
 #include "DesignNames.h"
@@ -19,6 +21,7 @@
 #include "UpdateSite.h"
 #include "core/DebugLog.h"
 #include "db/CatalogueDatabase.h"
+#include "db/Conn.h"
 #include "db/Query.h"
 #include "db/SqlError.h"
 #include "settings/ui/ProxyDialogs.h"
@@ -344,6 +347,53 @@ TEST_F(UpdateWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndEndsTheRun
     EXPECT_EQ(control<QPushButton>(form, kUpdateButton)->text(), QStringLiteral("Ok"));
     EXPECT_TRUE(form.isVisible());  // the run ended; the window waits for the user
     form.close();
+}
+
+// "Прервать" while the run is at work on the catalogue: the window's thread does not wait for
+// it (here it could not: the run is held until the test lets it go), the window says at once that
+// the update is being stopped, and it closes once the run has wound down, saying it was stopped.
+TEST_F(UpdateWindowTest, StoppingDuringTheImportNeverWaitsOnTheWindowsThread) {
+    useServer();
+    std::mutex m;
+    std::condition_variable cv;
+    bool held = false, released = false;
+    env.afterCatalogueImport = [&](db::Conn&) {
+        std::unique_lock lock(m);
+        held = true;
+        cv.notify_all();
+        cv.wait(lock, [&] { return released; });
+    };
+    ui::MessageBox::setHook([](const ui::MessageBox::Request& r) {
+        return r.buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+    bool interrupted = false;
+    UpdateWindow form(nullptr, env, service);
+    QObject::connect(&form, &UpdateWindow::importInterrupted, [&] { interrupted = true; });
+    form.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            std::lock_guard lock(m);
+            return held;
+        },
+        20000));
+    auto* button = control<QPushButton>(form, kUpdateButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return button->text() == QStringLiteral("Прервать"); }, 5000));
+    QTest::mouseClick(button, Qt::LeftButton);
+    // Back at once, with the run still held.
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_EQ(button->text(), QStringLiteral("Прерывание…"));
+    EXPECT_EQ(control<QLabel>(form, kUpdateStatusLabel)->text(),
+              QStringLiteral("Обновление прерывается…"));
+    {
+        std::lock_guard lock(m);
+        released = true;
+    }
+    cv.notify_all();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form.isVisible(); }, 20000));
+    EXPECT_TRUE(interrupted);
+    EXPECT_EQ(form.worker(), nullptr);
 }
 
 }  // namespace

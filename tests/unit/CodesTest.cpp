@@ -71,6 +71,9 @@ TEST(SimilarCodes, AreMadeWhenMissingAndAgainWhenTheCodesChange) {
         int rows;
     };
     for (const Change& c : {
+             // Renamed to a code of the same length, and back: the digest of the codes moves.
+             Change{"update products set name = 'VX-199' where id = 501", 10},
+             Change{"update products set name = 'VX-100' where id = 501", 10},
              Change{"update products set name = 'VX-1000' where id = 501", 10},
              Change{"insert into cross_codes values (9, 1, 502, 'W 140/53')", 11},
              Change{"delete from products where id = 505", 10},
@@ -78,7 +81,9 @@ TEST(SimilarCodes, AreMadeWhenMissingAndAgainWhenTheCodesChange) {
         SCOPED_TRACE(c.sql);
         conn.execute(QString::fromLatin1(c.sql));
         conn.commit();
+        EXPECT_FALSE(similarCodesUpToDate(conn));
         EXPECT_TRUE(refreshSimilarCodes(conn));
+        EXPECT_TRUE(similarCodesUpToDate(conn));
         EXPECT_EQ(similarRows(conn), c.rows);
     }
     const CodeSearchResult own =
@@ -100,6 +105,46 @@ TEST(SimilarCodes, AreMadeWhenMissingAndAgainWhenTheCodesChange) {
         catalogue.searchCodes(SearchKind::OwnCode, QStringLiteral("v_1000"));
     EXPECT_TRUE(wild.hits.isEmpty());
     EXPECT_TRUE(wild.similar.isEmpty());
+}
+
+// Part of a competitor code, four loose characters or more, offers the codes that start with it,
+// the equal ones first; a shorter part offers only equal ones. (Each input here finds nothing
+// itself.)
+TEST(SimilarCodes, PartOfACompetitorCodeOffersTheCodesThatStartWithIt) {
+    FixtureConnection fixture;
+    db::Conn& conn = fixture.conn;
+    conn.execute(
+        QStringLiteral("insert into cross_codes values (20, 1, 501, '13.0460-7712'), "
+                       "(21, 1, 502, '13.0460'), (22, 1, 503, '13.0461-1'), "
+                       "(23, 2, 504, 'АВ1234'), (24, 2, 501, 'AB1234-5')"));
+    conn.commit();
+    refreshSimilarCodes(conn);
+    Catalogue catalogue(conn);
+    struct Case {
+        const char* typed;
+        std::initializer_list<const char*> offered;  // in order
+    };
+    for (const Case& c : {
+             // By product code: VX%300, VX-100, VX-200.
+             Case{"13.046", {"13.0461-1", "13.0460-7712", "13.0460"}},
+             Case{"13.0460 77", {"13.0460-7712"}},
+             Case{"13.04607713", {}},
+             Case{"13.0", {}},  // three loose characters: equal ones only
+             // The Cyrillic look-alikes are loose-equal: first, though of the later product.
+             Case{"ab 1234", {"АВ1234", "AB1234-5"}},
+         }) {
+        SCOPED_TRACE(c.typed);
+        const CodeSearchResult r =
+            catalogue.searchCodes(SearchKind::CrossCode, QString::fromUtf8(c.typed));
+        QStringList offered;
+        for (const CodeHit& hit : r.similar)
+            offered << hit.crossCode;
+        QStringList expected;
+        for (const char* code : c.offered)
+            expected << QString::fromUtf8(code);
+        EXPECT_TRUE(r.hits.isEmpty());
+        EXPECT_EQ(offered, expected);
+    }
 }
 
 // The fall-back's quick first test never drops an own code that the stripped comparison finds:

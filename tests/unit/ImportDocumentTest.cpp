@@ -213,6 +213,40 @@ TEST_F(ImportTest, AFaultNearTheEndRollsBackEveryRowWrittenBeforeIt) {
     EXPECT_EQ(committedDump(), before);
 }
 
+// A value fault early in a document that does not parse further on: the document is the fault
+// (a data error), as if the value had been right; a well-formed one keeps its value fault.
+TEST_F(ImportTest, ADocumentThatDoesNotParseIsTheFaultWhateverValueFaultCameFirst) {
+    QByteArray confs, pictures;
+    for (int i = 1; i <= 20000; ++i) {  // the end lies several slices on
+        confs += "<r id='" + QByteArray::number(i) + "' parent_id='0'>n</r>\n";
+        pictures += "<i image_id='" + QByteArray::number(i) + "'>QQ==</i>\n";
+    }
+    const QByteArray noId = "<confs><r parent_id='0'>a</r>\n" + confs + "</confs>";
+    const QByteArray badPicture = "<i image_id='1'>Q!==</i>\n" + pictures;
+    const struct {
+        const char* what;
+        bool media;
+        QByteArray xml;
+        Failure failure;
+    } cases[] = {
+        {"first row without id, end malformed", false, doc(noId + "<products></catalogue>"),
+         Failure::Parse},
+        {"first row without id, cut short", false, "<catalogue>" + noId, Failure::Parse},
+        {"first row without id, well-formed", false, doc(noId), Failure::Value},
+        {"first picture not Base64, end malformed", true, "<media>\n" + badPicture + "</medi>",
+         Failure::Parse},
+        {"first picture not Base64, well-formed", true, mediaDoc(badPicture), Failure::Value},
+    };
+    const QString before = dump();
+    for (const auto& c : cases) {
+        host = {};
+        EXPECT_EQ(failureOf([&] { c.media ? media(c.xml) : catalogue(c.xml); }), c.failure)
+            << c.what;
+        EXPECT_EQ(dump(), before) << c.what;
+    }
+    EXPECT_EQ(committedDump(), before);
+}
+
 TEST_F(ImportTest, MarkupThatLooksLikeTagsIsNoRow) {
     const QByteArray xml =
         "\xEF\xBB\xBF<?xml version='1.0'?>\n<!DOCTYPE c [ <!-- <confs> --> <!ELEMENT c ANY>\n"

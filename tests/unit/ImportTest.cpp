@@ -293,6 +293,9 @@ TEST_F(ImportTest, StatementsAreTheCatalogueTexts) {
         QStringLiteral("delete from _m_products"),
         QStringLiteral("insert into _m_products (id, name) select id, name from products"),
         QStringLiteral("delete from products"),
+        // The codes change: their similar codes are marked to be made again.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS similar_codes_state (fingerprint TEXT)"),
+        QStringLiteral("DELETE FROM similar_codes_state"),
         QStringLiteral("insert into products \t\t\t\t\t(id, name, size, contents, description, "
                        "image1_id, image2_id, image3_id, image4_id) \t\t\t\t\tvalues (:a, :b, :c, "
                        ":d, :e, :f, :g, :h, :j)"),

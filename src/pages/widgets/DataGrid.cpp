@@ -161,11 +161,13 @@ void DataGrid::showRest(const std::function<void()>& append) {
 
 void DataGrid::showResult(const std::function<void()>& fill) {
     partial_->end();
-    // A new result shows in the statement's own order.
+    // A new result shows in the statement's own order, from its top: the rows the last one was
+    // scrolled to would hide the first ones of this.
     horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     sorted_->sort(-1);
     fill();
     layOutNow();
+    scrollToTop();
 }
 
 void DataGrid::layOutNow() {

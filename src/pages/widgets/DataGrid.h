@@ -24,7 +24,8 @@ public:
              QWidget* parent);
 
     GridModel* gridModel() const { return model_; }
-    // A new result, which `fill` puts into the model: shown in the statement's own order.
+    // A new result, which `fill` puts into the model: shown in the statement's own order, from
+    // its top.
     void showResult(const std::function<void()>& fill);
     // The result shown last is the first part of one: until the rest is appended, whatever
     // needs the whole result (a sort, a key, a click, the copy and export) runs `complete`

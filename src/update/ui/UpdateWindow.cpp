@@ -94,9 +94,24 @@ void UpdateWindow::connectWorker() {
     connect(w, &UpdateWorker::yesNoAsked, this, &UpdateWindow::askYesNo, q);
     connect(w, &UpdateWorker::progressRangeChanged, this, &UpdateWindow::setProgressRange, q);
     connect(w, &UpdateWorker::waitingShown, this, &UpdateWindow::showWaiting, q);
-    connect(w, &UpdateWorker::statusChanged, statusLabel_, &QLabel::setText, q);
+    connect(
+        w, &UpdateWorker::statusChanged, this,
+        [this](const QString& text) {
+            // A run being stopped says so until it has ended.
+            if (stopping_)
+                return;
+            statusLabel_->setText(text);
+            importing_ = importing_ || text.startsWith(QStringLiteral("База данных обновляется"));
+        },
+        q);
     connect(w, &UpdateWorker::messageShown, this, &UpdateWindow::showMessage, q);
-    connect(w, &UpdateWorker::buttonCaptionChanged, button_, &QPushButton::setText, q);
+    connect(
+        w, &UpdateWorker::buttonCaptionChanged, this,
+        [this](const QString& text) {
+            if (!stopping_)
+                button_->setText(text);
+        },
+        q);
     connect(w, &UpdateWorker::proxyCredentialsAsked, this, &UpdateWindow::editProxyCredentials, q);
     connect(w, &UpdateWorker::proxySettingsAsked, this, &UpdateWindow::editProxySettings, q);
     connect(w, &UpdateWorker::infoLineAppended, this, &UpdateWindow::appendInfo, q);
@@ -107,8 +122,7 @@ void UpdateWindow::connectWorker() {
     connect(w, &UpdateWorker::closeForInstallerRequested, this,
             &UpdateWindow::closeForInstallerRequested, q);
     connect(w, &UpdateWorker::closeRequested, this, &QWidget::close, q);
-    connect(
-        w, &UpdateWorker::finished, this, [this] { runFinished_ = true; }, q);
+    connect(w, &UpdateWorker::finished, this, &UpdateWindow::runEnded, q);
 }
 
 QString UpdateWindow::installerPath() const {
@@ -136,8 +150,31 @@ void UpdateWindow::startRun() {
 }
 
 void UpdateWindow::done(int result) {
+    if (worker_ && shown_ && !runFinished_) {
+        // The window's thread never waits for the run: it is told to stop, shows that at once,
+        // and the window closes when the worker has wound down (a rollback takes seconds).
+        closeWhenEnded_ = result;
+        if (!stopping_) {
+            stopping_ = true;
+            button_->setText(QStringLiteral("Прерывание…"));
+            button_->setEnabled(false);
+            statusLabel_->setText(QStringLiteral("Обновление прерывается…"));
+            worker_->cancel();
+        }
+        return;
+    }
+    const bool interruptedImport = stopping_ && importing_;
     stopRun();
     QDialog::done(result);
+    if (interruptedImport)
+        emit importInterrupted();
+}
+
+void UpdateWindow::runEnded() {
+    runFinished_ = true;
+    emit runOver();
+    if (closeWhenEnded_)
+        done(*closeWhenEnded_);
 }
 
 void UpdateWindow::stopRun() {

@@ -5,6 +5,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <memory>
+#include <optional>
 
 #include "settings/ProxySettings.h"
 #include "ui/RichText.h"
@@ -17,9 +18,10 @@ class UpdateService;
 class UpdateWorker;
 
 // The window of one update run ("Проверка обновлений"), whose worker runs on the application's
-// update service: showing the window starts the run, closing it (whatever closes it) cancels the
-// run and waits for the worker to end. It shows what the worker reports and answers its
-// questions.
+// update service: showing the window starts the run; closing it (whatever closes it) cancels the
+// run, shows at once that the run is being stopped, and closes the window once the worker has
+// ended, never waiting for it on the window's thread. It shows what the worker reports and
+// answers its questions.
 class UpdateWindow : public QDialog {
     Q_OBJECT
 public:
@@ -34,7 +36,8 @@ public:
     bool runFinished() const { return runFinished_; }
     QString installerPath() const;
 
-    void done(int result) override;  // stops the run, whatever closed the window
+    // Stops the run, whatever closed the window; the window closes once the run has ended.
+    void done(int result) override;
 
 signals:
     // For the main window, which connects them queued.
@@ -42,6 +45,10 @@ signals:
     void updateResultsRequested();
     // True from the first show to the close.
     void openChanged(bool open);
+    // The run has ended (whatever it wrote is recorded); the window may still show its report.
+    void runOver();
+    // The window closed on a run that was stopped while it was importing.
+    void importInterrupted();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -49,6 +56,7 @@ protected:
 private:
     void startRun();
     void stopRun();
+    void runEnded();
     void deleteLeftoverInstaller();
     void connectWorker();
 
@@ -80,6 +88,9 @@ private:
     bool shown_ = false;
     bool closed_ = false;
     bool runFinished_ = false;
+    bool stopping_ = false;   // told to stop, the run still winding down
+    bool importing_ = false;  // the run got as far as the import
+    std::optional<int> closeWhenEnded_;
 };
 
 }  // namespace vexo::update
