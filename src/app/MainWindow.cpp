@@ -211,6 +211,7 @@ void MainWindow::buildPages() {
     connect(searchTabs_, &QTabWidget::currentChanged, this, [this] { buildLaterPages(); });
     searchPage_->setAttribute(Qt::WA_StyledBackground);
     pageStack_->addWidget(searchPage_);
+    connect(pageStack_, &QStackedWidget::currentChanged, this, [this] { pageShown(); });
 
     auto fromSearch = [this](int id) { showProduct(id, pages::ProductOrigin::Search); };
     connect(vehicleSearch_, &pages::VehicleSearchPage::productRequested, this,
@@ -341,6 +342,8 @@ void MainWindow::resetPages() {
     searchTabs_->setCurrentWidget(vehicleSearch_);
     statusLine_->refresh(session_.catalogue());
     vehicleSearch_->reset();
+    // The keyboard starts where a search starts.
+    vehicleSearch_->focusInput();
     // Pages not built yet are built in their start state.
     if (!productPage_)
         return;
@@ -355,11 +358,14 @@ void MainWindow::resetPages() {
 void MainWindow::showProduct(int productId, pages::ProductOrigin origin) {
     buildLaterPages();
     productPage_->showProduct(productId, origin);
+    productFromSearch_ = origin == pages::ProductOrigin::Search;
     pageStack_->setCurrentWidget(productPage_);
+    markMenuButton(productFromSearch_ ? searchButton_ : nullptr);
+    productPage_->focusMainControl();
 }
 
 void MainWindow::openSearch() {
-    markMenuButton(searchButton_);
+    markMenuButton(searchButton_);  // a click on the checked button unchecked it
     pageStack_->setCurrentWidget(searchPage_);
 }
 
@@ -368,6 +374,48 @@ void MainWindow::openProductLines() {
     markMenuButton(productsButton_);
     pageStack_->setCurrentWidget(productLines_);
     productLines_->showList();
+}
+
+void MainWindow::pageShown() {
+    QWidget* page = pageStack_->currentWidget();
+    if (!page)
+        return;
+    // The menu marks the page's own section; the new products belong to neither.
+    if (page == searchPage_ || (page == productPage_ && productFromSearch_))
+        markMenuButton(searchButton_);
+    else if (page == productLines_)
+        markMenuButton(productsButton_);
+    else
+        markMenuButton(nullptr);
+    // The keyboard goes with the page: where the user last was on it, else its main control;
+    // never left on a menu button, where the arrows move along the menu and Enter runs it.
+    QWidget* focused = focusWidget();
+    if (focused && page->isAncestorOf(focused))
+        return;
+    QWidget* last = page->focusWidget();
+    if (last && last->isVisibleTo(page) && last->isEnabled() &&
+        last->focusPolicy() != Qt::NoFocus) {
+        last->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    if (page == searchPage_)
+        focusSearchInput();
+    else if (page == productPage_)
+        productPage_->focusMainControl();
+    else if (page == productLines_)
+        productLines_->focusMainControl();
+    else if (page == updateResults_)
+        updateResults_->focusMainControl();
+}
+
+void MainWindow::focusSearchInput() {
+    buildLaterPages();
+    if (searchTabs_->currentWidget() == vehicleSearch_)
+        vehicleSearch_->focusInput();
+    else if (searchTabs_->currentIndex() == 1)
+        codeSearch_->focusInput();
+    else
+        crossSearch_->focusInput();
 }
 
 void MainWindow::openImageWindow(const QByteArray& picture, const QString& caption) {
@@ -488,6 +536,8 @@ void MainWindow::showUpdateResults() {
         buildLaterPages();
         pageStack_->setCurrentWidget(updateResults_);
         updateResults_->showResults();
+        // A new list: the keyboard starts on it.
+        updateResults_->focusMainControl();
     } catch (...) {
         ui::showCurrentException();
     }

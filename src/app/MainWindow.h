@@ -73,6 +73,10 @@ private:
     // The search and product-line buttons show which of the two pages is open.
     void markMenuButton(QPushButton* current);
     void openSearch();
+    // The menu's mark and the keyboard follow the page shown.
+    void pageShown();
+    // Into the current search tab's input, its text selected.
+    void focusSearchInput();
     void openProductLines();
     void openUpdateWindow();
     void checkSimilarCodes();
@@ -92,6 +96,7 @@ private:
     bool similarCodesChecked_ = false;
     // The reader waits for the first frame: before it, it would take a core from the painting.
     bool firstFramePainted_ = false;
+    bool productFromSearch_ = true;  // the product page was opened from a search
     QPointer<QWidget> updateWindow_;
 
     QWidget* menuPanel_ = nullptr;

@@ -23,16 +23,7 @@ void MainWindow::buildShortcuts() {
          {QKeySequence(Qt::Key_Backspace), QKeySequence(Qt::ALT | Qt::Key_Left)})
         shortcut(keys, [this] { goBack(); });
     // Into the current search tab's input, from wherever the user is, its text selected.
-    auto focusSearchInput = [this] {
-        buildLaterPages();
-        if (searchTabs_->currentWidget() == vehicleSearch_)
-            vehicleSearch_->focusInput();
-        else if (searchTabs_->currentIndex() == 1)
-            codeSearch_->focusInput();
-        else
-            crossSearch_->focusInput();
-    };
-    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this, focusSearchInput] {
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
         openSearch();
         focusSearchInput();
     });
@@ -47,7 +38,7 @@ void MainWindow::buildShortcuts() {
     });
     const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
     for (int tab = 0; tab < 3; ++tab) {
-        shortcut(QKeySequence(Qt::CTRL | digits[tab]), [this, tab, focusSearchInput] {
+        shortcut(QKeySequence(Qt::CTRL | digits[tab]), [this, tab] {
             openSearch();
             searchTabs_->setCurrentIndex(tab);
             focusSearchInput();

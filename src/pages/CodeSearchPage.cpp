@@ -388,6 +388,12 @@ void CodeSearchPage::search() {
     if (!result.hits.isEmpty())
         recent_->remember(text);
     showHits(result);
+    // The one product searched for: its page at once. The page behind it shows the search as
+    // it stands, for the way back.
+    if (!more && result.hits.size() == 1) {
+        emit productRequested(result.hits.first().productId);
+        return;
+    }
     if (more) {
         partialSearch_ = text;
         countLabel_->hide();  // told when the result is whole

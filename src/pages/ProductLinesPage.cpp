@@ -11,6 +11,7 @@
 #include "pages/widgets/CatalogueHtml.h"
 #include "pages/widgets/CatalogueHtmlView.h"
 #include "pages/widgets/CopyMenu.h"
+#include "pages/widgets/GridFocus.h"
 #include "pages/widgets/HtmlTableGrid.h"
 #include "pages/widgets/ItemRoles.h"
 #include "pages/widgets/LinkLabel.h"
@@ -80,9 +81,14 @@ ProductLinesPage::ProductLinesPage(catalogue::Catalogue& catalogue,
     list_->setGeometry(40, 180, 940, 421);
     list_->setWordWrap(true);
     list_->setFocusPolicy(Qt::StrongFocus);
-    list_->setStyleSheet(QStringLiteral(
-        "QTableWidget { border: none; background: white; font: 13px \"Arial\"; outline: 0; }"
-        "QTableWidget::item:focus { border: none; }"));
+    // No focus rectangle on a cell; the list's frame, unseen on the white page, shows the focus.
+    list_->setStyleSheet(
+        QStringLiteral(
+            "QTableWidget { border: 1px solid white; background: white; font: 13px \"Arial\";"
+            " outline: 0; }"
+            "QTableWidget:focus { border-color: %1; }"
+            "QTableWidget::item:focus { border: none; }")
+            .arg(QLatin1String(kFocusFrameColour)));
     connect(list_, &HtmlTableGrid::linkActivated, this,
             ui::guarded([this](int lineId) { showLine(lineId); }));
 
@@ -134,12 +140,7 @@ ProductLinesPage::ProductLinesPage(catalogue::Catalogue& catalogue,
 
     setTabOrder(back, html_);
     // Each sheet gives its main control the focus when it shows.
-    connect(sheets_, &QStackedWidget::currentChanged, this, [this] {
-        if (sheets_->currentWidget() == listSheet_)
-            list_->setFocus();
-        else
-            html_->setFocus();
-    });
+    connect(sheets_, &QStackedWidget::currentChanged, this, [this] { focusMainControl(); });
 }
 
 bool ProductLinesPage::goBack() {
@@ -151,6 +152,13 @@ bool ProductLinesPage::goBack() {
 
 void ProductLinesPage::showList() {
     sheets_->setCurrentWidget(listSheet_);
+}
+
+void ProductLinesPage::focusMainControl() {
+    if (sheets_->currentWidget() == listSheet_)
+        list_->setFocus(Qt::OtherFocusReason);
+    else
+        html_->setFocus(Qt::OtherFocusReason);
 }
 
 ProductLinesPage::~ProductLinesPage() {

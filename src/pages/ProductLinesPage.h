@@ -43,6 +43,8 @@ public:
     void fillList();
     ~ProductLinesPage() override;
     void showList();
+    // The keyboard's place on the page: the list, or the line's text when a line shows.
+    void focusMainControl();
     // From a line's details back to the list (Backspace, Alt+Left); false on the list itself.
     bool goBack();
 

@@ -270,6 +270,10 @@ void ProductPage::goBack() {
         emit searchRequested();
 }
 
+void ProductPage::focusMainControl() {
+    applicability_->setFocus(Qt::OtherFocusReason);
+}
+
 void ProductPage::clear() {
     title_->clear();
     code_.clear();

@@ -30,6 +30,9 @@ public:
     ProductPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QWidget* parent);
 
     void showProduct(int productId, ProductOrigin origin);
+    // The keyboard's place on a product just opened: its applicability, whose rows the arrows
+    // read and Ctrl+E saves.
+    void focusMainControl();
     // Empties the page (nothing shown until the next product).
     void clear();
     // Follows the back link that shows (Backspace, Alt+Left).

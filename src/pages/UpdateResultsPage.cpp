@@ -10,6 +10,7 @@
 #include "pages/Looks.h"
 #include "pages/widgets/GridExport.h"
 #include "pages/widgets/HtmlTableGrid.h"
+#include "pages/widgets/ItemRoles.h"
 #include "ui/Guarded.h"
 #include "ui/MessageBox.h"
 
@@ -68,6 +69,22 @@ bool UpdateResultsPage::catalogueWritable() const {
 void UpdateResultsPage::rememberLatestSeen() {
     if (const auto latest = catalogue_.latestCatalogueUpdate())
         userState_.setSeenCatalogueUpdate(latest->key());
+}
+
+void UpdateResultsPage::focusMainControl() {
+    if (!grid_->isVisibleTo(this))
+        return;
+    // The row the first arrow takes is the first product, not the heading of its group.
+    if (!grid_->currentIndex().isValid()) {
+        for (int r = 0; r < grid_->rowCount(); ++r) {
+            if (grid_->item(r, 0) && grid_->item(r, 0)->data(IdRole).toInt() > 0) {
+                grid_->selectionModel()->setCurrentIndex(grid_->model()->index(r, 0),
+                                                         QItemSelectionModel::NoUpdate);
+                break;
+            }
+        }
+    }
+    grid_->setFocus(Qt::OtherFocusReason);
 }
 
 void UpdateResultsPage::invalidate() {

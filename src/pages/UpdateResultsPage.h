@@ -40,6 +40,8 @@ public:
 
     // The catalogue has changed: the list is built anew when next shown.
     void invalidate();
+    // The keyboard's place on the page: the list of new products when it shows.
+    void focusMainControl();
 
 signals:
     void productRequested(int productId);

@@ -19,6 +19,7 @@
 #include "pages/widgets/CopyMenu.h"
 #include "pages/widgets/DataGrid.h"
 #include "pages/widgets/GridExport.h"
+#include "pages/widgets/GridFocus.h"
 #include "pages/widgets/HtmlTreeGrid.h"
 #include "pages/widgets/KeyRelease.h"
 #include "pages/widgets/LinkLabel.h"
@@ -119,12 +120,15 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue,
     recentButton_->setFont(arial(15));
     recentButton_->setPopupMode(QToolButton::InstantPopup);
     recentButton_->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // The focus shows as a frame twice as wide, the text staying where it was.
     recentButton_->setStyleSheet(
         QStringLiteral("QToolButton { background: white; color: #323232; border: 1px solid #ABADB3;"
                        " padding: 0 22px 0 8px; text-align: left; }"
                        "QToolButton:hover { border-color: #7EB4EA; }"
+                       "QToolButton:focus { border: 2px solid %1; padding: 0 21px 0 7px; }"
                        "QToolButton::menu-indicator { subcontrol-origin: padding;"
-                       " subcontrol-position: right center; right: 6px; }"));
+                       " subcontrol-position: right center; right: 6px; }")
+            .arg(QLatin1String(kFocusFrameColour)));
     recentButton_->setMenu(new QMenu(recentButton_));
     recentButton_->menu()->setObjectName(QStringLiteral("RecentVehiclesMenu"));
     // Queued: an entry of the menu is remembered anew while its own action is still running.

@@ -86,6 +86,7 @@ TEST_F(DarkDesktopTest, EveryTextStaysReadable) {
     openProductByCode(QStringLiteral("VX-100"));
     EXPECT_GT(clearPixels(find(kProductApplicabilityGrid)), 200);
     click(find(kMenuSearchButton));
+    clickRow(find<QAbstractItemView>(kCodeList), 0);  // its card
     for (const char* name : {kCodeCardCode, kCodeCardGroup, kCodeCardDescription})
         EXPECT_GT(clearPixels(find(name)), 20) << name;
     EXPECT_GT(clearPixels(find(kCodeApplicabilityGrid)), 200);

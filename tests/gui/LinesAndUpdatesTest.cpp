@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QStackedWidget>
 #include <QTableView>
@@ -340,6 +341,25 @@ TEST_F(LinesAndUpdatesTest, YesShowsTheListWhichMarksTheUpdateSeen) {
     QTest::keyClick(window.get(), Qt::Key_Backspace);
     settle();
     EXPECT_EQ(current(kMainPages), QString::fromLatin1(kUpdateResultsPage));
+}
+
+// After Yes the keyboard is on the list: Down takes its first product (not its group's heading),
+// and Enter opens it.
+TEST_F(LinesAndUpdatesTest, AfterYesDownAndEnterOpenTheFirstNewProduct) {
+    BoxRecorder rec(QMessageBox::Yes);
+    openWindow(kSnapshotAll + QStringLiteral("delete from _m_products where id in (501, 506);") +
+               kUnseenUpdate);
+    QTRY_COMPARE_WITH_TIMEOUT(current(kMainPages), QString::fromLatin1(kUpdateResultsPage), 5000);
+    // The new products are neither section of the menu.
+    EXPECT_FALSE(find<QPushButton>(kMenuSearchButton)->isChecked());
+    EXPECT_FALSE(find<QPushButton>(kMenuProductLinesButton)->isChecked());
+    QWidget* focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    ASSERT_EQ(focused->objectName(), QString::fromLatin1(kNewProductsGrid));
+    QTest::keyClick(focused, Qt::Key_Down);
+    QTest::keyClick(focused, Qt::Key_Return);
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));
+    EXPECT_EQ(find<QLabel>(kProductTitle)->text(), QStringLiteral("VX-100 Колодки передние"));
 }
 
 TEST_F(LinesAndUpdatesTest, TheListIsKeptWithItsPlaceWhileTheUpdateIsTheSame) {

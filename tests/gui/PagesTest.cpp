@@ -53,17 +53,25 @@ protected:
         QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {},
                           tabs->tabBar()->tabRect(index).center());
     }
+    // A search that found one product opened its page: back to the search.
+    void backFromTheOneHit() {
+        if (current(kMainPages) == QLatin1String(kProductPage))
+            QTest::keyClick(window.get(), Qt::Key_Backspace);
+        ASSERT_EQ(current(kMainPages), QString::fromLatin1(kSearchPage));
+    }
     // A code search through its input and button; returns the listed texts.
     QStringList searchCodes(const QString& text) {
         openTab(1);
         type(find<QLineEdit>(kCodeInput), text);
         click(find<QPushButton>(kCodeSearchButton));
+        backFromTheOneHit();
         return column(kCodeList, 0);
     }
     QStringList searchCross(const QString& text) {
         openTab(2);
         type(find<QLineEdit>(kCrossInput), text);
         click(find<QPushButton>(kCrossSearchButton));
+        backFromTheOneHit();
         QStringList items;
         auto* list = find<QTreeView>(kCrossList);
         for (int r = 0; r < list->model()->rowCount(); ++r)
@@ -325,6 +333,7 @@ TEST_F(PagesTest, CodeSearchCardFollowsTheClickedItem) {
 
     // An empty search clears the card; a click on the item still highlighted shows it again.
     click(find<QPushButton>(kCodeSearchButton));
+    backFromTheOneHit();
     type(find<QLineEdit>(kCodeInput), QStringLiteral(" "));
     click(find<QPushButton>(kCodeSearchButton));
     EXPECT_TRUE(label(kCodeCardCode).isEmpty());
@@ -541,10 +550,18 @@ TEST_F(PagesTest, TheKeyboardReachesEveryPageAndBack) {
     EXPECT_TRUE(edit->hasFocus());
     QTest::keyClicks(edit, QStringLiteral("VX-200"));
     QTest::keyClick(edit, Qt::Key_Return);
-    // Tab runs in reading order: the input, the list beside it, the button below.
+    // The one product found opens at once; Backspace comes back to the input.
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));
+    EXPECT_EQ(label(kProductTitle), QStringLiteral("VX-200 Колодки задние"));
+    QTest::keyClick(window.get(), Qt::Key_Backspace);
+    ASSERT_TRUE(edit->hasFocus());
+    // Several: Tab runs in reading order, the input, the list beside it, the button below; the
+    // first Down takes the first hit.
+    type(edit, QStringLiteral("VX-"), true);
     QTest::keyClick(edit, Qt::Key_Tab);
     auto* list = find<QListView>(kCodeList);
     EXPECT_TRUE(list->hasFocus());
+    QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Return);
     EXPECT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));
@@ -596,13 +613,14 @@ TEST_F(PagesTest, TheSearchKeysPutTheCursorWhereCtrlFWould) {
 }
 
 // Tab goes through the grids instead of from cell to cell, and reaches every command of the
-// window: the menu, the status line's links. A grid tabbed into shows its row; Down goes on.
+// window: the menu, the status line's links. A grid tabbed into takes no row yet; the first Down
+// takes the first row.
 TEST_F(PagesTest, TabPassesThroughTheGridsAndReachesEveryCommand) {
     choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
     auto* grid = find<QTableView>(kConfigurationGrid);
     find(kMakeList)->setFocus();
     QStringList reached;
-    bool gridShowedItsRow = false;
+    bool gridTookNoRow = false;
     for (int k = 0; k < 40; ++k) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         const QString name = QApplication::focusWidget()->objectName();
@@ -610,21 +628,23 @@ TEST_F(PagesTest, TabPassesThroughTheGridsAndReachesEveryCommand) {
             continue;  // the links of one label
         reached << name;
         if (name == QLatin1String(kConfigurationGrid))
-            gridShowedItsRow = grid->selectionModel()->isRowSelected(0, QModelIndex()) &&
-                               grid->currentIndex().row() == 0;
+            gridTookNoRow = !grid->selectionModel()->hasSelection();
     }
     for (const char* name :
          {kMenuSearchButton, kMenuProductLinesButton, kMenuUpdateButton, kMenuFeedbackButton,
           kMenuWebButton, kStatusLine, kConfigurationGrid, kMakeList})
         EXPECT_TRUE(reached.contains(QString::fromLatin1(name))) << name;
-    EXPECT_TRUE(gridShowedItsRow);
+    EXPECT_TRUE(gridTookNoRow);
     auto tabTo = [](QWidget* target) {
         for (int k = 0; k < 40 && QApplication::focusWidget() != target; ++k)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), target);
     };
-    // Into the grid again: Down goes to the second row, not the third.
+    // Into the grid again: the first Down takes the first row, the next goes on.
     tabTo(grid);
+    QTest::keyClick(grid, Qt::Key_Down);
+    EXPECT_EQ(grid->currentIndex().row(), 0);
+    EXPECT_TRUE(grid->selectionModel()->isRowSelected(0, QModelIndex()));
     QTest::keyClick(grid, Qt::Key_Down);
     EXPECT_EQ(grid->currentIndex().row(), 1);
     // A menu command by the keyboard.

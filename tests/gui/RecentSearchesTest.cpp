@@ -64,6 +64,13 @@ protected:
         QTest::keyClick(popup && popup->isVisible() ? static_cast<QWidget*>(popup) : input,
                         Qt::Key_Return);
         settle();
+        backFromTheOneHit();
+    }
+    // A search that found one product opened its page: back to the search.
+    void backFromTheOneHit() {
+        if (current(kMainPages) == QLatin1String(kProductPage))
+            QTest::keyClick(window.get(), Qt::Key_Backspace);
+        ASSERT_EQ(current(kMainPages), QString::fromLatin1(kSearchPage));
     }
     QStringList recentCodes() {
         session->userState().flush();
@@ -175,6 +182,9 @@ TEST_F(RecentSearchesTest, ARecentCodeTakenIsSearchedAtOnce) {
     ASSERT_EQ(offered(input), QStringList({QStringLiteral("VX-200"), QStringLiteral("VX-100")}));
     QTest::keyClick(popupOf(input), Qt::Key_Down);
     QTest::keyClick(popupOf(input), Qt::Key_Return);
+    // Searched as Enter searches: the one product found opens.
+    EXPECT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));
+    backFromTheOneHit();
     EXPECT_EQ(input->text(), QStringLiteral("VX-200"));
     EXPECT_EQ(hits(), QStringList(QStringLiteral("VX-200")));
     // The mouse.
@@ -184,6 +194,7 @@ TEST_F(RecentSearchesTest, ARecentCodeTakenIsSearchedAtOnce) {
     QTest::mouseClick(popup->viewport(), Qt::LeftButton, {},
                       popup->visualRect(popup->model()->index(1, 0)).center());
     EXPECT_FALSE(popup->isVisible());
+    backFromTheOneHit();
     EXPECT_EQ(input->text(), QStringLiteral("VX-100"));
     EXPECT_EQ(hits(), QStringList(QStringLiteral("VX-100")));
 }

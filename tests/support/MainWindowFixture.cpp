@@ -89,8 +89,11 @@ void MainWindowTest::openProductByCode(const QString& code) {
     auto* tabs = find<QTabWidget>(kSearchTabs);
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, {}, tabs->tabBar()->tabRect(1).center());
     type(find<QLineEdit>(kCodeInput), code, true);
-    clickRow(find<QAbstractItemView>(kCodeList), 0);
-    clickLink(find<QLabel>(kCodeCardLink));
+    // A code only one product has opens its page at once.
+    if (current(kMainPages) != QLatin1String(kProductPage)) {
+        clickRow(find<QAbstractItemView>(kCodeList), 0);
+        clickLink(find<QLabel>(kCodeCardLink));
+    }
     ASSERT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));
 }
 

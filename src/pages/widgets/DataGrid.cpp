@@ -111,7 +111,9 @@ DataGrid::DataGrid(const QString& name, GridModel* model, int headerHeight, int 
     hf.setPixelSize(13);
     hf.setBold(true);
     h->setFont(hf);
-    setStyleSheet(QStringLiteral("QTableView { border: 1px solid #DADADA; background: white; }"));
+    setStyleSheet(QStringLiteral("QTableView { border: 1px solid #DADADA; background: white; } "
+                                 "QTableView:focus { border-color: %1; }")
+                      .arg(QLatin1String(kFocusFrameColour)));
     for (int i = 0; i < model_->columnCount(); ++i)
         setColumnWidth(i, model_->look(i).width);
     connect(h, &QHeaderView::sectionResized, this, &DataGrid::columnResized);

@@ -1,37 +1,32 @@
 #include "pages/widgets/GridFocus.h"
 
 #include <QAbstractItemView>
-#include <QFocusEvent>
+#include <QKeyEvent>
 
 namespace vexo::pages {
 
 namespace {
 
-class TabbedInto : public QObject {
+class FirstArrowTakesTheRow : public QObject {
 public:
-    explicit TabbedInto(QAbstractItemView* view) : QObject(view), view_(view) {
+    explicit FirstArrowTakesTheRow(QAbstractItemView* view) : QObject(view), view_(view) {
         view->installEventFilter(this);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override {
-        if (watched != view_ || e->type() != QEvent::FocusIn)
+        if (watched != view_ || e->type() != QEvent::KeyPress)
             return false;
-        const Qt::FocusReason reason = static_cast<QFocusEvent*>(e)->reason();
-        if (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason)
+        const auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->key() != Qt::Key_Down && key->key() != Qt::Key_Up) ||
+            (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;
-        // The view makes a row current (unselected) as it takes the focus: handled first here.
-        static_cast<QObject*>(view_)->event(e);
         QItemSelectionModel* selection = view_->selectionModel();
-        if (!selection || !view_->model() || view_->model()->rowCount() == 0)
-            return true;
-        QModelIndex current = view_->currentIndex();
-        if (!current.isValid())
-            current = view_->model()->index(0, 0);
-        if (!selection->isSelected(current)) {
-            selection->setCurrentIndex(
-                current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        }
+        const QModelIndex current = view_->currentIndex();
+        if (!selection || !current.isValid() || selection->isSelected(current))
+            return false;
+        selection->setCurrentIndex(current,
+                                   QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         view_->scrollTo(current);
         return true;
     }
@@ -44,7 +39,7 @@ private:
 
 void keyboardFriendlyGrid(QAbstractItemView* view) {
     view->setTabKeyNavigation(false);
-    new TabbedInto(view);
+    new FirstArrowTakesTheRow(view);
 }
 
 }  // namespace vexo::pages

@@ -5,8 +5,11 @@ class QAbstractItemView;
 namespace vexo::pages {
 
 // A grid the keyboard passes through: Tab and Shift+Tab leave it (instead of moving from cell to
-// cell), and a grid tabbed into shows its current row selected, the first row when it had none,
-// so that the first Down goes on from a row the user can see.
+// cell). The row Qt makes current as a grid takes the focus without one is nobody's choice and
+// shows nothing: the first Up or Down takes that row (the first) instead of moving past it.
 void keyboardFriendlyGrid(QAbstractItemView* view);
+
+// The frame of a grid that has the focus, in a style sheet's colour.
+inline constexpr const char* kFocusFrameColour = "#2F6FAE";
 
 }  // namespace vexo::pages

@@ -30,7 +30,9 @@ HtmlTableGrid::HtmlTableGrid(const QString& name, int columns, int rowHeight,
     setWordWrap(false);
     delegate_ = new HtmlDelegate(3, linkColour, this);
     setItemDelegate(delegate_);
-    setStyleSheet(QStringLiteral("QTableWidget { border: 1px solid #DADADA; background: white; }"));
+    setStyleSheet(QStringLiteral("QTableWidget { border: 1px solid #DADADA; background: white; } "
+                                 "QTableWidget:focus { border-color: %1; }")
+                      .arg(QLatin1String(kFocusFrameColour)));
     viewport()->setMouseTracking(true);
 }
 

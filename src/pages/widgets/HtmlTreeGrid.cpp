@@ -31,7 +31,9 @@ HtmlTreeGrid::HtmlTreeGrid(const QString& name, int columns, QWidget* parent)
     delegate_ = new HtmlDelegate(3, QStringLiteral("#003399"), this);
     setItemDelegate(delegate_);
     viewport()->setMouseTracking(true);
-    setStyleSheet(QStringLiteral("QTreeWidget { border: 1px solid #DADADA; background: white; }"));
+    setStyleSheet(QStringLiteral("QTreeWidget { border: 1px solid #DADADA; background: white; } "
+                                 "QTreeWidget:focus { border-color: %1; }")
+                      .arg(QLatin1String(kFocusFrameColour)));
 }
 
 QTreeWidgetItem* HtmlTreeGrid::addMergedRow(const QString& html) {
