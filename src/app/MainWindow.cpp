@@ -31,6 +31,7 @@
 #include "pages/widgets/CopyMenu.h"
 #include "settings/ui/ProxyDialogs.h"
 #include "ui/Art.h"
+#include "ui/FileDialog.h"
 #include "ui/Guarded.h"
 #include "ui/MessageBox.h"
 #include "ui/Shell.h"
@@ -76,6 +77,9 @@ void MainWindow::setUpdateEnvironmentHook(std::function<void(update::UpdateEnvir
 
 MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent), session_(session) {
     setObjectName(QStringLiteral("MainForm"));
+    // The folder the user saves into is the user's own, kept from run to run.
+    ui::setSaveFolderStore([this] { return session_.userState().saveFolder(); },
+                           [this](const QString& f) { session_.userState().setSaveFolder(f); });
     buildUi();
     // The first frame shows the vehicle search: the other pages are built right after it.
     installEventFilter(this);
@@ -90,7 +94,9 @@ MainWindow::MainWindow(Session& session, QWidget* parent) : QMainWindow(parent),
             });
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    ui::setSaveFolderStore({}, {});
+}
 
 QPushButton* MainWindow::makeMenuButton(const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, menuPanel_);

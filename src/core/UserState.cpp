@@ -102,6 +102,14 @@ void UserState::setSeenCatalogueUpdate(const QString& key) {
     setValue(kSeenKey, key);
 }
 
+QString UserState::saveFolder() const {
+    return value(QStringLiteral("SaveFolder")).toString();
+}
+
+void UserState::setSaveFolder(const QString& folder) {
+    setValue(QStringLiteral("SaveFolder"), folder);
+}
+
 QStringList UserState::recent(const QString& list) const {
     return value(QStringLiteral("Recent/") + list).toStringList();
 }

@@ -25,6 +25,10 @@ public:
     QString seenCatalogueUpdate() const;
     void setSeenCatalogueUpdate(const QString& key);
 
+    // The folder the user last saved a file into; "" when none.
+    QString saveFolder() const;
+    void setSaveFolder(const QString& folder);
+
     // A list of recent searches by its name, newest first.
     QStringList recent(const QString& list) const;
     void setRecent(const QString& list, const QStringList& entries);

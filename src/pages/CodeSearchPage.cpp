@@ -221,7 +221,9 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue,
     applicability_->setFont(arial(12));
     applicability_->setSelectionColour(QStringLiteral("white"));
     copyMenu.attach(applicability_);
-    attachCsvExport(applicability_, QStringLiteral("Применимость.csv"));
+    attachCsvExport(applicability_, [this] {
+        return fileNameOf(QStringLiteral("Применимость ") + chosenCode_, QStringLiteral(".csv"));
+    });
     // Reading order, left to right and top to bottom.
     QWidget* order[] = {input_, list_, searchButton_, card_->linkWidget(), applicability_};
     if (kind == Kind::CrossCode)
@@ -472,6 +474,7 @@ void CodeSearchPage::itemChosen(int row) {
     // the competitor's code in the cross search, the brand's own where that is what was found.
     recent_->remember(kind_ == Kind::CrossCode && !hit->crossCode.isEmpty() ? hit->crossCode
                                                                             : hit->code);
+    chosenCode_ = hit->code;
     card_->show(productId, catalogue_.card(productId));
     applicability_->showResult(
         [&] { applicabilityRows_->setRows(catalogue_.applicability(productId)); });

@@ -55,6 +55,7 @@ signals:
     void productRequested(int productId);
 
 private:
+    QString chosenCode_;  // the brand's code of the card shown
     void buildOwnCodeSearch(QWidget* box);
     void buildCrossCodeSearch(QWidget* box);
     void searchAsYouType();

@@ -168,7 +168,9 @@ ProductPage::ProductPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QW
     applicability_->setFont(arial(12));
     applicability_->setSelectionColour(QStringLiteral("white"));
     copyMenu.attach(applicability_);
-    attachCsvExport(applicability_, QStringLiteral("Применимость.csv"));
+    attachCsvExport(applicability_, [this] {
+        return fileNameOf(QStringLiteral("Применимость ") + code_, QStringLiteral(".csv"));
+    });
     // Reading order: the back link at the top right, then the applicability; the details grid
     // is no tab stop.
     setTabOrder(searchLink_, updatesLink_);

@@ -38,7 +38,7 @@ UpdateResultsPage::UpdateResultsPage(catalogue::Catalogue& catalogue,
     grid_->setGeometry(10, 54, 990, 540);
     grid_->setFont(arial(15));
     grid_->horizontalHeader()->setStretchLastSection(true);
-    attachCsvExport(grid_, QStringLiteral("Новые товары.csv"));
+    attachCsvExport(grid_, [this] { return fileNameOf(title_->text(), QStringLiteral(".csv")); });
     connect(grid_, &HtmlTableGrid::linkActivated, this,
             ui::guarded([this](int productId) { emit productRequested(productId); }));
     if (reader_) {

@@ -180,7 +180,8 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue,
     configurationGrid_->setSelectionColour(QStringLiteral("#D9DDED"));
     configurationGrid_->setCursor(Qt::PointingHandCursor);
     copyMenu.attach(configurationGrid_);
-    attachCsvExport(configurationGrid_, QStringLiteral("Конфигурации.csv"));
+    // The saved tables are named after the vehicle they list.
+    attachCsvExport(configurationGrid_, [this] { return csvName(QStringLiteral("Конфигурации")); });
     connect(configurationGrid_, &QTableView::doubleClicked, this, [this](const QModelIndex& i) {
         ui::guarded([this, row = i.row()] { openConfiguration(row); })();
     });
@@ -197,14 +198,15 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue,
     chosenConfigurationGrid_->setSelectionColour(QStringLiteral("#F0E8C5"));
     chosenConfigurationGrid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     chosenConfigurationGrid_->setSortable(false);
-    attachCsvExport(chosenConfigurationGrid_, QStringLiteral("Конфигурация.csv"));
+    attachCsvExport(chosenConfigurationGrid_,
+                    [this] { return csvName(QStringLiteral("Конфигурация")); });
 
     productGrid_ = new HtmlTreeGrid(QStringLiteral("ProdResultGrid"), 3, productSheet_);
     productGrid_->setGeometry(0, 80, 990, 270);
     productGrid_->setFont(arial(15));
     productGrid_->setExportHeader(
         {QStringLiteral("Группа"), QStringLiteral("Артикул"), QStringLiteral("Примечание")});
-    attachCsvExport(productGrid_, QStringLiteral("Товары.csv"));
+    attachCsvExport(productGrid_, [this] { return csvName(QStringLiteral("Товары")); });
     // Reading order: the lists, the back link beside the chosen path, the grids.
     setTabOrder(makeBox_, modelBox_);
     setTabOrder(modelBox_, volumeBox_);
@@ -362,6 +364,12 @@ void VehicleSearchPage::chooseVehicle(const QStringList& names) {
         showConfigurations();
     // After the menu has closed and given the focus back to its button.
     QTimer::singleShot(0, configurationGrid_, [this] { configurationGrid_->setFocus(); });
+}
+
+QString VehicleSearchPage::csvName(const QString& what) const {
+    const QString vehicle = infoLabel_->text();
+    return fileNameOf(vehicle.isEmpty() ? what : what + QLatin1Char(' ') + vehicle,
+                      QStringLiteral(".csv"));
 }
 
 void VehicleSearchPage::showConfigurations() {

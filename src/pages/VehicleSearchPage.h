@@ -58,6 +58,8 @@ private:
     // Lists the configurations of the current choice; the grid takes the focus unless the user
     // is still browsing a list with the keyboard.
     void showConfigurations();
+    // "Конфигурации Lada - Granta.csv": what a saved table holds, and of which vehicle.
+    QString csvName(const QString& what) const;
     // The whole listing of which the grid shows the first part: the rows shown stay.
     void takeRestOfConfigurations(const QList<catalogue::Configuration>& whole);
     void openConfiguration(int row);

@@ -20,10 +20,20 @@ QString& lastFolder() {
     return folder;
 }
 
+std::function<void(const QString&)>& storeFolder() {
+    static std::function<void(const QString&)> save;
+    return save;
+}
+
 }  // namespace
 
 void setSaveFileHook(SaveFileHook h) {
     hook() = std::move(h);
+}
+
+void setSaveFolderStore(std::function<QString()> load, std::function<void(const QString&)> save) {
+    lastFolder() = load ? load() : QString();
+    storeFolder() = std::move(save);
 }
 
 QString saveFolder() {
@@ -51,8 +61,11 @@ QString askSaveFileName(QWidget* parent, const QString& caption, const QString& 
         if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
             path = dialog.selectedFiles().constFirst();
     }
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         lastFolder() = QFileInfo(path).absolutePath();
+        if (storeFolder())
+            storeFolder()(lastFolder());
+    }
     return path;
 }
 

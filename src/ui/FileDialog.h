@@ -8,10 +8,12 @@ class QWidget;
 
 namespace vexo::ui {
 
-// The folder a save starts in: the one the user saved into last in this run, else the user's
-// documents folder, else the home folder (never the program's own folder, which a user may not
-// be able to write to).
+// The folder a save starts in: the one the user saved into last (kept across runs where a store
+// is set), else the user's documents folder, else the home folder (never the program's own
+// folder, which a user may not be able to write to).
 QString saveFolder();
+// Where the last folder is kept between runs: read once, written on every save chosen.
+void setSaveFolderStore(std::function<QString()> load, std::function<void(const QString&)> save);
 
 // The save dialog of the program ("" when the user cancels), proposing `suggested` in
 // saveFolder(); the folder of a file chosen becomes the next proposal. Tests answer it through

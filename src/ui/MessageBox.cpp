@@ -1,6 +1,7 @@
 #include "ui/MessageBox.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QTimer>
 
@@ -26,13 +27,35 @@ namespace {
 QMessageBox::StandardButton run(QWidget* parent, const MessageBox::Request& r) {
     if (hook())
         return hook()(r);
-    // Texts carry what the server and the catalogue said: shown as they are, never as markup.
     QMessageBox box(parent);
+    // The program's own font, whatever window asked (the update window's is a small one).
+    box.setFont(QApplication::font());
     box.setIcon(r.icon);
     box.setWindowTitle(r.caption);
-    box.setTextFormat(Qt::PlainText);
-    box.setText(r.text);
+    const qsizetype whole = r.whole.isEmpty() ? -1 : r.text.indexOf(r.whole);
+    if (whole < 0) {
+        // Texts carry what the server and the catalogue said: shown as they are, never as markup.
+        box.setTextFormat(Qt::PlainText);
+        box.setText(r.text);
+    } else {
+        // The same text, escaped, with the part kept on one line.
+        auto escaped = [](const QString& t) {
+            return t.toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+        };
+        box.setTextFormat(Qt::RichText);
+        box.setText(escaped(r.text.left(whole)) +
+                    QStringLiteral("<span style=\"white-space: nowrap\">") + escaped(r.whole) +
+                    QStringLiteral("</span>") + escaped(r.text.mid(whole + r.whole.size())));
+    }
     box.setStandardButtons(r.buttons);
+    // Wide enough for its caption, which a window manager would otherwise cut.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        const int captionWidth =
+            QFontMetrics(QApplication::font("QWorkspaceTitleBar")).horizontalAdvance(r.caption) +
+            160;  // the frame's icon and buttons
+        grid->addItem(new QSpacerItem(captionWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     if (r.selectable) {
         box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         // The box takes the keys for its buttons when it shows (and its own Ctrl+C copies the
@@ -54,12 +77,17 @@ QMessageBox::StandardButton run(QWidget* parent, const MessageBox::Request& r) {
 QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon icon,
                                              const QString& caption, const QString& text,
                                              QMessageBox::StandardButtons buttons) {
-    return run(parent, Request{icon, caption, text, buttons, false, {}});
+    return run(parent, Request{icon, caption, text, buttons, false, {}, {}});
+}
+
+QMessageBox::StandardButton MessageBox::show(QWidget* parent, const Request& request) {
+    return run(parent, request);
 }
 
 void MessageBox::showSelectable(QWidget* parent, const QString& caption, const QString& text,
                                 const QString& selected) {
-    run(parent, Request{QMessageBox::Information, caption, text, QMessageBox::Ok, true, selected});
+    run(parent,
+        Request{QMessageBox::Information, caption, text, QMessageBox::Ok, true, selected, {}});
 }
 
 QString MessageBox::standardErrorText(const QString& text) {

@@ -19,6 +19,7 @@ public:
         QMessageBox::StandardButtons buttons;
         bool selectable = false;  // the user can select and copy the text
         QString selected;         // the part shown selected, with the keys (an address, a path)
+        QString whole;            // a part never broken across lines (an e-mail address)
     };
     // Returns the button pressed (QMessageBox::Yes, No, Ok ...).
     using Hook = std::function<QMessageBox::StandardButton(const Request&)>;
@@ -26,6 +27,7 @@ public:
     static QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon,
                                             const QString& caption, const QString& text,
                                             QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    static QMessageBox::StandardButton show(QWidget* parent, const Request& request);
     // An information box whose text the user can select and copy (an address to write down):
     // `selected`, the part of the text the box is for, comes selected, so Ctrl+C copies it.
     static void showSelectable(QWidget* parent, const QString& caption, const QString& text,

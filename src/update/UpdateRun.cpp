@@ -62,6 +62,10 @@ void UpdateRun::run() {
         if (!restart)
             break;
     }
+    showEnded();
+}
+
+void UpdateRun::showEnded() {
     postProgressRange(0);
     reporter_.status(QString());
     reporter_.buttonCaption(QStringLiteral("Ok"));

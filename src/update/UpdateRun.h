@@ -84,6 +84,8 @@ private:
 
     // Reporting (UpdateRun.cpp)
     void postProgressRange(int maximum);
+    // The window as a run leaves it: empty bar and status, "Ok".
+    void showEnded();
     void pause(int ms);
     void log(const QString& title, const QString& text);
     int askProxyCredentials();

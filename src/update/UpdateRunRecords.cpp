@@ -84,6 +84,8 @@ UpdateRun::Outcome UpdateRun::updateRecords(bool mediaImported, bool catalogueIm
         }
     }
     if (newProductsFound_) {
+        // The work is done: the window no longer says it is updating while it asks.
+        showEnded();
         const int answer = reporter_.askYesNo(QStringLiteral("База данных обновлена"),
                                               QStringLiteral("Показать список новых продуктов?"));
         if (answer == idYes) {

@@ -52,10 +52,12 @@ bool UpdateRun::verifyingPackages() const {
 void UpdateRun::refusePackage(PackageKind kind, const QString& logReason,
                               const QString& userReason) {
     log(verifyTitle(), packageKindName(kind) + QStringLiteral(": refused, ") + logReason);
-    throw PackageRefused(QStringLiteral("Пакет обновления %1 отклонён: %2. База данных не "
-                                        "изменена.")
-                             .arg(userKindName(kind), userReason) +
-                         supportSentence());
+    const QString refused =
+        QStringLiteral("Пакет обновления %1 отклонён: %2. База данных не изменена.")
+            .arg(userKindName(kind), userReason);
+    // The window's report keeps it after the box has gone.
+    reporter_.infoLine(refused.toHtmlEscaped());
+    throw PackageRefused(refused + supportSentence());
 }
 
 void UpdateRun::refusePackage(PackageKind kind, PackageVerdict verdict) {

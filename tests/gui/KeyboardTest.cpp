@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -126,11 +127,16 @@ TEST_F(KeyboardTest, ASearchWithOneHitOpensItsProduct) {
 // click first.
 TEST_F(KeyboardTest, CtrlESavesTheTableOfAProductJustOpened) {
     const QString saveTo = dir.file(QStringLiteral("applicability.csv"));
-    ui::setSaveFileHook([&](const QString&, const QString&) { return saveTo; });
+    QString proposed;
+    ui::setSaveFileHook([&](const QString&, const QString& path) {
+        proposed = QFileInfo(path).fileName();
+        return saveTo;
+    });
     openProductByCode(QStringLiteral("VX-100"));
     QTest::keyClick(focused(), Qt::Key_E, Qt::ControlModifier);
     ui::setSaveFileHook({});
     QFile saved(saveTo);
+    EXPECT_EQ(proposed, QStringLiteral("Применимость VX-100.csv"));  // named after what it holds
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
     EXPECT_TRUE(QString::fromUtf8(saved.readAll()).contains(QStringLiteral("Granta")));
 }

@@ -356,6 +356,12 @@ TEST_F(LinesAndUpdatesTest, AfterYesDownAndEnterOpenTheFirstNewProduct) {
     QWidget* focused = QApplication::focusWidget();
     ASSERT_NE(focused, nullptr);
     ASSERT_EQ(focused->objectName(), QString::fromLatin1(kNewProductsGrid));
+    // End takes the last row, Home the first.
+    auto* grid = static_cast<QTableWidget*>(focused);
+    QTest::keyClick(focused, Qt::Key_End);
+    EXPECT_EQ(grid->currentRow(), grid->rowCount() - 1);
+    QTest::keyClick(focused, Qt::Key_Home);
+    EXPECT_EQ(grid->currentRow(), 0);
     QTest::keyClick(focused, Qt::Key_Down);
     QTest::keyClick(focused, Qt::Key_Return);
     EXPECT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));

@@ -220,7 +220,7 @@ TEST_F(PrintExportTest, GridsSaveWhatTheyShowInTheOrderShown) {
     clickRow(grid, 0);
     saveTo = dir.file(QStringLiteral("conf.csv"));
     QTest::keyClick(grid, Qt::Key_E, Qt::ControlModifier);
-    EXPECT_EQ(asked, QStringList(QStringLiteral("Сохранить таблицу|Конфигурации.csv")));
+    EXPECT_EQ(asked, QStringList(QStringLiteral("Сохранить таблицу|Конфигурации Lada.csv")));
     const QByteArray bytes = readFile(saveTo);
     ASSERT_TRUE(bytes.startsWith("\xEF\xBB\xBF"));
     const QStringList lines = QString::fromUtf8(bytes.mid(3)).split(QStringLiteral("\r\n"));
@@ -232,6 +232,9 @@ TEST_F(PrintExportTest, GridsSaveWhatTheyShowInTheOrderShown) {
         power << lines[i].split(QLatin1Char(';')).value(5);
     EXPECT_EQ(power, QStringList({QStringLiteral("-"), QStringLiteral("83"), QStringLiteral("87"),
                                   QStringLiteral("122")}));
+    // The year as a value, without the grid's leading blank.
+    for (const QString& line : lines.mid(1, 4))
+        EXPECT_FALSE(line.contains(QStringLiteral("; "))) << line.toStdString();
 
     // The products of a configuration (a tree) save their rows too.
     QTest::keyClick(grid, Qt::Key_Return);
@@ -239,6 +242,7 @@ TEST_F(PrintExportTest, GridsSaveWhatTheyShowInTheOrderShown) {
     ASSERT_TRUE(products->isVisible());
     saveTo = dir.file(QStringLiteral("products.csv"));
     QTest::keyClick(products, Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(asked.last(), QStringLiteral("Сохранить таблицу|Товары Lada.csv"));
     // The first configuration by horsepower, 1.6 16V, has VX-200 and VXB-600: a header, and
     // each product with its group in a column of its own, as plain text.
     const QString text = QString::fromUtf8(readFile(saveTo).mid(3));
@@ -270,7 +274,7 @@ TEST_F(PrintExportTest, AGridsMenuOffersTheExportAndNothingCoversItsRows) {
     settle();
     EXPECT_EQ(items, QStringList({QStringLiteral("Копировать|"), QStringLiteral("|"),
                                   QStringLiteral("Сохранить таблицу в файл CSV…|Ctrl+E")}));
-    EXPECT_EQ(asked, QStringList(QStringLiteral("Сохранить таблицу|Конфигурации.csv")));
+    EXPECT_EQ(asked, QStringList(QStringLiteral("Сохранить таблицу|Конфигурации Lada.csv")));
     EXPECT_TRUE(QFile::exists(saveTo));
 }
 
@@ -306,6 +310,19 @@ TEST_F(PrintExportTest, SavesStartInTheDocumentsOrTheLastFolderUsed) {
     QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(printToFile, user + QStringLiteral("/Documents/VX-100.pdf"));
     qputenv("HOME", home);
+}
+
+// The folder saved into last is where the next save starts, in the next run too.
+TEST_F(PrintExportTest, TheLastFolderSavedIntoIsKeptAcrossRuns) {
+    openWindow();
+    const QString folder = dir.file(QStringLiteral("exports"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    choose(find<QComboBox>(kMakeList), QStringLiteral("Lada"));
+    saveTo = folder + QStringLiteral("/conf.csv");
+    QTest::keyClick(find(kConfigurationGrid), Qt::Key_E, Qt::ControlModifier);
+    ASSERT_TRUE(QFile::exists(saveTo));
+    reopenWindow();
+    EXPECT_EQ(ui::saveFolder(), QFileInfo(folder).absoluteFilePath());
 }
 
 }  // namespace

@@ -342,6 +342,7 @@ TEST_F(UpdateWindowTest, ASettingsFileThatCannotBeWrittenIsReportedAndEndsTheRun
                                     QStringLiteral("Настройка proxy")}));
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].caption, QStringLiteral("Ошибка"));
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);  // an error looks like one
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("VexoCatalog.ini")))
         << boxes[0].text.toStdString();
     EXPECT_EQ(control<QPushButton>(form, kUpdateButton)->text(), QStringLiteral("Ok"));

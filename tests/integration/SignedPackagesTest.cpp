@@ -269,13 +269,15 @@ TEST_F(SignedPackagesTest, AlteredPackagesLeaveTheCatalogueFileAsItWas) {
         EXPECT_EQ(test::dumpTables(dbPath), before);
         EXPECT_EQ(sha256Of(dbPath), fileBefore);
         const bool media = QByteArray(t.logLine).startsWith("media");
-        EXPECT_EQ(
-            reporter.messages,
-            QStringList{QStringLiteral("Ошибка данных|Пакет обновления %1 отклонён: %2. База "
-                                       "данных не изменена.")
-                            .arg(media ? QStringLiteral("изображений") : QStringLiteral("каталога"),
-                                 QString::fromUtf8(t.userReason)) +
-                        supportSentence});
+        const QString refused =
+            QStringLiteral("Пакет обновления %1 отклонён: %2. База данных не изменена.")
+                .arg(media ? QStringLiteral("изображений") : QStringLiteral("каталога"),
+                     QString::fromUtf8(t.userReason));
+        EXPECT_EQ(reporter.messages,
+                  QStringList{QStringLiteral("Ошибка данных|") + refused + supportSentence});
+        // The window's report keeps the refusal once the box has gone.
+        EXPECT_TRUE(reporter.infos.contains(refused.toHtmlEscaped()))
+            << reporter.infos.join(u'\n').toStdString();
         EXPECT_TRUE(verifyLog().contains(QString::fromUtf8(t.logLine)))
             << verifyLog().join(u'\n').toStdString();
         // What the announcement alone condemns is never fetched.

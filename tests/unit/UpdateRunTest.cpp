@@ -710,12 +710,12 @@ TEST_F(UpdateRunTest, AFreshDatabaseImportsBothPackagesAndReportsTheNewProducts)
                            QStringLiteral("yesno База данных обновлена|Показать список новых "
                                           "продуктов?")}));
     // The bar: empty after the checks, the total for the downloads, empty after the media
-    // transfer, 100 for both imports, empty at the end.
-    EXPECT_EQ(
-        reporter.ranges(),
-        (QStringList{QStringLiteral("range 0"), QStringLiteral("range 0"),
-                     QStringLiteral("range %1").arg(media + catalogue), QStringLiteral("range 0"),
-                     QStringLiteral("range 100"), QStringLiteral("range 0")}));
+    // transfer, 100 for both imports, empty before the question and at the end.
+    EXPECT_EQ(reporter.ranges(),
+              (QStringList{QStringLiteral("range 0"), QStringLiteral("range 0"),
+                           QStringLiteral("range %1").arg(media + catalogue),
+                           QStringLiteral("range 0"), QStringLiteral("range 100"),
+                           QStringLiteral("range 0"), QStringLiteral("range 0")}));
     // Each package was read against the size its check announced.
     for (const auto& r : server->requests()) {
         if (r.resource == QLatin1String("vexodb_v2.gzc")) {

@@ -1,6 +1,7 @@
 #include "pages/widgets/GridExport.h"
 
 #include <QAction>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QWidget>
 #include <algorithm>
@@ -51,6 +52,13 @@ bool wouldBeEvaluated(const QString& text) {
 // comma and tab that other locales and programs split at, a quote or a line break. Split only
 // where the file says, every field starts as it was guarded.
 QString field(QString text) {
+    // The grids' padding blanks (" c 01/2012" of the year) are no part of a cell's value.
+    qsizetype from = 0, to = text.size();
+    while (from < to && text[from] == QLatin1Char(' '))
+        ++from;
+    while (to > from && text[to - 1] == QLatin1Char(' '))
+        --to;
+    text = text.mid(from, to - from);
     if (wouldBeEvaluated(text))
         text.prepend(QLatin1Char('\''));
     static const QString kSplitters = QStringLiteral(";,\t\"\n\r");
@@ -106,7 +114,14 @@ QList<QStringList> gridRows(const QWidget* grid) {
     return {};
 }
 
-void attachCsvExport(QWidget* grid, const QString& suggestedName) {
+QString fileNameOf(const QString& text, const QString& suffix) {
+    QString name = text.simplified();
+    name.replace(QRegularExpression(QStringLiteral("[/\\\\:*?\"<>|\\x00-\\x1f]")),
+                 QStringLiteral("_"));
+    return name + suffix;
+}
+
+void attachCsvExport(QWidget* grid, std::function<QString()> suggestedName) {
     // A widget action: its key works on the grid, and the grid's context menu lists it with its
     // key, where it covers nothing (a tooltip covered the rows under the pointer).
     auto* action = new QAction(QStringLiteral("Сохранить таблицу в файл CSV…"), grid);
@@ -117,7 +132,7 @@ void attachCsvExport(QWidget* grid, const QString& suggestedName) {
     QObject::connect(
         action, &QAction::triggered, grid, ui::guarded([grid, suggestedName](bool) {
             const QString path =
-                ui::askSaveFileName(grid, QStringLiteral("Сохранить таблицу"), suggestedName,
+                ui::askSaveFileName(grid, QStringLiteral("Сохранить таблицу"), suggestedName(),
                                     QStringLiteral("Таблица CSV (*.csv)"));
             if (path.isEmpty())
                 return;

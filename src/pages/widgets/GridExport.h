@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 class QWidget;
 
@@ -16,7 +17,10 @@ bool writeCsv(const QString& path, const QList<QStringList>& rows, QString* fail
 
 // Ctrl+E on a grid saves what it shows (its header and rows, in the order shown) as CSV; the
 // command is one of the grid's actions, which its context menu lists.
-void attachCsvExport(QWidget* grid, const QString& suggestedName);
+// `suggestedName` names what the grid holds at the moment of saving (a code, a vehicle).
+void attachCsvExport(QWidget* grid, std::function<QString()> suggestedName);
+// A file name made of a text that may hold characters a file name cannot: they become "_".
+QString fileNameOf(const QString& text, const QString& suffix);
 
 // What a grid of the pages shows, header first, as the copy command and the export take it;
 // nothing for a widget that is not one of the grids.

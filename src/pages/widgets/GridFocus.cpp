@@ -1,7 +1,9 @@
 #include "pages/widgets/GridFocus.h"
 
 #include <QAbstractItemView>
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QTableView>
 
 namespace vexo::pages {
 
@@ -18,6 +20,14 @@ protected:
         if (watched != view_ || e->type() != QEvent::KeyPress)
             return false;
         const auto* key = static_cast<QKeyEvent*>(e);
+        // A table's Home and End move along the row; a grid of rows goes to its first or last.
+        if ((key->key() == Qt::Key_Home || key->key() == Qt::Key_End) &&
+            key->modifiers() == Qt::NoModifier && qobject_cast<QTableView*>(view_)) {
+            QKeyEvent toRow(key->type(), key->key(), Qt::ControlModifier, key->text(),
+                            key->isAutoRepeat(), ushort(key->count()));
+            QCoreApplication::sendEvent(view_, &toRow);
+            return true;
+        }
         if ((key->key() != Qt::Key_Down && key->key() != Qt::Key_Up) ||
             (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
             return false;

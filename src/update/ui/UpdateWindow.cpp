@@ -62,10 +62,12 @@ UpdateWindow::UpdateWindow(QWidget* owner, UpdateEnvironment environment, Update
     waitingBar_->setObjectName(QStringLiteral("WaitingBar"));
     waitingBar_->setGeometry(1, 1, 428, 18);
     waitingPanel_->hide();
-    // The report names the catalogue's product groups, which are the catalogue's HTML.
+    // The run's report is its own markup (the catalogue's names in it come escaped). A long list
+    // of new groups scrolls, and the wheel scrolls it.
     infoLabel_ = new ui::RichTextLabel(this);
     infoLabel_->setObjectName(QStringLiteral("InfoLabel"));
     infoLabel_->setGeometry(10, 140, 431, 151);
+    infoLabel_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     button_ = new QPushButton(QStringLiteral("Ok"), this);
     button_->setObjectName(QStringLiteral("Button1"));
     button_->setGeometry(330, 310, 110, 25);
@@ -230,7 +232,13 @@ void UpdateWindow::askYesNo(quint64 id, const QString& caption, const QString& t
 void UpdateWindow::showMessage(quint64 id, const QString& caption, const QString& text) {
     if (closed_)
         return;
-    ui::MessageBox::show(this, QMessageBox::Information, caption, text, QMessageBox::Ok);
+    // An error says so by its icon; the support address stays whole on its line.
+    const QMessageBox::Icon icon = caption.startsWith(QStringLiteral("Ошибка"))
+                                       ? QMessageBox::Warning
+                                       : QMessageBox::Information;
+    ui::MessageBox::show(
+        this, ui::MessageBox::Request{
+                  icon, caption, text, QMessageBox::Ok, false, {}, env_.dist.supportEmail});
     answer(id, idOK);
 }
 
