@@ -81,6 +81,11 @@ void search(QWidget* window, const char* edit, const char* button, const QString
     auto* e = find<QLineEdit>(window, edit);
     e->setText(text);
     QTest::mouseClick(find(window, button), Qt::LeftButton);
+    // One hit opens its product page: back to the search, which shows it.
+    auto* pages = find<QStackedWidget>(window, kMainPages);
+    if (pages->currentWidget()->objectName() == QLatin1String(kProductPage))
+        QTest::keyClick(window, Qt::Key_Backspace);
+    settle();
 }
 
 void clickRow(QAbstractItemView* view, int row) {
