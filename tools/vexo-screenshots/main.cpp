@@ -218,6 +218,9 @@ int main(int argc, char** argv) {
     edit->setFocus();
     QTest::keyClick(edit, Qt::Key_Down);
     ok &= save(&window, out, "recent-codes.png");
+    // Closed as a click elsewhere would close it (a synthetic click goes past the popup).
+    if (QWidget* popup = QApplication::activePopupWidget())
+        popup->close();
     if (edit->completer())
         edit->completer()->popup()->hide();
     openTab(&window, 0);
