@@ -441,13 +441,14 @@ void MainWindow::checkSimilarCodes() {
     if (similarCodesChecked_)
         return;
     similarCodesChecked_ = true;
-    session_.refreshSimilarCodes();
+    session_.refreshSimilarCodes(this);
 }
 
 void MainWindow::openUpdateWindow() {
     // An update chosen before the start-up's similar-code check has run: the check first, never
     // inside the update window's loop while the run writes the catalogue.
     checkSimilarCodes();
+    session_.waitForSimilarCodes();
     // The update run writes: no reader of ours may hold the file meanwhile.
     session_.reader().pause();
     update::UpdateEnvironment env;

@@ -80,6 +80,8 @@ std::shared_future<db::CatalogueKey> Session::deriveCatalogueKey(const Locations
 }
 
 Session::~Session() {
+    // The refresh writes through the database's settings: done before they go.
+    waitForSimilarCodes();
     updates_.reset();
     reader_->stop();
     reader_.reset();
@@ -88,18 +90,40 @@ Session::~Session() {
     removeCatalogueFont();
 }
 
-void Session::refreshSimilarCodes() {
-    if (!locations_.catalogueWritable)
+void Session::refreshSimilarCodes(QObject* context) {
+    if (!locations_.catalogueWritable || similarRefresh_.valid())
         return;
-    const QString title = QStringLiteral("TMainForm::SimilarCodes");
-    reader_->pause();
-    try {
-        if (catalogue::refreshSimilarCodes(database_.connection()))
-            log_->add(title, QStringLiteral("Made"));
-    } catch (const Error& e) {
-        log_->add(title, QStringLiteral("Not made: ") + e.message());
-    }
-    reader_->resume();
+    // The writer commits only once no other connection holds the file: the window's reads take
+    // their lock statement by statement meanwhile (the reader's do anyway).
+    database_.connection().setAutoCommit(true);
+    similarRefresh_ = runInBackground(
+        context,
+        [database = &database_]() -> QString {
+            try {
+                const std::unique_ptr<db::Conn> writer = database->openWriter();
+                writer->beginWrite();
+                return catalogue::refreshSimilarCodes(*writer) ? QStringLiteral("Made") : QString();
+            } catch (const Error& e) {
+                return QStringLiteral("Not made: ") + e.message();
+            } catch (const std::exception& e) {
+                return QStringLiteral("Not made: ") + QString::fromLocal8Bit(e.what());
+            }
+        },
+        [this](const QString& outcome) { similarCodesRefreshed(outcome); });
+}
+
+void Session::waitForSimilarCodes() {
+    if (similarRefresh_.valid())
+        similarCodesRefreshed(similarRefresh_.get());
+}
+
+void Session::similarCodesRefreshed(const QString& outcome) {
+    if (!similarRefresh_.valid())
+        return;  // told already, by a wait
+    similarRefresh_ = {};
+    database_.connection().setAutoCommit(false);
+    if (!outcome.isEmpty())
+        log_->add(QStringLiteral("TMainForm::SimilarCodes"), outcome);
 }
 
 void Session::logLocations(const QStringList& distributionFiles) {

@@ -66,12 +66,17 @@ public:
     update::UpdateService& updates() { return *updates_; }
 
     // Makes the catalogue's similar codes when its codes changed (the first open of a catalogue
-    // without them, an import); the background reader waits meanwhile. Failures are logged:
-    // the searches work without them.
-    void refreshSimilarCodes();
+    // without them), off the window's thread, on a connection of its own; the window's
+    // connection holds no lock meanwhile (it reads statement by statement). Failures are logged:
+    // the searches work without them. `context` (on the window's thread) hears of the end.
+    void refreshSimilarCodes(QObject* context);
+    // Waits for a refresh under way: before anything else writes the catalogue.
+    void waitForSimilarCodes();
 
 private:
     void logLocations(const QStringList& distributionFiles);
+    // The refresh has ended: the window's connection reads in one transaction again.
+    void similarCodesRefreshed(const QString& outcome);
     void installCatalogueFont();
     void removeCatalogueFont();
 
@@ -84,6 +89,7 @@ private:
     std::unique_ptr<catalogue::CatalogueReader> reader_;
     UserState userState_;
     std::unique_ptr<update::UpdateService> updates_;
+    std::shared_future<QString> similarRefresh_;  // what the log is to say; valid while it runs
 };
 
 }  // namespace vexo::app

@@ -109,4 +109,14 @@ std::unique_ptr<Conn> CatalogueDatabase::openReader() const {
     return reader;
 }
 
+std::unique_ptr<Conn> CatalogueDatabase::openWriter() const {
+    auto writer = std::make_unique<Conn>();
+    writer->setDatabase(path_);
+    writer->connect();
+    if (encrypted_)
+        writer->key(key_.fits(path_) ? key_.raw() : password_);
+    writer->setBusyTimeout(kBusyTimeoutMs);
+    return writer;
+}
+
 }  // namespace vexo::db

@@ -57,6 +57,9 @@ public:
     // A second, read-only connection to the same file, for reading on another thread while this
     // one is idle. It holds no transaction between statements. Call after open().
     std::unique_ptr<Conn> openReader() const;
+    // A connection of its own that writes (in a transaction it commits), for work off the
+    // window's thread while the window's connection holds no lock.
+    std::unique_ptr<Conn> openWriter() const;
     const QString& path() const { return path_; }
     bool readOnly() const { return readOnly_; }
     bool encrypted() const { return encrypted_; }

@@ -91,6 +91,14 @@ void Conn::commit() {
     begin();
 }
 
+void Conn::beginWrite() {
+    if (!db_)
+        raise(SQLITE_MISUSE);
+    if (!sqlite3_get_autocommit(db_))
+        exec8("ROLLBACK");
+    exec8("BEGIN IMMEDIATE");
+}
+
 void Conn::rollback() {
     if (!db_)
         return;

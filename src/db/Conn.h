@@ -41,6 +41,10 @@ public:
 
     void commit();
     void rollback();
+    // Starts the open transaction over as a writer's, waiting (as long as the busy timeout) for
+    // the write lock now: a transaction that has read first gets no wait when it writes, only
+    // "database is locked" while another connection writes.
+    void beginWrite();
     // Leaves or re-enters the always-open transaction (VACUUM needs to run outside one).
     void setAutoCommit(bool on);
     bool autoCommit() const { return autoCommit_; }

@@ -59,6 +59,7 @@ void MainWindowTest::reopenWindow(bool writable) {
     // answered before the test begins.
     session->reader().settle();
     settle();
+    session->waitForSimilarCodes();
 }
 
 void MainWindowTest::checkModels(QWidget* root) {

@@ -99,11 +99,13 @@ void UpdateWindow::connectWorker() {
     connect(
         w, &UpdateWorker::statusChanged, this,
         [this](const QString& text) {
+            // Noted even when the stop came first: the stop may have been pressed before this
+            // report, sent earlier, reached the window.
+            importing_ = importing_ || text.startsWith(QStringLiteral("База данных обновляется"));
             // A run being stopped says so until it has ended.
             if (stopping_)
                 return;
             statusLabel_->setText(text);
-            importing_ = importing_ || text.startsWith(QStringLiteral("База данных обновляется"));
         },
         q);
     connect(w, &UpdateWorker::messageShown, this, &UpdateWindow::showMessage, q);
