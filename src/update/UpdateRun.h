@@ -113,6 +113,10 @@ private:
     [[noreturn]] void refusePackage(PackageKind kind, const QString& logReason,
                                     const QString& userReason);
     [[noreturn]] void refusePackage(PackageKind kind, PackageVerdict verdict);
+    // With a package key, a check answer counts only while it is signed and current
+    // (CheckAnswer.h); returns the answer without its validity token, whose leading tokens are
+    // read as before.
+    QByteArray acceptAnswer(const QString& resource, const QByteArray& answer);
     HttpResponse downloadPackage(const QString& resource, PackageKind kind, const Package& package,
                                  PackageFile& file);
 

@@ -2,12 +2,16 @@
 
 #include "core/DebugLog.h"
 #include "settings/ProxySettings.h"
+#include "update/FolderTransport.h"
 #include "update/UpdateRun.h"
 
 namespace vexo::update {
 
 void UpdateRun::prepareHttp() {
-    std::unique_ptr<HttpClient> client = transport_.newClient();
+    // A copy of the site in a folder is read as the server would be, through no proxy.
+    const bool folder = isFolderSource(env_.dist.updateBaseUrl);
+    std::unique_ptr<HttpClient> client =
+        folder ? FolderTransport().newClient() : transport_.newClient();
     client->setProgressHandler(
         [this](qint64 bytes) { postProgress(static_cast<int>(bytes & 0xffffffff)); });
     {
@@ -16,7 +20,10 @@ void UpdateRun::prepareHttp() {
         if (cancelled_.load())
             http_->abort();
     }
-    setupProxy();
+    if (folder)
+        log(QStringLiteral("THTTPThread::SetupProxy"), QStringLiteral("Source=folder"));
+    else
+        setupProxy();
 }
 
 void UpdateRun::setupProxy() {
@@ -40,6 +47,9 @@ void UpdateRun::setupProxy() {
 }
 
 QString UpdateRun::requestUrl(const QString& resource) const {
+    // The number keeps a server's answers out of caches on the way; a file has none.
+    if (isFolderSource(env_.dist.updateBaseUrl))
+        return env_.dist.updateBaseUrl + resource;
     return env_.dist.updateBaseUrl + resource + QLatin1Char('?') +
            QString::number(QRandomGenerator::global()->bounded(10000000));
 }

@@ -72,7 +72,8 @@ UpdateRun::Outcome UpdateRun::applicationCheck() {
         return Outcome::EndPath;
     if (r.status != 200)
         throw Error(QStringLiteral("Ошибка при загрузке данных с сервера"));
-    const QStringList tokens = splitTokens(QString::fromUtf8(r.body));
+    const QStringList tokens =
+        splitTokens(QString::fromUtf8(acceptAnswer(QStringLiteral("vexoapp_check.php"), r.body)));
     if (tokens.size() < 4)
         throw Error(QStringLiteral("Неполный ответ сервера о версии приложения") +
                     supportSentence());
@@ -226,7 +227,7 @@ UpdateRun::Outcome UpdateRun::catalogueCheck() {
         if (r.status != 200)
             throw Error(downloadErrorText());
         package.encrypted = r.header("Data-state") == "encrypted";
-        const QStringList tokens = splitTokens(QString::fromUtf8(r.body));
+        const QStringList tokens = splitTokens(QString::fromUtf8(acceptAnswer(resource, r.body)));
         if (tokens.size() < 3)
             throw Error(QStringLiteral("Неполный ответ сервера об обновлении базы данных") +
                         supportSentence());

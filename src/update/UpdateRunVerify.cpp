@@ -1,4 +1,7 @@
+#include <QDateTime>
+
 #include "db/Statements.h"
+#include "update/CheckAnswer.h"
 #include "update/DecodePackage.h"
 #include "update/PackageSignature.h"
 #include "update/UpdateRecords.h"
@@ -62,6 +65,44 @@ void UpdateRun::refusePackage(PackageKind kind, const QString& logReason,
 
 void UpdateRun::refusePackage(PackageKind kind, PackageVerdict verdict) {
     refusePackage(kind, packageVerdictText(verdict), userReason(verdict));
+}
+
+QByteArray UpdateRun::acceptAnswer(const QString& resource, const QByteArray& answer) {
+    if (!verifyingPackages())
+        return withoutValidity(answer);
+    const AnswerValidity v = checkAnswerValidity(
+        resource, answer, QDateTime::currentSecsSinceEpoch(), env_.dist.packagePublicKey);
+    if (v.verdict == AnswerVerdict::Current)
+        return withoutValidity(answer);
+    const QString title = QStringLiteral("THTTPThread::VerifyAnswer");
+    log(title,
+        resource + QStringLiteral(": refused, ") + answerVerdictText(v.verdict) +
+            (v.verdict == AnswerVerdict::Expired
+                 ? QStringLiteral(" (published %1, expired %2)").arg(v.published).arg(v.expires)
+                 : QString()));
+    QString text;
+    if (v.verdict == AnswerVerdict::Expired) {
+        auto day = [](qint64 t) {
+            return QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("dd.MM.yyyy"));
+        };
+        text = QStringLiteral(
+                   "Источник обновлений устарел: его данные опубликованы %1 и "
+                   "действительны до %2. Сообщите администратору, что источник "
+                   "обновлений нужно обновить. База данных не изменена.")
+                   .arg(day(v.published), day(v.expires));
+    } else {
+        text = QStringLiteral(
+                   "Ответ источника обновлений не подтверждён подписью "
+                   "производителя: %1. База данных не изменена.")
+                   .arg(v.verdict == AnswerVerdict::NoValidKey
+                            ? QStringLiteral("ключ проверки подписи (PackagePublicKey в "
+                                             "distribution.ini) задан неверно")
+                        : v.verdict == AnswerVerdict::Unsigned
+                            ? QStringLiteral("ответ не подписан")
+                            : QStringLiteral("подпись не соответствует ответу"));
+    }
+    reporter_.infoLine(text.toHtmlEscaped());
+    throw PackageRefused(text + supportSentence());
 }
 
 void UpdateRun::refuseBeforeDownload(PackageKind kind, const Package& package) {

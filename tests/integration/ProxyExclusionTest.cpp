@@ -15,6 +15,7 @@
 #include "ServerFixture.h"
 #include "TestSupport.h"
 #include "UpdateEnvironmentFixture.h"
+#include "UpdateSite.h"
 #include "core/DebugLog.h"
 #include "db/CatalogueDatabase.h"
 #include "settings/ProxySettings.h"
@@ -121,7 +122,9 @@ TEST(ProxyExclusionRun, TheSettingsFilesProxyCarriesTheRunWhateverNoProxySays) {
     // The application check answers; the catalogue check is missing, which ends the run in the
     // network question.
     itest::RawHttpServer origin(QMap<QByteArray, itest::RawReply>{
-        {"vexoapp_check.php", itest::RawReply::once(okResponse("00 1700000000 0 1.0.0.44"))}});
+        {"vexoapp_check.php", itest::RawReply::once(okResponse(itest::currentAnswer(
+                                  QStringLiteral("vexoapp_check.php"), "00 1700000000 0 1.0.0.44",
+                                  itest::buildSigningKey())))}});
     test::TempDir dir;
     test::makeFixtureCatalogue(dir.file(QStringLiteral("vexo.db")));
     test::writeFile(dir.file(QStringLiteral("VexoCatalog.ini")),

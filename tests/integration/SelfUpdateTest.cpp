@@ -319,14 +319,16 @@ TEST(SelfUpdate, TheUpdateRunInstallsThePublishedInstallerForTheUser) {
     const QString distribution = work.file(QStringLiteral("dist"));
     QDir().mkpath(distribution);
     test::writeFile(distribution + QStringLiteral("/distribution.ini"),
-                    "InstallerFileName=" + installerName.toUtf8() + '\n');
+                    "InstallerFileName=" + installerName.toUtf8() +
+                        "\nPackagePublicKey=" + readAll(publicKey).trimmed() + '\n');
     const QString serverDb = work.file(QStringLiteral("server.db"));
     test::makeFixtureCatalogue(serverDb);
     const QString site = work.file(QStringLiteral("site"));
-    const Ran publish = run(
-        kAdmin, {QStringLiteral("publish"), serverDb, site, QStringLiteral("--installer"),
-                 kInstaller, QStringLiteral("--version"), kVersion, QStringLiteral("--signing-key"),
-                 key, QStringLiteral("--distribution"), distribution});
+    const Ran publish =
+        run(kAdmin, {QStringLiteral("publish"), serverDb, site, QStringLiteral("--installer"),
+                     kInstaller, QStringLiteral("--version"), kVersion,
+                     QStringLiteral("--signing-key"), key, QStringLiteral("--package-signing-key"),
+                     key, QStringLiteral("--distribution"), distribution});
     ASSERT_EQ(publish.exitCode, 0) << publish.err.toStdString();
     ASSERT_EQ(readAll(site + QLatin1Char('/') + installerName), readAll(kInstaller));
     itest::Nginx nginx(QString::fromUtf8(readAll(site + QStringLiteral("/nginx-vexo.conf"))));
@@ -346,6 +348,7 @@ TEST(SelfUpdate, TheUpdateRunInstallsThePublishedInstallerForTheUser) {
         env.pauseMs = 10;
         env.dist.updateBaseUrl = nginx.url(QStringLiteral("/ctlg/"));
         env.dist.installerPublicKey = publicHex;
+        env.dist.packagePublicKey = publicHex;
         env.dist.installerFileName = installerName;
         env.systemProxy = [] { return QString(); };
         env.localVersion = [] { return QStringLiteral("0.9.9.9"); };

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -25,6 +26,7 @@
 #include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
 #include "db/Query.h"
+#include "update/CheckAnswer.h"
 #include "update/CurlTransport.h"
 #include "update/InstallerSignature.h"
 #include "update/UpdateRules.h"
@@ -381,6 +383,85 @@ TEST_F(SignedPackagesTest, SignedByDefaultUnsignedOnlyWithTheExplicitNone) {
     }
 }
 
+// A check answer counts only while it is signed and current: one past its expiry, one whose
+// expiry was moved, and one without its validity token are each refused with a message that
+// says why, and nothing is written. So is the program check's.
+TEST_F(SignedPackagesTest, AnAnswerExpiredAlteredOrUnsignedIsRefused) {
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const qint64 published = now - 40 * 86400, expired = now - 10 * 86400;
+    auto day = [](qint64 t) {
+        return QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("dd.MM.yyyy"));
+    };
+    const QString outOfDate =
+        QStringLiteral(
+            "Источник обновлений устарел: его данные опубликованы %1 и действительны "
+            "до %2. Сообщите администратору, что источник обновлений нужно обновить. "
+            "База данных не изменена.")
+            .arg(day(published), day(expired));
+    const QString unconfirmed = QStringLiteral(
+        "Ответ источника обновлений не подтверждён подписью производителя: %1. База данных не "
+        "изменена.");
+    const QString support = QStringLiteral("\nПросим сообщить об ошибке по электронной почте %1")
+                                .arg(settings::Distribution::defaults().supportEmail);
+    const struct {
+        const char* name;
+        QString answer;  // which one is changed
+        std::function<QByteArray(const QString&, const QByteArray&)> change;
+        QString message;
+    } cases[] = {
+        {"expired", kCatalogueCheck,
+         [&](const QString& name, const QByteArray& body) {
+             return update::signCheckAnswer(name, update::withoutValidity(body), published, expired,
+                                            maker.privatePem);
+         },
+         outOfDate},
+        {"expiry moved on", kMediaCheck,
+         [&](const QString& name, const QByteArray& body) {
+             const update::AnswerValidity v =
+                 update::checkAnswerValidity(name, body, now, maker.publicHex);
+             QByteArray moved = body;
+             return moved.replace(":" + QByteArray::number(v.expires) + ":",
+                                  ":" + QByteArray::number(v.expires + 365 * 86400) + ":");
+         },
+         unconfirmed.arg(QStringLiteral("подпись не соответствует ответу"))},
+        {"unsigned", kCatalogueCheck,
+         [](const QString&, const QByteArray& body) { return update::withoutValidity(body); },
+         unconfirmed.arg(QStringLiteral("ответ не подписан"))},
+        {"program check expired", QStringLiteral("vexoapp_check.php"),
+         [&](const QString& name, const QByteArray& body) {
+             return update::signCheckAnswer(name, update::withoutValidity(body), published, expired,
+                                            maker.privatePem);
+         },
+         outOfDate},
+    };
+    site.setSigningKey(maker.privatePem);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        freshCatalogue();
+        site.putApplicationCheck();
+        site.publish(serverDb, kVerTs);
+        const QByteArray changed = c.change(c.answer, site.body(c.answer));
+        ASSERT_NE(changed, site.body(c.answer));
+        site.putRaw(c.answer, changed);
+        const QString before = test::dumpTables(dbPath);
+        const QByteArray fileBefore = sha256Of(dbPath);
+        run(maker.publicHex);
+        EXPECT_EQ(reporter.messages,
+                  QStringList{QStringLiteral("Ошибка данных|") + c.message + support});
+        EXPECT_EQ(test::dumpTables(dbPath), before);
+        EXPECT_EQ(sha256Of(dbPath), fileBefore);
+        EXPECT_FALSE(downloaded(kCatalogue));
+        EXPECT_FALSE(downloaded(kMedia));
+    }
+    // The same site, current again: it updates.
+    freshCatalogue();
+    site.putApplicationCheck();
+    site.publish(serverDb, kVerTs);
+    run(maker.publicHex);
+    EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join(u'\n').toStdString();
+    expectServerData(QStringLiteral("current"));
+}
+
 // A mounted filesystem of `size` at `path`, for as long as it lives: only root can make one.
 class SmallDisk {
 public:
@@ -480,8 +561,13 @@ TEST_F(SignedPackagesTest, EveryListedKeyVerifiesAndAMalformedKeyRefuses) {
     EXPECT_EQ(test::dumpTables(dbPath), before);
     ASSERT_EQ(reporter.messages.size(), 1);
     EXPECT_TRUE(reporter.messages[0].contains(QStringLiteral("PackagePublicKey")));
-    EXPECT_TRUE(verifyLog().contains(
-        QStringLiteral("media: refused, no well-formed public key is configured")));
+    // The first answer is already refused: nothing can be judged without a key.
+    QStringList answers;
+    for (const auto& e : log->entries())
+        if (e.title == QLatin1String("THTTPThread::VerifyAnswer"))
+            answers << e.description;
+    EXPECT_EQ(answers, QStringList{QStringLiteral(
+                           "vexoapp_check.php: refused, no well-formed public key is configured")});
 
     run(maker.publicHex + QStringLiteral(", ") + next.publicHex);
     EXPECT_TRUE(reporter.messages.isEmpty()) << reporter.messages.join(u'\n').toStdString();

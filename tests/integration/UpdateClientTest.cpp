@@ -812,6 +812,11 @@ TEST_F(UpdateClientTest, NotFoundCheckGivesTheNetworkQuestion) {
     EXPECT_EQ(dumpTables(dbPath), before);
 }
 
+// A check answer as the maker serves it: signed and current.
+QByteArray signedAnswer(const char* name, const QByteArray& body) {
+    return itest::currentAnswer(QString::fromLatin1(name), body, itest::buildSigningKey());
+}
+
 TEST_F(UpdateClientTest, PackageCutMidTransferLeavesTheCatalogueIntact) {
     const itest::CatalogueDocuments docs = itest::exportDocuments(serverDb);
     const QByteArray catalogue = itest::makePackage(docs.catalogueXml, false);
@@ -827,15 +832,18 @@ TEST_F(UpdateClientTest, PackageCutMidTransferLeavesTheCatalogueIntact) {
         QByteArray::number(catalogue.size()) + "\r\nConnection: close\r\n\r\n" +
         catalogue.left(catalogue.size() / 2);
     itest::RawHttpServer server({
-        {"vexoapp_check.php", ok("00 1700000000 0 1.0.0.44")},
+        {"vexoapp_check.php", ok(signedAnswer("vexoapp_check.php", "00 1700000000 0 1.0.0.44"))},
         {"vexodb_check_v2.php",
-         ok(itest::checkBody(itest::packageIdentity(update::PackageKind::Catalogue, catalogue,
-                                                    kVerTs, itest::buildSigningKey()),
-                             kVerTs, catalogue.size()))},
+         ok(signedAnswer(
+             "vexodb_check_v2.php",
+             itest::checkBody(itest::packageIdentity(update::PackageKind::Catalogue, catalogue,
+                                                     kVerTs, itest::buildSigningKey()),
+                              kVerTs, catalogue.size())))},
         {"vexodb_media_check_v2.php",
-         ok(itest::checkBody(itest::packageIdentity(update::PackageKind::Media, media, kVerTs,
-                                                    itest::buildSigningKey()),
-                             kVerTs, media.size()))},
+         ok(signedAnswer("vexodb_media_check_v2.php",
+                         itest::checkBody(itest::packageIdentity(update::PackageKind::Media, media,
+                                                                 kVerTs, itest::buildSigningKey()),
+                                          kVerTs, media.size())))},
         {"vexodb_media_v2.gzc", ok(media)},
         {"vexodb_v2.gzc", cut},
     });

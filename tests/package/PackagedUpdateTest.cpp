@@ -66,10 +66,12 @@ protected:
             {QStringLiteral("publish"), serverDb, site(), QStringLiteral("--installer"), kInstaller,
              QStringLiteral("--version"), kVersion, QStringLiteral("--signing-key"), key,
              QStringLiteral("--package"), packageFile(), QStringLiteral("--distribution"),
-             usr() + QStringLiteral("/share/vexo-catalog")});
+             usr() + QStringLiteral("/share/vexo-catalog"), QStringLiteral("--package-signing-key"),
+             QStringLiteral(VEXO_PACKAGE_SIGNING_KEY)});
         ASSERT_EQ(published.exitCode, 0) << published.describe().toStdString();
+        // The signed answer ends with its validity token.
         check = readAll(site() + QStringLiteral("/vexoapp_check.php")).split(' ');
-        ASSERT_EQ(check.size(), 6);
+        ASSERT_EQ(check.size(), 7);
         ASSERT_EQ(check[5].toLongLong(), QFileInfo(packageFile()).size());
         nginx = std::make_unique<itest::Nginx>(
             QString::fromUtf8(readAll(site() + QStringLiteral("/nginx-vexo.conf"))));

@@ -193,7 +193,7 @@ void ServerDir::write(const QString& name, const QByteArray& bytes) const {
 
 // ---------------------------------------------------------------------------------------------
 
-Nginx::Nginx(const QString& serverBody) {
+Nginx::Nginx(const QString& serverBody, const QString& httpBody) {
     for (int attempt = 0; attempt < 5 && !ok_; ++attempt) {
         port_ = freePort();
         const QString d = dir_.path();
@@ -208,13 +208,14 @@ Nginx::Nginx(const QString& serverBody) {
                            "    access_log %2/access.log;\n"
                            "    server_tokens off;\n"
                            "    keepalive_timeout 5;\n"
+                           "%5\n"
                            "    server {\n"
                            "        listen 127.0.0.1:%3;\n"
                            "%4\n"
                            "    }\n"
                            "}\n")
                            .arg(isRoot() ? QStringLiteral("user root;\n") : QString(), d,
-                                QString::number(port_), serverBody);
+                                QString::number(port_), serverBody, httpBody);
         dir_.write(QStringLiteral("nginx.conf"), conf.toUtf8());
         ok_ = process_.start(QStringLiteral("nginx"),
                              {QStringLiteral("-p"), d + QLatin1Char('/'), QStringLiteral("-c"),

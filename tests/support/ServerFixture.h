@@ -65,8 +65,9 @@ private:
 // nginx on a free port of 127.0.0.1, one process (no master), every path in its own folder.
 class Nginx {
 public:
-    // `serverBody` is the inside of the server block: locations and their directives.
-    explicit Nginx(const QString& serverBody);
+    // `serverBody` is the inside of the server block: locations and their directives;
+    // `httpBody` goes into the http block beside it (servers of its own, caches).
+    explicit Nginx(const QString& serverBody, const QString& httpBody = {});
     ~Nginx();
     bool ok() const { return ok_; }
     int port() const { return port_; }

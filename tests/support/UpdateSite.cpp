@@ -1,6 +1,7 @@
 #include "UpdateSite.h"
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QFile>
 #include <QUrl>
 #include <atomic>
@@ -8,6 +9,7 @@
 #include "Publisher.h"
 #include "db/Conn.h"
 #include "settings/Distribution.h"
+#include "update/CheckAnswer.h"
 
 namespace vexo::itest {
 
@@ -39,6 +41,15 @@ QByteArray packageIdentity(update::PackageKind kind, const QByteArray& body, qin
                : update::signPackage(kind, verTs, body, signingKeyPem).toLatin1();
 }
 
+QByteArray currentAnswer(const QString& name, const QByteArray& body,
+                         const QByteArray& signingKeyPem) {
+    if (signingKeyPem.isEmpty() || !name.endsWith(QLatin1String(".php")))
+        return body;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    return update::signCheckAnswer(name, update::withoutValidity(body), now - 60, now + 30 * 86400,
+                                   signingKeyPem);
+}
+
 QByteArray buildSigningKey() {
     QFile f(QStringLiteral(VEXO_PACKAGE_SIGNING_KEY));
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -47,9 +58,21 @@ QByteArray buildSigningKey() {
 UpdateSite::UpdateSite() : signingKey_(buildSigningKey()) {}
 
 void UpdateSite::put(const QString& name, const QByteArray& body, const QString& directives) {
+    putRaw(name, currentAnswer(name, body, signingKey_), directives);
+    signed_.insert(name);
+}
+
+void UpdateSite::putRaw(const QString& name, const QByteArray& body, const QString& directives) {
     dir_.write(name, body);
     bodies_[name] = body;
     directives_[name] = directives;
+    signed_.remove(name);
+}
+
+void UpdateSite::setSigningKey(const QByteArray& privatePem) {
+    signingKey_ = privatePem;
+    for (const QString& name : QSet<QString>(signed_))
+        put(name, update::withoutValidity(bodies_.value(name)), directives_.value(name));
 }
 
 void UpdateSite::setDirectives(const QString& name, const QString& directives) {
@@ -196,10 +219,30 @@ private:
 void ScriptedServer::set(const QString& resource, Reply reply) {
     std::lock_guard lock(mutex_);
     replies_[resource] = std::move(reply);
+    signed_.remove(resource);
 }
 
 void ScriptedServer::setBody(const QString& resource, const QByteArray& body,
                              const QByteArray& dataState) {
+    QByteArray key;
+    {
+        std::lock_guard lock(mutex_);
+        key = signingKey_;
+    }
+    setRawBody(resource, currentAnswer(resource, body, key), dataState);
+    std::lock_guard lock(mutex_);
+    signed_[resource] = update::withoutValidity(body);
+}
+
+void ScriptedServer::setSigningKey(const QByteArray& privatePem) {
+    std::lock_guard lock(mutex_);
+    signingKey_ = privatePem;
+    for (auto it = signed_.cbegin(); it != signed_.cend(); ++it)
+        replies_[it.key()].body = currentAnswer(it.key(), it.value(), privatePem);
+}
+
+void ScriptedServer::setRawBody(const QString& resource, const QByteArray& body,
+                                const QByteArray& dataState) {
     Reply r;
     r.body = body;
     if (!dataState.isEmpty())

@@ -4,6 +4,7 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -31,6 +32,11 @@ QByteArray checkBody(const QByteArray& hash, qint64 verTs, qint64 size);
 // Token 1 of a package's check: the maker's signature with a key (PEM), else its hash.
 QByteArray packageIdentity(update::PackageKind kind, const QByteArray& body, qint64 verTs,
                            const QByteArray& signingKeyPem);
+// A check answer (a resource ending in ".php") as the maker publishes it with a key: its leading
+// tokens and a validity token, published a minute ago and valid for 30 days. Other bodies, and
+// any body without a key, as they are.
+QByteArray currentAnswer(const QString& name, const QByteArray& body,
+                         const QByteArray& signingKeyPem);
 // The private key of this build's own package key pair, whose public key the program has built
 // in: the test sites sign with it, as the maker does with theirs.
 QByteArray buildSigningKey();
@@ -40,7 +46,10 @@ QByteArray buildSigningKey();
 class UpdateSite {
 public:
     UpdateSite();
+    // A check answer is signed as current with the signing key (any validity token it carried
+    // is replaced); putRaw serves the bytes as given.
     void put(const QString& name, const QByteArray& body, const QString& directives = {});
+    void putRaw(const QString& name, const QByteArray& body, const QString& directives = {});
     void setDirectives(const QString& name, const QString& directives);
     QByteArray body(const QString& name) const { return bodies_.value(name); }
 
@@ -54,9 +63,10 @@ public:
                      const QByteArray& mediaDataState = {});
     // The packages of a catalogue file, plain or enciphered (then marked "encrypted").
     void publish(const QString& databasePath, qint64 verTs, bool encrypt = false);
-    // The maker's package signing key (PEM): the packages put from now on are signed with it;
-    // the build's own at first, none (an unsigned site) when empty.
-    void setSigningKey(const QByteArray& privatePem) { signingKey_ = privatePem; }
+    // The maker's package signing key (PEM): the packages put from now on are signed with it, and
+    // the check answers already put with `put` are signed anew; the build's own at first, none
+    // (an unsigned site) when empty.
+    void setSigningKey(const QByteArray& privatePem);
 
     // Token 1 of each package's check (the identity the run records).
     QByteArray catalogueHash() const;
@@ -69,6 +79,7 @@ private:
     ServerDir dir_;
     QMap<QString, QString> directives_;
     QMap<QString, QByteArray> bodies_;
+    QSet<QString> signed_;  // put as the maker's own answers
     QByteArray signingKey_;
 };
 
@@ -94,7 +105,10 @@ public:
     };
 
     void set(const QString& resource, Reply reply);
+    // As UpdateSite::put and putRaw.
     void setBody(const QString& resource, const QByteArray& body, const QByteArray& dataState = {});
+    void setRawBody(const QString& resource, const QByteArray& body,
+                    const QByteArray& dataState = {});
     void setFailure(const QString& resource, std::function<void()> fail);
     // As UpdateSite does for nginx.
     void putApplicationCheck(const QString& version = QStringLiteral("1.0.0.44"));
@@ -103,7 +117,7 @@ public:
                      const QByteArray& mediaDataState = {});
     void publish(const QString& databasePath, qint64 verTs, bool encrypt = false);
     // As UpdateSite's: the build's own key at first, none when empty.
-    void setSigningKey(const QByteArray& privatePem) { signingKey_ = privatePem; }
+    void setSigningKey(const QByteArray& privatePem);
     QByteArray body(const QString& resource) const;
     // Token 1 of each package's check (the identity the run records).
     QByteArray catalogueHash() const;
@@ -121,6 +135,7 @@ private:
     mutable std::mutex mutex_;
     QMap<QString, Reply> replies_;
     QList<Request> requests_;
+    QMap<QString, QByteArray> signed_;  // the unsigned bodies of the answers put with setBody
     QByteArray signingKey_ = buildSigningKey();
 };
 

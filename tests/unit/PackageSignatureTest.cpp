@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "settings/Distribution.h"
+#include "update/CheckAnswer.h"
 #include "update/InstallerSignature.h"
 #include "update/PackageSignature.h"
 
@@ -140,6 +141,56 @@ TEST(PackagePublicKeys, DistributionIniNamesThemAndTheBuiltInValueIsTheBuildsKey
     EXPECT_EQ(d.packagePublicKey, QString::fromLatin1(key + ", " + key.toUpper()));
     EXPECT_EQ(packagePublicKeys(d.packagePublicKey).size(), 2);
     EXPECT_EQ(d.installerPublicKey, QString(64, u'd'));
+}
+
+// A check answer's validity token binds the file it answers for, every byte before it and both
+// times; the leading tokens read as before.
+TEST_F(PackageSignatureTest, ACheckAnswerHoldsOnlyAsSignedAndUntilItsExpiry) {
+    const QString name = QStringLiteral("vexodb_check_v2.php");
+    const QByteArray body = signature.toLatin1() + " 1718000000 5008";
+    const qint64 now = 1800000000;
+    const QByteArray signed_ = signCheckAnswer(name, body, now - 10, now + 100, maker.privatePem);
+    EXPECT_EQ(withoutValidity(signed_), body);
+    EXPECT_EQ(withoutValidity(body), body);
+    const InstallerKeyPair stranger = generateInstallerKeyPair();
+    QByteArray altered = signed_;
+    altered.replace(" 5008 ", " 5009 ");
+    const struct {
+        const char* what;
+        QString name;
+        QByteArray answer;
+        qint64 at;
+        QString keys;
+        AnswerVerdict verdict;
+    } cases[] = {
+        {"as signed", name, signed_, now, maker.publicHex, AnswerVerdict::Current},
+        {"at its last second", name, signed_, now + 100, maker.publicHex, AnswerVerdict::Current},
+        {"a second later", name, signed_, now + 101, maker.publicHex, AnswerVerdict::Expired},
+        {"trailing blanks and line end", name, signed_ + "  \n", now, maker.publicHex,
+         AnswerVerdict::Current},
+        {"one key of two", name, signed_, now, stranger.publicHex + u',' + maker.publicHex,
+         AnswerVerdict::Current},
+        {"served as the other check", QStringLiteral("vexodb_media_check_v2.php"), signed_, now,
+         maker.publicHex, AnswerVerdict::BadSignature},
+        {"a leading token altered", name, altered, now, maker.publicHex,
+         AnswerVerdict::BadSignature},
+        {"another maker's key", name, signed_, now, stranger.publicHex,
+         AnswerVerdict::BadSignature},
+        {"no token", name, body, now, maker.publicHex, AnswerVerdict::Unsigned},
+        {"a token cut short", name, signed_.left(signed_.size() - 2), now, maker.publicHex,
+         AnswerVerdict::Unsigned},
+        {"a token with a sign", name, body + " valid:-5:9:" + QByteArray(128, 'a'), now,
+         maker.publicHex, AnswerVerdict::Unsigned},
+        {"no key", name, signed_, now, QStringLiteral("none"), AnswerVerdict::NoValidKey},
+    };
+    for (const auto& c : cases) {
+        const AnswerValidity v = checkAnswerValidity(c.name, c.answer, c.at, c.keys);
+        EXPECT_EQ(v.verdict, c.verdict) << c.what;
+        if (c.verdict == AnswerVerdict::Current || c.verdict == AnswerVerdict::Expired) {
+            EXPECT_EQ(v.published, now - 10) << c.what;
+            EXPECT_EQ(v.expires, now + 100) << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -280,7 +280,9 @@ TEST_P(ApplicationCheck, DecidesAsTheTableSays) {
     localHas(true, true);
     itest::ScriptedServer::Reply check;
     check.status = GetParam().status;
-    check.body = GetParam().body;
+    // As the maker publishes it: signed and current, so the table judges only its tokens.
+    check.body = itest::currentAnswer(QStringLiteral("vexoapp_check.php"), GetParam().body,
+                                      itest::buildSigningKey());
     server->set(QStringLiteral("vexoapp_check.php"), check);
     reporter.yesNo[kAppQuestion] = GetParam().answer;
     run();

@@ -3,14 +3,17 @@
 // made is an error (exit 2).
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <functional>
 
 #include "CatalogueFixture.h"
 #include "Commands.h"
 #include "TestSupport.h"
+#include "update/CheckAnswer.h"
 #include "update/PackageSignature.h"
 
 using namespace vexo;
@@ -71,21 +74,35 @@ TEST_F(VerifyTest, APublishedSignedSiteVerifiesByKeyFileAndByDistribution) {
           std::tuple{update::PackageKind::Media, kMedia, kMediaCheck}}) {
         const QByteArray body = read(site + u'/' + package);
         const QList<QByteArray> tokens = read(site + u'/' + check).split(' ');
-        ASSERT_EQ(tokens.size(), 3);
+        ASSERT_EQ(tokens.size(), 4);
         EXPECT_EQ(tokens[1], "1700000000");
+        EXPECT_TRUE(tokens[3].startsWith(update::kValidityPrefix));
         EXPECT_EQ(tokens[2], QByteArray::number(body.size()));
         EXPECT_EQ(update::verifyPackage(kind, QString::fromLatin1(tokens[0]), 1700000000,
                                         body.size(), body, publicHex),
                   update::PackageVerdict::Verified);
     }
     ASSERT_EQ(verify(site), 0) << out.toStdString() << err.toStdString();
-    EXPECT_EQ(out, QStringLiteral("vexodb_v2.gzc (catalogue): verified, version time 1700000000, "
-                                  "%1 bytes\nvexodb_media_v2.gzc (media): verified, version "
-                                  "time 1700000000, %2 bytes\nvexoapp_check.php (program): "
-                                  "announces %3, no download\n")
-                       .arg(read(site + u'/' + kCatalogue).size())
-                       .arg(read(site + u'/' + kMedia).size())
-                       .arg(QStringLiteral(VEXO_VERSION)));
+    // Each answer holds for the default 30 days from its publication.
+    const QString valid = QStringLiteral(
+        ", answer valid until \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d UTC \\(published "
+        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d UTC\\)\n");
+    const QRegularExpression expected(QRegularExpression::anchoredPattern(
+        QStringLiteral("vexodb_v2\\.gzc \\(catalogue\\): verified, version time 1700000000, "
+                       "%1 bytes%4vexodb_media_v2\\.gzc \\(media\\): verified, version time "
+                       "1700000000, %2 bytes%4vexoapp_check\\.php \\(program\\): announces "
+                       "%3, no download%4")
+            .arg(read(site + u'/' + kCatalogue).size())
+            .arg(read(site + u'/' + kMedia).size())
+            .arg(QRegularExpression::escape(QStringLiteral(VEXO_VERSION)), valid)));
+    EXPECT_TRUE(expected.match(out).hasMatch()) << out.toStdString();
+    const QRegularExpressionMatch days =
+        QRegularExpression(QStringLiteral("until (\\S+ \\S+) UTC \\(published (\\S+ \\S+) UTC"))
+            .match(out);
+    const auto at = [&](int n) {
+        return QDateTime::fromString(days.captured(n), QStringLiteral("yyyy-MM-dd HH:mm"));
+    };
+    EXPECT_EQ(at(2).daysTo(at(1)), 30) << out.toStdString();
     // A site without the program check would stop every program at its first request.
     QFile::rename(site + QStringLiteral("/vexoapp_check.php"), site + QStringLiteral("/x"));
     EXPECT_EQ(verify(site), 1);
@@ -106,6 +123,9 @@ struct Alteration {
     const char* name;
     std::function<void(const QString& site, const QString& older)> change;
     const char* line;  // what verify says of the package it names
+    // The altered answers signed anew as current, so that the package's own check is what must
+    // catch it; otherwise the answer's signature already does.
+    bool resigned = true;
 };
 
 void put(const QString& path, const QByteArray& bytes) {
@@ -168,6 +188,22 @@ const Alteration kAlterations[] = {
      },
      "vexodb_v2.gzc (catalogue): NOT VERIFIED: its check answer vexodb_check_v2.php is "
      "incomplete"},
+    {"answer altered under its validity token",
+     [](const QString& s, const QString&) {
+         put(s + u'/' + kMediaCheck,
+             readFile(s + u'/' + kMediaCheck).replace(" 1700000000 ", " 1700000001 "));
+     },
+     "vexodb_media_v2.gzc (media): NOT VERIFIED: its check answer vexodb_media_check_v2.php: the "
+     "answer's validity token does not verify",
+     false},
+    {"validity token removed",
+     [](const QString& s, const QString&) {
+         put(s + u'/' + kCatalogueCheck,
+             update::withoutValidity(readFile(s + u'/' + kCatalogueCheck)));
+     },
+     "vexodb_v2.gzc (catalogue): NOT VERIFIED: its check answer vexodb_check_v2.php: the answer "
+     "carries no validity token",
+     false},
 };
 
 TEST_F(VerifyTest, EachAlteredPackageIsNamedWithItsReason) {
@@ -179,6 +215,15 @@ TEST_F(VerifyTest, EachAlteredPackageIsNamedWithItsReason) {
         const QString site = f(QStringLiteral("site%1").arg(n++));
         ASSERT_EQ(publish(site, 1700000000), 0) << err.toStdString();
         a.change(site, older);
+        if (a.resigned) {
+            const QByteArray pem = read(key);
+            const qint64 now = QDateTime::currentSecsSinceEpoch();
+            for (const QString& name : {kCatalogueCheck, kMediaCheck}) {
+                const QString path = site + u'/' + name;
+                put(path, update::signCheckAnswer(name, update::withoutValidity(read(path)),
+                                                  now - 60, now + 86400, pem));
+            }
+        }
         EXPECT_EQ(verify(site), 1) << err.toStdString();
         EXPECT_EQ(out.count(QStringLiteral("NOT VERIFIED")), 1) << out.toStdString();
         EXPECT_TRUE(out.contains(QString::fromUtf8(a.line) + u'\n')) << out.toStdString();
@@ -189,8 +234,7 @@ TEST_F(VerifyTest, AnUnsignedSiteOrAnotherKeyDoesNotVerify) {
     const QString site = f(QStringLiteral("site"));
     ASSERT_EQ(publish(site, 1700000000, false), 0) << err.toStdString();
     EXPECT_EQ(verify(site), 1);
-    EXPECT_EQ(out.count(QStringLiteral(": NOT VERIFIED: the check answer carries no signature\n")),
-              2)
+    EXPECT_EQ(out.count(QStringLiteral(": the answer carries no validity token\n")), 3)
         << out.toStdString();
 
     const QString signedSite = f(QStringLiteral("signed"));
@@ -201,7 +245,7 @@ TEST_F(VerifyTest, AnUnsignedSiteOrAnotherKeyDoesNotVerify) {
     EXPECT_EQ(run({QStringLiteral("verify"), signedSite, QStringLiteral("--public-key"),
                    f(QStringLiteral("other.pub"))}),
               1);
-    EXPECT_EQ(out.count(QStringLiteral("NOT VERIFIED: the signature does not match")), 2)
+    EXPECT_EQ(out.count(QStringLiteral(": the answer's validity token does not verify\n")), 3)
         << out.toStdString();
 }
 
@@ -253,9 +297,11 @@ TEST_F(VerifyTest, AnUnchangedPackageKeepsItsVersionTimeAndSignature) {
     test::execSql(f(QStringLiteral("c.db")),
                   QStringLiteral("update products set name = name || ' new'"));
     ASSERT_EQ(publish(site, 1700086400), 0) << err.toStdString();
-    EXPECT_EQ(read(site + u'/' + kMediaCheck), mediaCheck);
+    // Its answer is only signed anew, for the new publication's validity.
+    EXPECT_EQ(update::withoutValidity(read(site + u'/' + kMediaCheck)),
+              update::withoutValidity(mediaCheck));
     const QList<QByteArray> tokens = read(site + u'/' + kCatalogueCheck).split(' ');
-    ASSERT_EQ(tokens.size(), 3);
+    ASSERT_EQ(tokens.size(), 4);
     EXPECT_NE(tokens[0], tokenOne(catalogueCheck));
     EXPECT_EQ(tokens[1], "1700086400");
     EXPECT_EQ(verify(site), 0) << out.toStdString();
@@ -269,7 +315,7 @@ TEST_F(VerifyTest, OnlyAVerifiedCheckAnswerKeepsItsVersionTime) {
     ASSERT_EQ(publish(site, 1700000000), 0) << err.toStdString();
     const QByteArray honest = read(site + u'/' + kMediaCheck);
     const QList<QByteArray> tokens = honest.split(' ');
-    ASSERT_EQ(tokens.size(), 3);
+    ASSERT_EQ(tokens.size(), 4);
     const struct {
         const char* name;
         QByteArray check;

@@ -12,6 +12,7 @@
 #include "AptRepository.h"
 #include "ConsoleHost.h"
 #include "Lookup.h"
+#include "Mirror.h"
 #include "Publisher.h"
 #include "Verify.h"
 #include "catalogue/Catalogue.h"
@@ -76,7 +77,9 @@ const QList<Command>& commands() {
          {QStringLiteral("--installer"), QStringLiteral("--version"),
           QStringLiteral("--signing-key"), QStringLiteral("--package"),
           QStringLiteral("--package-signing-key"), QStringLiteral("--time"),
-          QStringLiteral("--location"), QStringLiteral("--distribution")},
+          QStringLiteral("--location"), QStringLiteral("--distribution"),
+          QStringLiteral("--valid-days"), QStringLiteral("--site-url"),
+          QStringLiteral("--shop-listen"), QStringLiteral("--shop-cache")},
          "Writes the update server's folder from the catalogue file DB:\n"
          "  vexodb_v2.gzc, vexodb_media_v2.gzc          the packages (gzip, enciphered with\n"
          "                                              --encrypt)\n"
@@ -97,6 +100,12 @@ const QList<Command>& commands() {
          "                                              which only packaged programs read\n"
          "  nginx-vexo.conf                             location blocks serving the folder, the\n"
          "                                              checks as text/plain with Data-state\n"
+         "  nginx-vexo-shop.conf                        a shop's caching server (for its\n"
+         "                                              nginx's conf.d): each package comes\n"
+         "                                              from the maker once per shop\n"
+         "With --package-signing-key every check answer ends with a token\n"
+         "\"valid:PUBLISHED:EXPIRES:SIGNATURE\" that programs with the key require: an answer\n"
+         "past its expiry is refused, so publish again before it runs out.\n"
          "Text the format cannot carry as NULL is written as \"\", NULL numbers as 0.\n"
          "  --encrypt              encipher both packages with PackageKey/PackageIV\n"
          "  --installer FILE       the installer to offer; needs --version and --signing-key\n"
@@ -116,6 +125,12 @@ const QList<Command>& commands() {
          "                         unchanged keeps its version time\n"
          "  --time SECONDS         version time in Unix seconds (default: now)\n"
          "  --location PATH        URL path of the folder in nginx-vexo.conf (default /ctlg/)\n"
+         "  --valid-days N         how long the signed check answers hold (default 30)\n"
+         "  --site-url URL         the folder's public address, which shop caches fetch from\n"
+         "                         (default http://updates.example/ctlg/)\n"
+         "  --shop-listen PORT     where a shop's cache listens (default 8080)\n"
+         "  --shop-cache DIR       where a shop's cache keeps the packages\n"
+         "                         (default /var/cache/nginx/vexo-catalog)\n"
          "  --distribution DIR     folder of the distribution.ini (default: the folder of DB)\n"},
         {"lookup",
          {QStringLiteral("DB")},
@@ -140,6 +155,20 @@ const QList<Command>& commands() {
          "  --distribution DIR       folder of the distribution.ini (default: the folder of DB)\n"
          "Exit codes: 0 something was found, 1 nothing was, 2 an error (an output that cannot\n"
          "be written is one).\n"},
+        {"mirror",
+         {QStringLiteral("SITE"), QStringLiteral("DIR")},
+         {},
+         {QStringLiteral("--distribution")},
+         "Copies the update site SITE (its http(s):// address, a folder, or a file:/// URL)\n"
+         "into the folder DIR, which programs then take as their UpdateBaseUrl\n"
+         "(file:///…/DIR/: a USB stick, a network share) or a web server serves. Every check\n"
+         "answer must be signed and current, every package must verify under PackagePublicKey,\n"
+         "the installer and the system package under InstallerPublicKey; only then does DIR\n"
+         "change, all at once. Run it again to bring the copy up to date: a package DIR holds\n"
+         "unchanged is not fetched again. One line per file: copied or unchanged.\n"
+         "  --distribution DIR   folder of the distribution.ini with the keys and the\n"
+         "                       installer's name (default: the keys built into this tool)\n"
+         "Exit codes: 0 copied, 1 refused or failed (DIR is as it was), 2 usage error.\n"},
         {"keygen",
          {QStringLiteral("PRIVATE_KEY_FILE"), QStringLiteral("PUBLIC_KEY_FILE")},
          {},
@@ -175,8 +204,9 @@ const QList<Command>& commands() {
          {QStringLiteral("--distribution"), QStringLiteral("--public-key")},
          "Checks each package of a published update folder (as publish writes it, or a\n"
          "mirror's copy) against its check answer, as the program does before it takes it:\n"
-         "the size, and the signature over the kind, version time, size and SHA-256. One line\n"
-         "per package. Exactly one of:\n"
+         "the size, and the signature over the kind, version time, size and SHA-256, after\n"
+         "the check answer's own signature and expiry (printed: publish again before it).\n"
+         "One line per package and one for the program check. Exactly one of:\n"
          "  --distribution DIR   folder of the distribution.ini whose PackagePublicKey counts\n"
          "  --public-key FILE    the public key file from keygen (64 hex digits)\n"
          "Exit codes: 0 every package verifies, 1 one does not (named, with the reason),\n"
@@ -327,6 +357,18 @@ int runPublish(const Args& a, QTextStream& out) {
     }
     if (a.values.contains(QStringLiteral("--location")))
         o.location = a.value(QStringLiteral("--location"));
+    if (a.values.contains(QStringLiteral("--valid-days"))) {
+        bool ok = false;
+        o.validDays = a.value(QStringLiteral("--valid-days")).toInt(&ok);
+        if (!ok || o.validDays < 1 || o.validDays > kMaxValidDays)
+            throw Usage{QStringLiteral("--valid-days takes 1 to %1").arg(kMaxValidDays)};
+    }
+    if (a.values.contains(QStringLiteral("--site-url")))
+        o.siteUrl = a.value(QStringLiteral("--site-url"));
+    if (a.values.contains(QStringLiteral("--shop-listen")))
+        o.shopListen = a.value(QStringLiteral("--shop-listen"));
+    if (a.values.contains(QStringLiteral("--shop-cache")))
+        o.shopCacheDir = a.value(QStringLiteral("--shop-cache"));
     publish(o);
     out << "published into " << o.outDir << '\n';
     return kOk;
@@ -419,10 +461,30 @@ int runVerify(const Args& a, QTextStream& out) {
         all = all && c.verified;
     }
     // The programs ask it first: without it no update run gets as far as the packages.
-    const ProgramCheck program = checkProgramAnswer(a.positional[0]);
+    const ProgramCheck program = checkProgramAnswer(a.positional[0], keys);
     out << "vexoapp_check.php (program): " << (program.usable ? "" : "NOT USABLE: ")
         << program.detail << '\n';
     return all && program.usable ? kOk : kFailure;
+}
+
+int runMirror(const Args& a, QTextStream& out) {
+    const settings::Distribution d =
+        a.values.contains(QStringLiteral("--distribution"))
+            ? settings::Distribution::load(a.value(QStringLiteral("--distribution")))
+            : settings::Distribution::defaults();
+    if (d.takesUnsignedPackages())
+        throw vexo::Error(
+            QStringLiteral("PackagePublicKey=none: a copy that nothing verifies is not made"));
+    MirrorOptions o;
+    o.site = a.positional[0];
+    o.outDir = a.positional[1];
+    o.packagePublicKey = d.packagePublicKey;
+    o.installerPublicKey = d.installerPublicKey;
+    o.installerName = d.installerFileName;
+    for (const QString& line : mirrorSite(o))
+        out << line << '\n';
+    out << "mirrored into " << o.outDir << '\n';
+    return kOk;
 }
 
 int runKeygen(const Args& a, QTextStream& out) {
@@ -487,6 +549,8 @@ int runCommand(const Command& cmd, const QStringList& rest, QTextStream& out, QT
             return runAptRepository(a, out);
         if (name == QLatin1String("verify"))
             return runVerify(a, out);
+        if (name == QLatin1String("mirror"))
+            return runMirror(a, out);
         return runKeygen(a, out);
     } catch (const Usage& u) {
         err << "vexo-admin " << name << ": " << u.error << "\nUsage: " << usageLine(cmd) << '\n';

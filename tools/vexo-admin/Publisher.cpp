@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,7 @@
 #include "core/SystemPackage.h"
 #include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
+#include "update/CheckAnswer.h"
 #include "update/DecodePackage.h"
 #include "update/InstallerSignature.h"
 #include "update/PackageSignature.h"
@@ -31,6 +33,16 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QSaveFile f(path);
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
         fail(QStringLiteral("Cannot write %1: %2").arg(path, f.errorString()));
+}
+
+// A package the folder already serves with the same bytes keeps its file and its time: caches
+// and mirrors that revalidate by the time then see that nothing changed.
+void writeFileIfChanged(const QString& path, const QByteArray& bytes) {
+    QFile old(path);
+    if (old.open(QIODevice::ReadOnly) && old.size() == bytes.size() && old.readAll() == bytes)
+        return;
+    old.close();
+    writeFile(path, bytes);
 }
 
 QByteArray sha256Hex(const QByteArray& bytes) {
@@ -158,6 +170,42 @@ QString nginxConfig(const QString& absOutDir, const QString& location, bool cata
     return s;
 }
 
+QString shopCacheConfig(const QString& siteUrl, const QString& location, const QString& listen,
+                        const QString& cacheDir) {
+    return QStringLiteral(
+               "# A shop's cache of the Vexo update site, for nginx's conf.d (the http block).\n"
+               "# The shop's computers take http://THIS-SERVER:PORT%2 as UpdateBaseUrl; each\n"
+               "# package then comes from the maker once per shop. The random number after \"?\"\n"
+               "# in every request is left out of the cache key. A package is kept until it\n"
+               "# changes: after a second it is revalidated against the maker, which answers\n"
+               "# \"not modified\" without the package. Check answers are kept for a second as\n"
+               "# well (never more than a minute): a new release reaches the shop at once.\n"
+               "# With the maker away, the last copies are served; the programs refuse check\n"
+               "# answers past their signed expiry, so nothing goes stale unseen.\n"
+               "proxy_cache_path \"%3\" levels=1:2 keys_zone=vexo_catalog:10m max_size=10g\n"
+               "                 inactive=365d use_temp_path=off;\n"
+               "server {\n"
+               "    listen %4;\n"
+               "    location %2 {\n"
+               "        proxy_pass %1;\n"
+               "        proxy_http_version 1.1;\n"
+               "        proxy_set_header Connection \"\";\n"
+               "        proxy_cache vexo_catalog;\n"
+               "        proxy_cache_key $uri;\n"
+               "        proxy_cache_valid 200 1s;\n"
+               "        proxy_cache_revalidate on;\n"
+               "        proxy_cache_lock on;\n"
+               "        proxy_cache_lock_timeout 10m;\n"
+               "        proxy_cache_use_stale error timeout updating http_500 http_502 "
+               "http_503 http_504;\n"
+               "        proxy_ignore_headers Cache-Control Expires Set-Cookie;\n"
+               "        proxy_read_timeout 10m;\n"
+               "        add_header X-Vexo-Cache $upstream_cache_status always;\n"
+               "    }\n"
+               "}\n")
+        .arg(siteUrl, location, cacheDir, listen);
+}
+
 void publish(const PublishOptions& o) {
     static const QRegularExpression kVersion(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"));
     static const QRegularExpression kLocation(QStringLiteral("^/([A-Za-z0-9._~-]+/)*$"));
@@ -167,6 +215,16 @@ void publish(const PublishOptions& o) {
         fail(QStringLiteral("The version time must be from 0 to %1").arg(kMaxVersionTime));
     if (!kLocation.match(o.location).hasMatch())
         fail(QStringLiteral("The location must be a URL path such as /ctlg/"));
+    if (o.validDays < 1 || o.validDays > kMaxValidDays)
+        fail(QStringLiteral("The validity must be from 1 to %1 days").arg(kMaxValidDays));
+    static const QRegularExpression kSiteUrl(
+        QStringLiteral("^https?://[A-Za-z0-9.:\\[\\]-]+(/[A-Za-z0-9._~-]+)*/$"));
+    static const QRegularExpression kListen(QStringLiteral("^[A-Za-z0-9.:\\[\\]]+$"));
+    if (!kSiteUrl.match(o.siteUrl).hasMatch())
+        fail(QStringLiteral("The site URL must be an http(s) address ending in /"));
+    if (!kListen.match(o.shopListen).hasMatch() || !safeForNginx(o.shopCacheDir) ||
+        !QDir::isAbsolutePath(o.shopCacheDir))
+        fail(QStringLiteral("The shop server's port and cache folder must be plain values"));
     const bool withInstaller = !o.installer.isEmpty();
     // The program check announces the given version, or this tool's own (the program's).
     const QString version = o.version.isEmpty() ? QStringLiteral(VEXO_VERSION) : o.version;
@@ -177,13 +235,11 @@ void publish(const PublishOptions& o) {
         if (o.signingKeyPem.isEmpty())
             fail(QStringLiteral("An installer needs --signing-key"));
         // Nothing else of the site may be overwritten by it.
-        static const QStringList kSiteFiles = {QStringLiteral("vexodb_v2.gzc"),
-                                               QStringLiteral("vexodb_media_v2.gzc"),
-                                               QStringLiteral("vexodb_check_v2.php"),
-                                               QStringLiteral("vexodb_media_check_v2.php"),
-                                               QStringLiteral("vexoapp_check.php"),
-                                               QStringLiteral("nginx-vexo.conf"),
-                                               QString::fromLatin1(kSystemPackageFileName)};
+        static const QStringList kSiteFiles = {
+            QStringLiteral("vexodb_v2.gzc"),        QStringLiteral("vexodb_media_v2.gzc"),
+            QStringLiteral("vexodb_check_v2.php"),  QStringLiteral("vexodb_media_check_v2.php"),
+            QStringLiteral("vexoapp_check.php"),    QStringLiteral("nginx-vexo.conf"),
+            QStringLiteral("nginx-vexo-shop.conf"), QString::fromLatin1(kSystemPackageFileName)};
         // Nor may it take a name the program keeps for its own files: the program would not
         // download it under that name.
         if (!settings::Distribution::isUsableInstallerFileName(o.installerName) ||
@@ -237,6 +293,14 @@ void publish(const PublishOptions& o) {
     conn.disconnect();
 
     const QByteArray ts = QByteArray::number(o.versionTime);
+    // With the package key every check answer carries its publication and expiry, signed.
+    const qint64 now = o.now > 0 ? o.now : QDateTime::currentSecsSinceEpoch();
+    auto answer = [&](const QString& name, const QByteArray& body) {
+        if (o.packageSigningKeyPem.isEmpty())
+            return body;
+        return update::signCheckAnswer(name, body, now, now + qint64(o.validDays) * 86400,
+                                       o.packageSigningKeyPem);
+    };
     // Token 1 is the maker's signature when a key is given, the bare SHA-256 otherwise.
     auto publishPackage = [&](update::PackageKind kind, const QString& name,
                               const QString& checkName, const QByteArray& package) {
@@ -247,8 +311,9 @@ void publish(const PublishOptions& o) {
             check = update::signPackage(kind, time, package, o.packageSigningKeyPem).toLatin1() +
                     ' ' + QByteArray::number(time);
         }
-        writeFile(out.filePath(name), package);
-        writeFile(out.filePath(checkName), check + ' ' + QByteArray::number(package.size()));
+        writeFileIfChanged(out.filePath(name), package);
+        writeFile(out.filePath(checkName),
+                  answer(checkName, check + ' ' + QByteArray::number(package.size())));
     };
     publishPackage(update::PackageKind::Catalogue, QStringLiteral("vexodb_v2.gzc"),
                    QStringLiteral("vexodb_check_v2.php"), catalogue);
@@ -258,8 +323,9 @@ void publish(const PublishOptions& o) {
         // No download: "-" for its signature and 0 for its size. A program of this version or
         // newer needs nothing; an older one says that the version is not out for download yet.
         QFile::remove(out.filePath(QLatin1String(kSystemPackageFileName)));
-        writeFile(out.filePath(QStringLiteral("vexoapp_check.php")),
-                  "- " + ts + " 0 " + version.toLatin1());
+        writeFile(
+            out.filePath(QStringLiteral("vexoapp_check.php")),
+            answer(QStringLiteral("vexoapp_check.php"), "- " + ts + " 0 " + version.toLatin1()));
     } else {
         const QString sig = update::signInstallerRelease(installer, o.version, o.signingKeyPem);
         writeFile(out.filePath(o.installerName), installer);
@@ -276,10 +342,13 @@ void publish(const PublishOptions& o) {
         } else {
             QFile::remove(out.filePath(QLatin1String(kSystemPackageFileName)));
         }
-        writeFile(out.filePath(QStringLiteral("vexoapp_check.php")), check);
+        writeFile(out.filePath(QStringLiteral("vexoapp_check.php")),
+                  answer(QStringLiteral("vexoapp_check.php"), check));
     }
     writeFile(out.filePath(QStringLiteral("nginx-vexo.conf")),
               nginxConfig(absOut, o.location, o.encrypt, o.encrypt).toUtf8());
+    writeFile(out.filePath(QStringLiteral("nginx-vexo-shop.conf")),
+              shopCacheConfig(o.siteUrl, o.location, o.shopListen, o.shopCacheDir).toUtf8());
 }
 
 }  // namespace vexo::admin

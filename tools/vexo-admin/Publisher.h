@@ -46,7 +46,18 @@ struct PublishOptions {
     QString packagePublicKey;  // PackagePublicKey of the distribution; the key must be in it
     qint64 versionTime = 0;    // Unix seconds written into the check responses
     QString location = QStringLiteral("/ctlg/");  // URL path of the folder in nginx-vexo.conf
+    // With the package signing key, each check answer holds for this many days from now.
+    int validDays = 30;
+    qint64 now = 0;  // the publication time, Unix seconds (0: the clock's)
+    // The shop cache's configuration (nginx-vexo-shop.conf): the maker's address of the folder,
+    // where the shop server listens, and where it keeps the packages.
+    QString siteUrl = QStringLiteral("http://updates.example/ctlg/");
+    QString shopListen = QStringLiteral("8080");
+    QString shopCacheDir = QStringLiteral("/var/cache/nginx/vexo-catalog");
 };
+
+// The longest validity a check answer can be given, in days.
+inline constexpr int kMaxValidDays = 3650;
 
 // The largest version time the programs can read (2^31 - 1).
 inline constexpr qint64 kMaxVersionTime = 2147483647;
@@ -57,5 +68,9 @@ void publish(const PublishOptions& o);
 // The nginx snippet that serves outDir under location.
 QString nginxConfig(const QString& absOutDir, const QString& location, bool catalogueEncrypted,
                     bool mediaEncrypted);
+// The nginx configuration of a shop's caching server (a file for conf.d): it fetches from
+// `siteUrl` on behalf of the shop's computers, which ask it at the same `location`.
+QString shopCacheConfig(const QString& siteUrl, const QString& location, const QString& listen,
+                        const QString& cacheDir);
 
 }  // namespace vexo::admin
