@@ -9,6 +9,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueReader.h"
 #include "catalogue/SimilarCodes.h"
+#include "catalogue/WordIndex.h"
 #include "core/Background.h"
 #include "core/DebugLog.h"
 #include "core/Error.h"
@@ -96,6 +97,8 @@ void Session::refreshSimilarCodes() {
     try {
         if (catalogue::refreshSimilarCodes(database_.connection()))
             log_->add(title, QStringLiteral("Made"));
+        if (catalogue::refreshWordIndex(database_.connection()))
+            log_->add(title, QStringLiteral("Word index made"));
     } catch (const Error& e) {
         log_->add(title, QStringLiteral("Not made: ") + e.message());
     }
