@@ -14,17 +14,28 @@ namespace {
 // The index's version of the rules: a change of them makes every index again.
 constexpr QByteArrayView kRules = "words-1";
 
-QString currentFingerprint(db::Conn& conn) {
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    digest.addData(kRules);
-    db::Query q(conn, QString::fromLatin1(sql::kProductWords));
-    while (q.next()) {
-        digest.addData(QByteArray::number(q.int64(0)));
-        digest.addData(QByteArrayView(":"));
-        digest.addData(indexedText(q).toUtf8());
-        digest.addData(QByteArrayView("\n"));
+// What the index was made from: a digest of every product's indexed text with its id.
+class Fingerprint {
+public:
+    Fingerprint() { digest_.addData(kRules); }
+    void add(qint64 id, const QString& text) {
+        digest_.addData(QByteArray::number(id));
+        digest_.addData(QByteArrayView(":"));
+        digest_.addData(text.toUtf8());
+        digest_.addData(QByteArrayView("\n"));
     }
-    return QString::fromLatin1(digest.result().toHex());
+    QString result() const { return QString::fromLatin1(digest_.result().toHex()); }
+
+private:
+    QCryptographicHash digest_{QCryptographicHash::Sha256};
+};
+
+QString currentFingerprint(db::Conn& conn) {
+    Fingerprint f;
+    db::Query q(conn, QString::fromLatin1(sql::kProductWords));
+    while (q.next())
+        f.add(q.int64(0), indexedText(q));
+    return f.result();
 }
 
 QString storedFingerprint(db::Conn& conn) {
@@ -55,8 +66,9 @@ bool wordIndexUpToDate(db::Conn& conn) {
 }
 
 bool refreshWordIndex(db::Conn& conn) {
-    const QString fingerprint = currentFingerprint(conn);
-    if (fingerprint == storedFingerprint(conn))
+    // An import empties the record: the products are then read once, not twice.
+    const QString stored = storedFingerprint(conn);
+    if (!stored.isEmpty() && currentFingerprint(conn) == stored)
         return false;
     try {
         // A table without its own copy of the text: rows cannot be changed one by one, so the
@@ -70,15 +82,18 @@ bool refreshWordIndex(db::Conn& conn) {
         db::Query insert(conn, QStringLiteral("insert into product_words (docid, words) values "
                                               "(:id, :words)"));
         db::Query rows(conn, QString::fromLatin1(sql::kProductWords));
+        Fingerprint fingerprint;
         while (rows.next()) {
+            const QString text = indexedText(rows);
+            fingerprint.add(rows.int64(0), text);
             insert.bindInt64(0, rows.int64(0));
-            insert.bindText(1, indexedText(rows));
+            insert.bindText(1, text);
             insert.exec();
         }
         conn.execute(
             QStringLiteral("INSERT INTO product_words (product_words) VALUES ('optimize')"));
         db::Query state(conn, QStringLiteral("insert into product_words_state values (:f)"));
-        state.bindText(0, fingerprint);
+        state.bindText(0, fingerprint.result());
         state.exec();
         conn.commit();
     } catch (...) {
