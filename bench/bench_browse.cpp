@@ -20,6 +20,8 @@
 #include "catalogue/Codes.h"
 #include "catalogue/SimilarCodes.h"
 #include "catalogue/Sql.h"
+#include "catalogue/WordIndex.h"
+#include "catalogue/Words.h"
 #include "db/CatalogueDatabase.h"
 #include "db/Query.h"
 #include "settings/Distribution.h"
@@ -39,6 +41,11 @@ struct Fixture {
     // and dash, in lower case with a Cyrillic look-alike; a competitor code with one.
     QString looseOwnCode;
     QString looseCrossCode;
+    // Two words as a customer names a part: the prefixes of a common description's two words,
+    // in the other order.
+    QString words;
+    // A word of the most common group name among the configuration's products, cut short.
+    QString filterWord;
 };
 
 Fixture g_fx[2];
@@ -73,6 +80,23 @@ void prepare(bool encrypted) {
     q.reset();
     // As the program makes them at the first open (a catalogue generated earlier may lack them).
     vexo::catalogue::refreshSimilarCodes(conn);
+    vexo::catalogue::refreshWordIndex(conn);
+    vexo::db::Query common(conn, QStringLiteral("select description from products where "
+                                                "description like '% %' group by description "
+                                                "order by count(*) desc limit 1"));
+    if (common.next()) {
+        const QStringList w = common.text(0).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        fx.words = w.value(1).left(4) + QLatin1Char(' ') + w.value(0).left(5);
+    }
+    common.reset();
+    vexo::db::Query group(conn, QStringLiteral("select pg.name from prod_conf_group pcg join "
+                                               "prod_groups pg on pg.id = pcg.prod_group_id "
+                                               "where pcg.conf_detail_id = :id group by pg.name "
+                                               "order by count(*) desc limit 1"));
+    group.bindInt(0, fx.confDetailId);
+    if (group.next())
+        fx.filterWord = group.text(0).left(4);
+    group.reset();
     vexo::db::Query own(conn, QStringLiteral("select name from products where name like 'VX %-%' "
                                              "order by id limit 1 offset 100"));
     fx.looseOwnCode = own.next() ? own.text(0)
@@ -258,6 +282,40 @@ void ShowProductSql(benchmark::State& s) {
     }
 }
 
+// The own-code search of words that name no code: the code query, the similar codes and the
+// word index, as the reader runs it for each pause in the typing.
+void WordSearch(benchmark::State& s) {
+    int rows = 0;
+    for (auto _ : s) {
+        const vexo::catalogue::CodeSearchResult r =
+            catalogue(s).searchCodes(vexo::catalogue::SearchKind::OwnCode, fx(s).words);
+        rows = int(r.byWords.size());
+    }
+    s.counters["rows"] = rows;
+}
+
+void WordSearchSql(benchmark::State& s) {
+    const QByteArray match =
+        vexo::catalogue::wordMatchExpression(vexo::catalogue::typedWords(fx(s).words)).toUtf8();
+    for (auto _ : s)
+        bareSql(handle(s), vexo::catalogue::sql::kWordSearch,
+                [&](sqlite3_stmt* st) { bindText(st, match); });
+}
+
+// The vehicle filter: the configuration's words read at its first key, then every product
+// matched against the typed word.
+void ConfigurationFilter(benchmark::State& s) {
+    const QStringList words = vexo::catalogue::typedWords(fx(s).filterWord);
+    int shown = 0;
+    for (auto _ : s) {
+        const QHash<int, QString> texts = catalogue(s).configurationWords(fx(s).confDetailId);
+        shown = 0;
+        for (const QString& t : texts)
+            shown += vexo::catalogue::matchesWords(words, t) ? 1 : 0;
+    }
+    s.counters["products"] = shown;
+}
+
 void steps(benchmark::internal::Benchmark* b) {
     b->ArgNames({"encrypted"})
         ->Arg(0)
@@ -284,6 +342,9 @@ BENCHMARK(SimilarCrossCodes)->Apply(steps);
 BENCHMARK(SimilarCrossCodesSql)->Apply(steps);
 BENCHMARK(ShowProduct)->Apply(steps);
 BENCHMARK(ShowProductSql)->Apply(steps);
+BENCHMARK(WordSearch)->Apply(steps);
+BENCHMARK(WordSearchSql)->Apply(steps);
+BENCHMARK(ConfigurationFilter)->Apply(steps);
 
 }  // namespace
 

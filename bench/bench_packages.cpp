@@ -33,6 +33,7 @@
 #include "BenchImport.h"
 #include "Publisher.h"
 #include "SyntheticCatalogue.h"
+#include "catalogue/WordIndex.h"
 #include "db/Conn.h"
 #include "db/Query.h"
 #include "db/Schema.h"
@@ -156,6 +157,45 @@ void BM_ImportCatalogue(benchmark::State& state) {
     }
     state.counters["rows/s"] = benchmark::Counter(double(gFix->catalogueRows),
                                                   benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// Pages in use, in bytes (the file less its free pages).
+double usedBytes(db::Conn& conn) {
+    const auto pragma = [&conn](const char* name) {
+        db::Query q(conn, QStringLiteral("PRAGMA ") + QLatin1String(name));
+        return q.next() ? double(q.int64(0)) : -1.0;
+    };
+    return (pragma("page_count") - pragma("freelist_count")) * pragma("page_size");
+}
+
+// The import followed by the word index it makes stale, as the update run does; then what the
+// index adds to the file.
+void BM_ImportCatalogueWithWordIndex(benchmark::State& state) {
+    const bool encFile = state.range(0) != 0;
+    db::Conn conn;
+    openTarget(conn, encFile);
+    NullHost host;
+    QByteArray xml;
+    for (auto _ : state) {
+        refill(xml, gFix->catalogueXml);
+        const auto t0 = Clock::now();
+        const int rows = import::importCatalogue(conn, xml, host);
+        const auto t1 = Clock::now();
+        if (!catalogue::refreshWordIndex(conn))
+            state.SkipWithError("the import left the index as it was");
+        const double s = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (rows != gFix->catalogueRows)
+            state.SkipWithError("row count");
+        state.SetIterationTime(s);
+        state.counters["index_ms"] =
+            std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+        record(encFile ? "import+words/encrypted-file" : "import+words/plain-file", s);
+    }
+    const double with = usedBytes(conn);
+    conn.execute(QStringLiteral("DROP TABLE product_words; DROP TABLE product_words_state"));
+    conn.commit();
+    state.counters["MB_with_index"] = with / 1e6;
+    state.counters["MB_without_index"] = usedBytes(conn) / 1e6;
 }
 
 // The import's one pass over the document without the database: every row with its values.
@@ -305,6 +345,12 @@ BENCHMARK(BM_DecodeReference)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::
 BENCHMARK(BM_Parse)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_ParseReference)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(4);
 BENCHMARK(BM_ImportCatalogue)
+    ->Arg(0)
+    ->Arg(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(4);
+BENCHMARK(BM_ImportCatalogueWithWordIndex)
     ->Arg(0)
     ->Arg(1)
     ->UseManualTime()

@@ -150,6 +150,10 @@ struct Fixture {
     QString looseOwnCode;
     QString looseCrossCode;
     int productId = 0;  // the product with the most applicability rows
+    // Two words as a customer names a part: prefixes of a common description's two words, in
+    // the other order.
+    QString words;
+    QChar filterKey;  // the first letter of the most common group name
     sqlite3* db() { return session->database().connection().handle(); }
 };
 
@@ -212,6 +216,18 @@ void prepare(bool encrypted) {
                           .remove(QLatin1Char(' '))
                           .remove(QLatin1Char('-'))
                           .replace(QLatin1Char('x'), QChar(0x0445));
+    const QStringList common =
+        scalar(conn, QStringLiteral("select description from products where description like "
+                                    "'% %' group by description order by count(*) desc limit 1"))
+            .toString()
+            .split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    fx.words = common.value(1).left(4) + QLatin1Char(' ') + common.value(0).left(5);
+    const QString group =
+        scalar(conn, QStringLiteral("select pg.name from prod_conf_group pcg join prod_groups pg "
+                                    "on pg.id = pcg.prod_group_id group by pg.name order by "
+                                    "count(*) desc limit 1"))
+            .toString();
+    fx.filterKey = group.isEmpty() ? QChar(u'а') : group.front().toLower();
     fx.looseCrossCode = scalar(conn, QStringLiteral("select code from cross_codes where code "
                                                     "glob 'P*' order by id limit 1 offset 100"))
                             .toString()
@@ -514,6 +530,37 @@ void SimilarCrossCodes(benchmark::State& s) {
     });
 }
 
+// One key as a Russian layout sends it.
+void typeKey(QWidget* w, QChar c) {
+    const auto key = Qt::Key(c.toUpper().unicode());
+    QTest::sendKeyEvent(QTest::Press, w, key, QString(c), Qt::NoModifier);
+    QTest::sendKeyEvent(QTest::Release, w, key, QString(c), Qt::NoModifier);
+}
+
+// Words that name no code: the products named by them offered under their heading.
+void WordSearch(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        searchFor(w, 1, kCodeInput, fx(s).words);
+        return [w] { QTest::mouseClick(find(w, kCodeSearchButton), Qt::LeftButton); };
+    });
+}
+
+// A configuration's products narrowed by the first key typed into their filter (the words of
+// the configuration read at that key).
+void ProductFilter(benchmark::State& s) {
+    QWidget* w = fx(s).window.get();
+    report(s, [&] {
+        toConfigurations(fx(s));
+        QTest::keyClick(find(w, kConfigurationGrid), Qt::Key_Return);
+        settle();
+        auto* filter = find<QLineEdit>(w, "ProductFilter");
+        filter->setFocus();
+        filter->clear();
+        return [filter, key = fx(s).filterKey] { typeKey(filter, key); };
+    });
+}
+
 void ProductFromCross(benchmark::State& s) {
     QWidget* w = fx(s).window.get();
     report(s, [&] {
@@ -669,6 +716,8 @@ BENCHMARK(Card)->Apply(steps);
 BENCHMARK(ProductFromCode)->Apply(steps);
 BENCHMARK(CrossSearch)->Apply(steps);
 BENCHMARK(CrossSearchSql)->Apply(sqlSteps);
+BENCHMARK(WordSearch)->Apply(steps);
+BENCHMARK(ProductFilter)->Apply(steps);
 BENCHMARK(ProductFromCross)->Apply(steps);
 BENCHMARK(SimilarOwnCodes)->Apply(steps);
 BENCHMARK(SimilarCrossCodes)->Apply(steps);

@@ -17,6 +17,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueReader.h"
 #include "catalogue/SimilarCodes.h"
+#include "catalogue/WordIndex.h"
 #include "core/DebugLog.h"
 #include "core/Paths.h"
 #include "core/StartProgram.h"
@@ -475,6 +476,8 @@ void MainWindow::openUpdateWindow() {
     env.afterCatalogueImport = [log = &session_.log()](db::Conn& conn) {
         if (catalogue::refreshSimilarCodes(conn))
             log->add(QStringLiteral("TMainForm::SimilarCodes"), QStringLiteral("Made"));
+        if (catalogue::refreshWordIndex(conn))
+            log->add(QStringLiteral("TMainForm::SimilarCodes"), QStringLiteral("Word index made"));
     };
     if (environmentHook())
         environmentHook()(env);

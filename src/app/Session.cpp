@@ -9,6 +9,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueReader.h"
 #include "catalogue/SimilarCodes.h"
+#include "catalogue/WordIndex.h"
 #include "core/Background.h"
 #include "core/DebugLog.h"
 #include "core/Error.h"
@@ -98,18 +99,24 @@ void Session::refreshSimilarCodes(QObject* context) {
     database_.connection().setAutoCommit(true);
     similarRefresh_ = runInBackground(
         context,
-        [database = &database_]() -> QString {
+        [database = &database_]() -> QStringList {
+            QStringList outcome;
             try {
                 const std::unique_ptr<db::Conn> writer = database->openWriter();
                 writer->beginWrite();
-                return catalogue::refreshSimilarCodes(*writer) ? QStringLiteral("Made") : QString();
+                if (catalogue::refreshSimilarCodes(*writer))
+                    outcome << QStringLiteral("Made");
+                writer->beginWrite();
+                if (catalogue::refreshWordIndex(*writer))
+                    outcome << QStringLiteral("Word index made");
             } catch (const Error& e) {
-                return QStringLiteral("Not made: ") + e.message();
+                outcome << QStringLiteral("Not made: ") + e.message();
             } catch (const std::exception& e) {
-                return QStringLiteral("Not made: ") + QString::fromLocal8Bit(e.what());
+                outcome << QStringLiteral("Not made: ") + QString::fromLocal8Bit(e.what());
             }
+            return outcome;
         },
-        [this](const QString& outcome) { similarCodesRefreshed(outcome); });
+        [this](const QStringList& outcome) { similarCodesRefreshed(outcome); });
 }
 
 void Session::waitForSimilarCodes() {
@@ -117,13 +124,13 @@ void Session::waitForSimilarCodes() {
         similarCodesRefreshed(similarRefresh_.get());
 }
 
-void Session::similarCodesRefreshed(const QString& outcome) {
+void Session::similarCodesRefreshed(const QStringList& outcome) {
     if (!similarRefresh_.valid())
         return;  // told already, by a wait
     similarRefresh_ = {};
     database_.connection().setAutoCommit(false);
-    if (!outcome.isEmpty())
-        log_->add(QStringLiteral("TMainForm::SimilarCodes"), outcome);
+    for (const QString& line : outcome)
+        log_->add(QStringLiteral("TMainForm::SimilarCodes"), line);
 }
 
 void Session::logLocations(const QStringList& distributionFiles) {

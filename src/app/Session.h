@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <future>
 #include <memory>
 #include <optional>
@@ -65,8 +66,8 @@ public:
     UserState& userState() { return userState_; }
     update::UpdateService& updates() { return *updates_; }
 
-    // Makes the catalogue's similar codes when its codes changed (the first open of a catalogue
-    // without them), off the window's thread, on a connection of its own; the window's
+    // Makes the catalogue's similar codes and its word index when what they derive from changed
+    // (the first open of a catalogue without them), off the window's thread, on a connection of its own; the window's
     // connection holds no lock meanwhile (it reads statement by statement). Failures are logged:
     // the searches work without them. `context` (on the window's thread) hears of the end.
     void refreshSimilarCodes(QObject* context);
@@ -76,7 +77,7 @@ public:
 private:
     void logLocations(const QStringList& distributionFiles);
     // The refresh has ended: the window's connection reads in one transaction again.
-    void similarCodesRefreshed(const QString& outcome);
+    void similarCodesRefreshed(const QStringList& outcome);
     void installCatalogueFont();
     void removeCatalogueFont();
 
@@ -89,7 +90,7 @@ private:
     std::unique_ptr<catalogue::CatalogueReader> reader_;
     UserState userState_;
     std::unique_ptr<update::UpdateService> updates_;
-    std::shared_future<QString> similarRefresh_;  // what the log is to say; valid while it runs
+    std::shared_future<QStringList> similarRefresh_;  // the log's lines; valid while it runs
 };
 
 }  // namespace vexo::app

@@ -1,9 +1,12 @@
 #include "catalogue/Catalogue.h"
 
 #include <QHash>
+#include <algorithm>
 
 #include "catalogue/Codes.h"
 #include "catalogue/Sql.h"
+#include "catalogue/WordIndex.h"
+#include "catalogue/Words.h"
 #include "db/Conn.h"
 #include "db/Query.h"
 #include "db/SqlError.h"
@@ -237,6 +240,8 @@ CodeSearchResult Catalogue::searchCodes(SearchKind kind, const QString& typed, i
         result.hits = ownCodes(trimInput(typed), limit, more);
         if (result.hits.isEmpty())
             result.similar = similarCodes(kind, typed);
+        if (result.hits.isEmpty() && result.similar.isEmpty() && hasSearchableWord(typed))
+            result.byWords = searchWords(typed);
         return result;
     }
     const QString input = normaliseCrossInput(typed);
@@ -268,6 +273,55 @@ CodeSearchResult Catalogue::searchCodes(SearchKind kind, const QString& typed, i
     if (result.hits.isEmpty())
         result.similar = similarCodes(kind, typed);
     return result;
+}
+
+QList<WordHit> Catalogue::searchWords(const QString& typed, int limit) {
+    const QStringList words = typedWords(typed);
+    if (words.isEmpty() || limit == 0)
+        return {};
+    struct Found {
+        bool inDescription;
+        QString sortKey;  // folded, so that "ё" sorts as "е"
+        WordHit hit;
+    };
+    QList<Found> found;
+    try {
+        db::Query& q = statement(sql::kWordSearch, {wordMatchExpression(words)});
+        const int id = q.column(QStringLiteral("id")), code = q.column(QStringLiteral("name")),
+                  description = q.column(QStringLiteral("description"));
+        while (q.next()) {
+            WordHit hit{q.integer(id), q.text(code), q.text(description)};
+            QString key = foldWords(hit.description);
+            const bool inDescription = matchesWords(words, key);
+            found.append({inDescription, std::move(key), std::move(hit)});
+        }
+    } catch (const db::SqlError& e) {
+        // A catalogue without the index (read-only, never opened for writing) offers nothing.
+        if (e.interrupted() || !e.message().contains(QStringLiteral("product_words")))
+            throw;
+        return {};
+    }
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+        if (a.inDescription != b.inDescription)
+            return a.inDescription;
+        const int byDescription = a.sortKey.compare(b.sortKey);
+        return byDescription != 0 ? byDescription < 0 : a.hit.code < b.hit.code;
+    });
+    QList<WordHit> hits;
+    for (Found& f : found) {
+        if (limit >= 0 && hits.size() == limit)
+            break;
+        hits.append(std::move(f.hit));
+    }
+    return hits;
+}
+
+QHash<int, QString> Catalogue::configurationWords(int confDetailId) {
+    db::Query& q = statement(sql::kConfigurationWords, {confDetailId});
+    QHash<int, QString> words;
+    while (q.next())
+        words.insert(q.integer(0), indexedText(q));
+    return words;
 }
 
 std::optional<Card> Catalogue::card(int productId) {

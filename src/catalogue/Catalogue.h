@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -86,12 +87,23 @@ struct CodeHit {
     bool operator==(const CodeHit&) const = default;
 };
 
+// A product found by the words of its description, contents, size or groups.
+struct WordHit {
+    int productId = 0;
+    QString code;
+    QString description;
+    bool operator==(const WordHit&) const = default;
+};
+
 struct CodeSearchResult {
     QList<CodeHit> hits;
     bool ownCodes = false;  // a cross search that matched no competitor code: the own codes
     // Nothing found: codes that are the input as people type it (see looseCode()), offered
     // beside the answer, never as a hit.
     QList<CodeHit> similar;
+    // The own-code search that found neither: the products the input's words name (searchWords),
+    // offered after a heading as the similar codes are.
+    QList<WordHit> byWords;
 };
 
 // The card of the code searches: a product with the group of its first application.
@@ -174,6 +186,14 @@ public:
     // Its first `limit` hits (all when limit < 0); `more` tells whether there are others, which
     // searchCodes() gives in the same order after them.
     CodeSearchResult searchCodes(SearchKind kind, const QString& typed, int limit, bool* more);
+
+    // The products whose indexed words each start with one of the typed words (see Words.h),
+    // in any order: those whose description holds them all first, then by description and code;
+    // at most `limit`. None without the index (WordIndex.h) or without a word.
+    QList<WordHit> searchWords(const QString& typed, int limit = kWordHitLimit);
+    static constexpr int kWordHitLimit = 200;
+    // The indexed text (indexedText()) of each product of a configuration, by product id.
+    QHash<int, QString> configurationWords(int confDetailId);
 
     // The card of a product; nothing when it has no application (the card joins its group).
     std::optional<Card> card(int productId);

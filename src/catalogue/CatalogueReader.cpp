@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "catalogue/SimilarCodes.h"
+#include "catalogue/WordIndex.h"
 #include "core/Handoff.h"
 #include "core/ServiceThread.h"
 #include "db/Conn.h"
@@ -233,7 +234,8 @@ quint64 CatalogueReader::readProductLines() {
 void CatalogueReader::checkSimilarCodes() {
     submit(SimilarCheck, {0,
                           [this](Catalogue& c, quint64) -> std::function<void()> {
-                              const bool upToDate = similarCodesUpToDate(c.connection());
+                              const bool upToDate = similarCodesUpToDate(c.connection()) &&
+                                                    wordIndexUpToDate(c.connection());
                               return [this, upToDate] { emit similarCodesChecked(upToDate); };
                           },
                           // A check that could not be made sends the owner to make them itself,

@@ -47,8 +47,8 @@ public:
     // The product lines (without decoding their pictures); returns the request's number, which
     // the answer carries: an answer to an earlier request is not the newest.
     quint64 readProductLines();
-    // Whether the catalogue's similar codes match its codes (similarCodesUpToDate), read in the
-    // background; a search breaks it off, and it runs again after.
+    // Whether the catalogue's similar codes and word index match it (similarCodesUpToDate,
+    // wordIndexUpToDate), read in the background; a search breaks it off, and it runs again after.
     void checkSimilarCodes();
 
     // Waits until everything asked for has been answered, and delivers those answers now.

@@ -126,4 +126,22 @@ inline constexpr const char* kLatestUpdate =
 
 inline constexpr const char* kMarkChecked = "update updates set checked = 1 where id = :id";
 
+// The search by words (ours). What a product is indexed by: its descriptive name, set contents,
+// size and the names of its groups; one row per product, in id order. Also read for the products
+// of one configuration, so that its filter matches what the index would.
+#define VEXO_PRODUCT_WORDS_COLUMNS                                                                \
+    "select p.id, p.description, p.contents, p.size, (select group_concat(g.name, ' ') from "     \
+    "(select distinct pg.name from prod_conf_group pcg join prod_groups pg on pg.id = "           \
+    "pcg.prod_group_id where pcg.product_id = p.id order by pg.name) g) as groups from products " \
+    "p "
+inline constexpr const char* kProductWords = VEXO_PRODUCT_WORDS_COLUMNS "order by p.id";
+inline constexpr const char* kConfigurationWords = VEXO_PRODUCT_WORDS_COLUMNS
+    "where p.id in (select product_id from prod_conf_group where conf_detail_id = :conf_detail_id)";
+#undef VEXO_PRODUCT_WORDS_COLUMNS
+
+// The products whose indexed words match :match (wordMatchExpression(), never the typed text).
+inline constexpr const char* kWordSearch =
+    "select p.id, p.name, p.description from product_words w join products p on p.id = w.docid "
+    "where w.words match :match";
+
 }  // namespace vexo::catalogue::sql

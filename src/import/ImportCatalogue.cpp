@@ -34,6 +34,7 @@ struct Table {
     const char* insert;
     std::initializer_list<Field> fields;  // in parameter order
     bool codes = false;                   // holds codes the similar codes are made from
+    bool words = false;                   // holds text the word index is made from
 };
 
 // The similar codes' record of what they were made from (catalogue/SimilarCodes.cpp), emptied
@@ -41,6 +42,10 @@ struct Table {
 const char* const kCreateSimilarState =
     "CREATE TABLE IF NOT EXISTS similar_codes_state (fingerprint TEXT)";
 const char* const kMarkSimilarStale = "DELETE FROM similar_codes_state";
+// Likewise the word index's record (catalogue/WordIndex.cpp).
+const char* const kCreateWordsState =
+    "CREATE TABLE IF NOT EXISTS product_words_state (fingerprint TEXT)";
+const char* const kMarkWordsStale = "DELETE FROM product_words_state";
 
 // The statements keep the whitespace they were written with.
 const Table kTables[] = {
@@ -76,6 +81,7 @@ const Table kTables[] = {
       {Form::Picture, "image2"},
       {Form::Picture, "image3"},
       {Form::Picture, "image4"}},
+     true,
      true},
     {"prod_conf_group",
      {"delete from prod_conf_group"},
@@ -85,7 +91,9 @@ const Table kTables[] = {
       {Form::IntAttribute, "product_id"},
       {Form::IntAttribute, "prod_group_id"},
       {Form::IntAttribute, "conf_detail_id"},
-      {Form::ElementText, "description"}}},
+      {Form::ElementText, "description"}},
+     false,
+     true},
     {"prod_groups",
      {"delete from prod_groups"},
      "insert into prod_groups \t\t\t\t\t(id, name, name_long, description, description_long, "
@@ -96,7 +104,9 @@ const Table kTables[] = {
       {Form::FirstChildText, "description"},
       {Form::FirstChildText, "description_long"},
       {Form::FirstChildText, "purpose"},
-      {Form::Picture, "image"}}},
+      {Form::Picture, "image"}},
+     false,
+     true},
     {"cross_brands",
      {"delete from cross_brands"},
      "insert into cross_brands \t\t\t\t\t(id, name) values (:a, :b) ",
@@ -181,6 +191,7 @@ int importCatalogue(db::Conn& conn, DocumentSource& source, ImportHost& host) {
         db::Query* insert = nullptr;
         int rowNo = 0;
         bool codesStale = false;
+        bool wordsStale = false;
         for (;;) {
             const RowReader::Item item = reader.next();
             if (item == RowReader::Item::End)
@@ -200,6 +211,11 @@ int importCatalogue(db::Conn& conn, DocumentSource& source, ImportHost& host) {
                     statement(kCreateSimilarState).exec();
                     statement(kMarkSimilarStale).exec();
                     codesStale = true;
+                }
+                if (table->words && !wordsStale) {
+                    statement(kCreateWordsState).exec();
+                    statement(kMarkWordsStale).exec();
+                    wordsStale = true;
                 }
                 continue;
             }

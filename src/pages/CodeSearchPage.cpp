@@ -411,7 +411,7 @@ void CodeSearchPage::search() {
 void CodeSearchPage::takeRestOfHits(const catalogue::CodeSearchResult& whole) {
     partial_->end();
     const int shown = hits_->hitCount();
-    bool same = whole.hits.size() >= shown && whole.similar.isEmpty();
+    bool same = whole.hits.size() >= shown && whole.similar.isEmpty() && whole.byWords.isEmpty();
     for (int row = 0; same && row < shown; ++row)
         same = *hits_->hitAt(row) == whole.hits[row];
     // The same statement read again gives the hits shown first, and the list keeps its place
@@ -433,13 +433,14 @@ void CodeSearchPage::takeRestOfHits(const catalogue::CodeSearchResult& whole) {
 
 void CodeSearchPage::showHits(const catalogue::CodeSearchResult& result) {
     const auto count = result.hits.size();
-    hits_->setHits(result.hits, result.similar);
+    hits_->setHits(result.hits, result.similar, result.byWords);
     if (kind_ == Kind::CrossCode) {
-        // The heading of the similar codes spans the list.
+        // The headings span the list.
         auto* list = static_cast<QTreeView*>(list_);
-        const int heading = hits_->similarHeadingRow();
-        if (heading >= 0)
-            list->setFirstColumnSpanned(heading, QModelIndex(), true);
+        for (const int heading : {hits_->similarHeadingRow(), hits_->wordsHeadingRow()}) {
+            if (heading >= 0)
+                list->setFirstColumnSpanned(heading, QModelIndex(), true);
+        }
         fitCodeColumns();
     }
     countLabel_->setText(QStringLiteral("Найдено продуктов: ") + QString::number(count));

@@ -1,9 +1,12 @@
 #include "pages/VehicleSearchPage.h"
 
+#include <QAction>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -12,6 +15,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/CatalogueReader.h"
+#include "catalogue/Words.h"
 #include "pages/Columns.h"
 #include "pages/Looks.h"
 #include "pages/RecentSearches.h"
@@ -21,6 +25,7 @@
 #include "pages/widgets/GridExport.h"
 #include "pages/widgets/GridFocus.h"
 #include "pages/widgets/HtmlTreeGrid.h"
+#include "pages/widgets/ItemRoles.h"
 #include "pages/widgets/KeyRelease.h"
 #include "pages/widgets/LinkLabel.h"
 #include "pages/widgets/PartialResult.h"
@@ -201,8 +206,23 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue,
     attachCsvExport(chosenConfigurationGrid_,
                     [this] { return csvName(QStringLiteral("Конфигурация")); });
 
+    productFilter_ = new QLineEdit(productSheet_);
+    productFilter_->setObjectName(QStringLiteral("ProductFilter"));
+    productFilter_->setAccessibleName(QStringLiteral("Фильтр товаров по названию"));
+    productFilter_->setPlaceholderText(QStringLiteral("Фильтр по названию"));
+    productFilter_->setClearButtonEnabled(true);
+    productFilter_->setGeometry(0, 80, 300, 26);
+    productFilter_->setFont(arial(13));
+    connect(productFilter_, &QLineEdit::textChanged, this,
+            ui::guarded(this, &VehicleSearchPage::filterProducts));
+    auto* clearFilter = new QAction(productFilter_);
+    clearFilter->setShortcut(Qt::Key_Escape);
+    clearFilter->setShortcutContext(Qt::WidgetShortcut);
+    productFilter_->addAction(clearFilter);
+    connect(clearFilter, &QAction::triggered, productFilter_, &QLineEdit::clear);
+
     productGrid_ = new HtmlTreeGrid(QStringLiteral("ProdResultGrid"), 3, productSheet_);
-    productGrid_->setGeometry(0, 80, 990, 270);
+    productGrid_->setGeometry(0, 110, 990, 240);
     productGrid_->setFont(arial(15));
     productGrid_->setExportHeader(
         {QStringLiteral("Группа"), QStringLiteral("Артикул"), QStringLiteral("Примечание")});
@@ -214,7 +234,8 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue,
     setTabOrder(recentButton_, backLink_);
     setTabOrder(backLink_, configurationGrid_);
     setTabOrder(configurationGrid_, chosenConfigurationGrid_);
-    setTabOrder(chosenConfigurationGrid_, productGrid_);
+    setTabOrder(chosenConfigurationGrid_, productFilter_);
+    setTabOrder(productFilter_, productGrid_);
     connect(productGrid_, &HtmlTreeGrid::linkActivated, this,
             ui::guarded([this](int productId) { emit productRequested(productId); }));
 }
@@ -240,6 +261,9 @@ void VehicleSearchPage::reset() {
     fillList(makeBox_, 0);
     infoLabel_->clear();
     productGrid_->clear();
+    shownConfDetailId_ = 0;
+    productWords_.reset();
+    productFilter_->clear();
     selectedConfId_ = -1;
     selectedVolumeName_.clear();
 }
@@ -473,6 +497,12 @@ void VehicleSearchPage::backToConfigurations() {
 void VehicleSearchPage::showConfigurationProducts(int confDetailId) {
     const QList<catalogue::GroupedProduct> products =
         catalogue_.configurationProducts(confDetailId);
+    shownConfDetailId_ = confDetailId;
+    productWords_.reset();
+    {
+        const QSignalBlocker quiet(productFilter_);
+        productFilter_->clear();
+    }
     productGrid_->clear();
     productGrid_->setColumnWidth(0, 20);
     QStringList codes;
@@ -497,6 +527,35 @@ void VehicleSearchPage::showConfigurationProducts(int confDetailId) {
         productGrid_->addMergedRow(QStringLiteral("Подходящих запасных частей не найдено"));
     productGrid_->collapseAll();
     // Another configuration's products start at their first group.
+    productGrid_->scrollToTop();
+}
+
+void VehicleSearchPage::filterProducts() {
+    const QStringList words = catalogue::typedWords(productFilter_->text());
+    if (!words.isEmpty() && !productWords_ && shownConfDetailId_ > 0)
+        productWords_ = catalogue_.configurationWords(shownConfDetailId_);
+    const auto matches = [&](const QTreeWidgetItem* item) {
+        const int id = item->data(0, IdRole).toInt();
+        return id <= 0 || words.isEmpty() ||
+               catalogue::matchesWords(words, productWords_ ? productWords_->value(id) : QString());
+    };
+    for (int i = 0; i < productGrid_->topLevelItemCount(); ++i) {
+        QTreeWidgetItem* top = productGrid_->topLevelItem(i);
+        if (top->childCount() == 0) {
+            // A product without a group heading, or a notice.
+            top->setHidden(!matches(top));
+            continue;
+        }
+        bool any = false;
+        for (int c = 0; c < top->childCount(); ++c) {
+            const bool shown = matches(top->child(c));
+            top->child(c)->setHidden(!shown);
+            any = any || shown;
+        }
+        top->setHidden(!any);
+        // What is left of a group shows under its heading; the list as it came is collapsed.
+        top->setExpanded(any && !words.isEmpty());
+    }
     productGrid_->scrollToTop();
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 #include "pages/Columns.h"
 
 class QLabel;
+class QLineEdit;
 class QToolButton;
 class QStackedWidget;
 
@@ -65,6 +68,9 @@ private:
     void openConfiguration(int row);
     void backToConfigurations();
     void showConfigurationProducts(int confDetailId);
+    // Hides the products whose words do not hold every word of the filter, and the groups left
+    // empty; an empty filter shows the list as it came.
+    void filterProducts();
     void fillList(ChoiceBox* box, int parentId);
     bool browsing() const;
     void rememberVehicle();
@@ -91,6 +97,11 @@ private:
     DataGrid* configurationGrid_;
     DataGrid* chosenConfigurationGrid_;
     HtmlTreeGrid* productGrid_;
+    QLineEdit* productFilter_;
+    int shownConfDetailId_ = 0;
+    // The words of the shown configuration's products (catalogue::indexedText), read at the
+    // filter's first use.
+    std::optional<QHash<int, QString>> productWords_;
     // The engine-volume node the listing is narrowed to; -1 when none.
     int selectedConfId_ = -1;
     QString selectedVolumeName_;

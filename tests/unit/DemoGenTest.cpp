@@ -7,6 +7,7 @@
 #include "DemoGen.h"
 #include "TestSupport.h"
 #include "catalogue/SimilarCodes.h"
+#include "catalogue/WordIndex.h"
 #include "core/Error.h"
 #include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
@@ -227,11 +228,13 @@ TEST_F(DemoGenTest, SchemaIsExactlyTheShippedOne) {
     const QString ref = d.file(QStringLiteral("ref.db"));
     test::makeCatalogue(ref, {}, QString::fromLatin1(db::kCreateSnapshotSql));
     {
-        // The shipped schema and the similar codes the program makes at the first open.
+        // The shipped schema, and the similar codes and word index the program makes at the
+        // first open.
         db::Conn c;
         c.setDatabase(ref);
         c.connect();
         catalogue::refreshSimilarCodes(c);
+        catalogue::refreshWordIndex(c);
     }
     auto schema = [](const QString& path) {
         db::Conn c;

@@ -296,6 +296,9 @@ TEST_F(ImportTest, StatementsAreTheCatalogueTexts) {
         // The codes change: their similar codes are marked to be made again.
         QStringLiteral("CREATE TABLE IF NOT EXISTS similar_codes_state (fingerprint TEXT)"),
         QStringLiteral("DELETE FROM similar_codes_state"),
+        // So is the word index, which products and groups are indexed by.
+        QStringLiteral("CREATE TABLE IF NOT EXISTS product_words_state (fingerprint TEXT)"),
+        QStringLiteral("DELETE FROM product_words_state"),
         QStringLiteral("insert into products \t\t\t\t\t(id, name, size, contents, description, "
                        "image1_id, image2_id, image3_id, image4_id) \t\t\t\t\tvalues (:a, :b, :c, "
                        ":d, :e, :f, :g, :h, :j)"),

@@ -463,3 +463,53 @@ TEST(LookupText, FieldsWithTabsAndLineBreaksStayInTheirRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The words of a product's description, in another order and case, find it in both outputs;
+// words that name nothing exit as a search that found nothing; no word at all is no question.
+TEST_F(LookupTest, WordsFindProductsAsTheCodeSearchOffersThem) {
+    const QString description =
+        scalar(QStringLiteral("select description from products where description like '% %' "
+                              "order by id limit 1"))
+            .toString();
+    const int id = scalar(QStringLiteral("select id from products where description = '%1' "
+                                         "order by id limit 1")
+                              .arg(description))
+                       .toInt();
+    const QStringList words = description.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    ASSERT_GE(words.size(), 2) << description.toStdString();
+    const QString typed =
+        words[1].left(4).toUpper() + QLatin1Char(' ') + words[0].left(4).toLower();
+    for (const QString& file : {plain(), encrypted()}) {
+        const Outcome json =
+            lookup({file, QStringLiteral("--words"), typed, QStringLiteral("--json")});
+        EXPECT_EQ(json.rc, 0) << json.err.toStdString();
+        const QJsonObject o = json.json();
+        EXPECT_EQ(o[QStringLiteral("query")][QStringLiteral("kind")].toString(),
+                  QStringLiteral("words"));
+        const QJsonArray products = o[QStringLiteral("products")].toArray();
+        EXPECT_EQ(o[QStringLiteral("found")].toInt(), products.size());
+        bool seen = false;
+        for (const QJsonValue& v : products)
+            seen |= v[QStringLiteral("id")].toInt() == id;
+        EXPECT_TRUE(seen) << typed.toStdString();
+
+        const Outcome text = lookup({file, QStringLiteral("--words"), typed});
+        EXPECT_EQ(text.rc, 0);
+        const QStringList lines = text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), products.size());
+        for (qsizetype i = 0; i < lines.size(); ++i)
+            EXPECT_EQ(fieldsOf(lines[i]),
+                      shown(products[i].toObject(), {QStringLiteral("id"), QStringLiteral("code"),
+                                                     QStringLiteral("description")}));
+    }
+    const Outcome none = lookup({plain(), QStringLiteral("--words"), QStringLiteral("жжжщщщ")});
+    EXPECT_EQ(none.rc, 1);
+    EXPECT_TRUE(none.out.isEmpty());
+    const Outcome nothingAsked =
+        lookup({plain(), QStringLiteral("--words"), QStringLiteral("* \"-")});
+    EXPECT_EQ(nothingAsked.rc, 2);
+}
+
+}  // namespace

@@ -136,7 +136,7 @@ const QList<Command>& commands() {
          {QStringLiteral("DB")},
          {QStringLiteral("--json")},
          {QStringLiteral("--code"), QStringLiteral("--cross"), QStringLiteral("--vehicle"),
-          QStringLiteral("--product"), QStringLiteral("--distribution")},
+          QStringLiteral("--product"), QStringLiteral("--words"), QStringLiteral("--distribution")},
          "Answers one question from the catalogue file DB, as the program's pages do (it opens\n"
          "an encrypted catalogue with the distribution's database password). Exactly one of:\n"
          "  --code TEXT              the brand's codes that contain TEXT (\"%\" and \"_\" are\n"
@@ -147,6 +147,10 @@ const QList<Command>& commands() {
          "                           the configurations of a make, a model or an engine volume\n"
          "                           (names as the lists show them, letter case aside)\n"
          "  --product ID             a product's details and every configuration it fits\n"
+         "  --words TEXT             the products whose description, contents, size or group\n"
+         "                           names hold words starting with each word of TEXT, in\n"
+         "                           any order, letter case and \"ё\"/\"е\" aside; those with\n"
+         "                           every word in the description first\n"
          "  --json                   the answer as JSON (shape in the README) instead of\n"
          "                           lines of tab-separated fields, in which a tab, CR, LF\n"
          "                           and backslash are written as \\t, \\r, \\n and \\\\,\n"
@@ -405,7 +409,8 @@ int runLookup(const Args& a, QTextStream& out) {
         {"--code", LookupQuery::Kind::Code},
         {"--cross", LookupQuery::Kind::Cross},
         {"--vehicle", LookupQuery::Kind::Vehicle},
-        {"--product", LookupQuery::Kind::Product}};
+        {"--product", LookupQuery::Kind::Product},
+        {"--words", LookupQuery::Kind::Words}};
     for (const auto& [option, kind] : kinds) {
         if (a.values.contains(QLatin1String(option))) {
             ++given;
@@ -414,7 +419,8 @@ int runLookup(const Args& a, QTextStream& out) {
         }
     }
     if (given != 1)
-        throw Usage{QStringLiteral("give exactly one of --code, --cross, --vehicle, --product")};
+        throw Usage{
+            QStringLiteral("give exactly one of --code, --cross, --vehicle, --product, --words")};
     if (q.kind == LookupQuery::Kind::Product) {
         bool ok = false;
         q.productId = q.text.toInt(&ok);

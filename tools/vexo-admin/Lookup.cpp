@@ -4,6 +4,7 @@
 
 #include "catalogue/Catalogue.h"
 #include "catalogue/Codes.h"
+#include "catalogue/Words.h"
 #include "core/Error.h"
 
 namespace vexo::admin {
@@ -181,6 +182,26 @@ LookupAnswer cross(catalogue::Catalogue& c, const QString& typed) {
     return a;
 }
 
+LookupAnswer words(catalogue::Catalogue& c, const QString& typed) {
+    if (catalogue::typedWords(typed).isEmpty())
+        throw Error(QStringLiteral("no word to search for"));
+    LookupAnswer a;
+    QJsonArray products;
+    for (const catalogue::WordHit& h : c.searchWords(typed, -1)) {
+        products.append(QJsonObject{{QStringLiteral("id"), h.productId},
+                                    {QStringLiteral("code"), h.code},
+                                    {QStringLiteral("description"), h.description}});
+        a.text += line({QString::number(h.productId), h.code, h.description});
+    }
+    a.found = static_cast<int>(products.size());
+    a.json = {
+        {QStringLiteral("query"), QJsonObject{{QStringLiteral("kind"), QStringLiteral("words")},
+                                              {QStringLiteral("text"), typed.trimmed()}}},
+        {QStringLiteral("found"), a.found},
+        {QStringLiteral("products"), products}};
+    return a;
+}
+
 LookupAnswer vehicle(catalogue::Catalogue& c, const QString& path) {
     const QStringList parts = path.split(QLatin1Char('/'));
     if (parts.size() > 3 || parts.first().trimmed().isEmpty())
@@ -281,6 +302,8 @@ LookupAnswer lookUp(catalogue::Catalogue& catalogue, const LookupQuery& q) {
             return vehicle(catalogue, q.text);
         case LookupQuery::Kind::Product:
             return product(catalogue, q.productId);
+        case LookupQuery::Kind::Words:
+            return words(catalogue, q.text);
     }
     return {};
 }

@@ -13,9 +13,9 @@ namespace vexo::admin {
 // One question a shop's own software asks the catalogue: the three searches of the program and
 // a product's details, answered by the same catalogue layer as the pages.
 struct LookupQuery {
-    enum class Kind { Code, Cross, Vehicle, Product };
+    enum class Kind { Code, Cross, Vehicle, Product, Words };
     Kind kind = Kind::Code;
-    QString text;  // the code typed, or "MAKE[/MODEL[/VOLUME]]"
+    QString text;  // the code or words typed, or "MAKE[/MODEL[/VOLUME]]"
     int productId = 0;
 };
 
@@ -25,8 +25,8 @@ struct LookupAnswer {
     QString text;      // the same as lines of tab-separated fields, escaped (\t \r \n \\)
 };
 
-// Throws vexo::Error for a question that cannot be asked (an empty code, a vehicle path with
-// more than three parts) and db::SqlError for the database.
+// Throws vexo::Error for a question that cannot be asked (an empty code, no word, a vehicle path
+// with more than three parts) and db::SqlError for the database.
 LookupAnswer lookUp(catalogue::Catalogue& catalogue, const LookupQuery& query);
 
 }  // namespace vexo::admin

@@ -19,6 +19,7 @@
 #include "Pictures.h"
 #include "Random.h"
 #include "catalogue/SimilarCodes.h"
+#include "catalogue/WordIndex.h"
 #include "core/Error.h"
 #include "db/Conn.h"
 #include "db/Query.h"
@@ -1070,6 +1071,7 @@ Summary generate(const Options& options) {
         conn.commit();
         // As the program would make them at the first open; a read-only copy has them too.
         catalogue::refreshSimilarCodes(conn);
+        catalogue::refreshWordIndex(conn);
         conn.setAutoCommit(true);
         conn.disconnect();
     }

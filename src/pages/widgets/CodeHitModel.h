@@ -9,7 +9,8 @@ namespace vexo::pages {
 
 // The hits of a code search as its result list shows them: a row per hit, with the columns that
 // list chose. A search that found nothing may offer similar codes: they follow a heading row
-// that cannot be chosen, so that nobody takes them for hits. Filled in one step, so that long
+// that cannot be chosen, so that nobody takes them for hits; the products found by the words
+// typed follow a heading of their own. Filled in one step, so that long
 // results cost no widget item per row.
 class CodeHitModel : public QAbstractTableModel {
     Q_OBJECT
@@ -20,16 +21,20 @@ public:
         QString title;
     };
     static QString similarHeading() { return QStringLiteral("Похожие артикулы:"); }
+    static QString wordsHeading() { return QStringLiteral("Найдено по названию:"); }
 
     explicit CodeHitModel(QList<Heading> headings, QObject* parent = nullptr);
 
-    void setHits(QList<catalogue::CodeHit> hits, QList<catalogue::CodeHit> similar = {});
+    void setHits(QList<catalogue::CodeHit> hits, QList<catalogue::CodeHit> similar = {},
+                 const QList<catalogue::WordHit>& byWords = {});
     void clear() { setHits({}); }
     int hitCount() const { return static_cast<int>(hits_.size()); }
-    // The hit or similar code of a row; null for the heading of the similar codes.
+    // The hit, similar code or product found by words of a row; null for a heading.
     const catalogue::CodeHit* hitAt(int row) const;
     // The row of the heading of the similar codes, -1 when there is none.
     int similarHeadingRow() const;
+    // The row of the heading of the products found by words, -1 when there is none.
+    int wordsHeadingRow() const;
     // Every row's text in one of the columns.
     QStringList texts(Column column) const;
 
@@ -45,6 +50,8 @@ private:
     QList<Heading> headings_;
     QList<catalogue::CodeHit> hits_;
     QList<catalogue::CodeHit> similar_;
+    QList<catalogue::CodeHit> byWords_;
+    QStringList wordTexts_;  // code and description of each of byWords_
 };
 
 }  // namespace vexo::pages
