@@ -29,6 +29,7 @@
 #include "pages/StatusLine.h"
 #include "pages/UpdateResultsPage.h"
 #include "pages/VehicleSearchPage.h"
+#include "pages/widgets/Accessible.h"
 #include "pages/widgets/CopyMenu.h"
 #include "settings/ui/ProxyDialogs.h"
 #include "ui/Art.h"
@@ -127,6 +128,9 @@ void MainWindow::buildMenu(QWidget* topPanel) {
     QPushButton* web = makeMenuButton("MenuButtonWeb", session_.distribution().webSiteCaption());
     searchButton_->setCheckable(true);
     productsButton_->setCheckable(true);
+    // Heard as buttons that are pressed while their section shows, not as check boxes.
+    pages::markAsSectionButton(searchButton_);
+    pages::markAsSectionButton(productsButton_);
     // Not a button group: Tab would reach only its checked button.
     markMenuButton(searchButton_);
     connect(searchButton_, &QPushButton::clicked, this, ui::guarded(this, &MainWindow::openSearch));
@@ -208,6 +212,7 @@ void MainWindow::buildPages() {
     searchTabs_ = new QTabWidget(searchPage_);
     searchTabs_->setObjectName(QStringLiteral("SearchPageControl"));
     searchTabs_->setGeometry(0, 4, 1010, 626);
+    searchTabs_->setAccessibleName(QStringLiteral("Способ поиска"));
     vehicleSearch_ = new pages::VehicleSearchPage(c, &session_.reader(), session_.userState(),
                                                   *copyMenu_, nullptr);
     // The code searches' tabs hold empty sheets until their pages are built.

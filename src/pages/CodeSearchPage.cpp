@@ -148,9 +148,11 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue,
     box->setObjectName(name(l.box));
     box->setGeometry(6, 10, 440, l.boxHeight);
     box->setStyleSheet(QStringLiteral("#%1 { background: white; }").arg(name(l.box)));
-    greyCaption(QStringLiteral("Код запчасти (артикул)"), box, QRect(20, 28, 200, 22));
+    QLabel* inputCaption =
+        greyCaption(QStringLiteral("Код запчасти (артикул)"), box, QRect(20, 28, 200, 22));
     input_ = new QLineEdit(box);
     input_->setObjectName(name(l.input));
+    inputCaption->setBuddy(input_);
     input_->setGeometry(20, 55, 190, 25);
     input_->setFont(arial(15));
     KeyRelease::watch(input_, [this](int key) {
@@ -218,6 +220,7 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue,
     applicabilityRows_ = newApplicabilityModel(ApplicabilityGrid::CodeSearch, this);
     applicability_ = new DataGrid(name(l.grid), applicabilityRows_, 45, 27, this);
     applicability_->setGeometry(l.gridGeometry);
+    applicability_->setAccessibleName(QStringLiteral("Применимость детали"));
     applicability_->setFont(arial(12));
     applicability_->setSelectionColour(QStringLiteral("white"));
     copyMenu.attach(applicability_);
@@ -240,6 +243,7 @@ void CodeSearchPage::buildOwnCodeSearch(QWidget* box) {
     countLabel_->setGeometry(20, 86, 200, 22);
     auto* list = new QListView(box);
     list->setObjectName(QStringLiteral("CodeListBox"));
+    list->setAccessibleName(QStringLiteral("Найденные артикулы VEXO"));
     list->setGeometry(230, 55, 190, 130);
     list->setFont(arial(13));
     list->setUniformItemSizes(true);
@@ -254,6 +258,7 @@ void CodeSearchPage::buildCrossCodeSearch(QWidget* box) {
     countLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     auto* list = new QTreeView(box);
     list->setObjectName(QStringLiteral("TPCodeListBox"));
+    list->setAccessibleName(QStringLiteral("Найденные артикулы других производителей"));
     list->setGeometry(26, 130, 400, 76);
     hits_ = new CodeHitModel({{CodeHitModel::Column::CrossCode, QStringLiteral("Артикул")},
                               {CodeHitModel::Column::Brand, QStringLiteral("Производитель")},

@@ -36,6 +36,13 @@ void ImageWindow::resizeEvent(QResizeEvent* e) {
     picture_->setGeometry(rect());
 }
 
+void ImageWindow::changeEvent(QEvent* e) {
+    QDialog::changeEvent(e);
+    // The picture is what the caption names ("Изображение: …").
+    if (e->type() == QEvent::WindowTitleChange && picture_)
+        picture_->setAccessibleName(windowTitle());
+}
+
 void ImageWindow::keyReleaseEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Escape)
         close();

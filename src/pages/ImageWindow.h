@@ -18,9 +18,10 @@ public:
 protected:
     void keyReleaseEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+    void changeEvent(QEvent* e) override;
 
 private:
-    PictureView* picture_;
+    PictureView* picture_ = nullptr;
 };
 
 }  // namespace vexo::pages

@@ -60,6 +60,8 @@ ProductCard::ProductCard(const Names& names, int height, int linkY, CopyMenu& co
 void ProductCard::show(int productId, const std::optional<catalogue::Card>& card) {
     productId_ = productId;
     picture_->setPicture(card ? card->image1 : QByteArray());
+    picture_->setAccessibleName(
+        card && !card->image1.isEmpty() ? QStringLiteral("Фото: ") + card->code : QString());
     code_->setText(card ? card->code : QString());
     group_->setText(card ? card->group : QString());
     description_->setText(card ? card->description : QString());
@@ -73,6 +75,7 @@ QWidget* ProductCard::linkWidget() const {
 void ProductCard::clear() {
     productId_ = 0;
     picture_->clear();
+    picture_->setAccessibleName(QString());
     code_->clear();
     group_->clear();
     description_->clear();

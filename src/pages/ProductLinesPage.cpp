@@ -79,6 +79,8 @@ ProductLinesPage::ProductLinesPage(catalogue::Catalogue& catalogue,
     list_ = new HtmlTableGrid(QStringLiteral("ProdListGrid"), 2, 149, QStringLiteral("#333399"),
                               listSheet_);
     list_->setGeometry(40, 180, 940, 421);
+    list_->setAccessibleName(QStringLiteral("Линии продукции VEXO"));
+    list_->setHeaderCaptions({QStringLiteral("Изображение"), QStringLiteral("Линия продукции")});
     list_->setWordWrap(true);
     list_->setFocusPolicy(Qt::StrongFocus);
     // No focus rectangle on a cell; the list's frame, unseen on the white page, shows the focus.
@@ -121,6 +123,7 @@ ProductLinesPage::ProductLinesPage(catalogue::Catalogue& catalogue,
     caption(QStringLiteral("Описание"), detailsSheet_, 10, 210);
     html_ = new CatalogueHtmlView(QStringLiteral("ProdHTML"), htmlBaseDir, detailsSheet_);
     html_->setGeometry(10, 240, 970, 357);
+    html_->setAccessibleName(QStringLiteral("Описание"));
     html_->setFrameShape(QFrame::NoFrame);
     QFont hf(QStringLiteral("Arial"));
     hf.setPointSize(10);
@@ -133,12 +136,14 @@ ProductLinesPage::ProductLinesPage(catalogue::Catalogue& catalogue,
     picture_ = new PictureView(QStringLiteral("ProdAboutImage"), detailsSheet_);
     picture_->setGeometry(670, 60, 310, 140);
     picture_->setBackground(Qt::white);
+    picture_->setFocusPolicy(Qt::StrongFocus);
     connect(picture_, &PictureView::clicked, this, ui::guarded([this] {
                 emit imageRequested(picture_->bytes(),
                                     QStringLiteral("Изображение: ") + lineName_->text());
             }));
 
-    setTabOrder(back, html_);
+    setTabOrder(back, picture_);
+    setTabOrder(picture_, html_);
     // Each sheet gives its main control the focus when it shows.
     connect(sheets_, &QStackedWidget::currentChanged, this, [this] { focusMainControl(); });
 }
@@ -187,6 +192,7 @@ void ProductLinesPage::buildList(const QList<catalogue::ProductLine>& lines) {
     for (const catalogue::ProductLine& line : lines) {
         auto* picture = new QTableWidgetItem;
         picture->setData(FrameRole, true);
+        picture->setData(Qt::AccessibleTextRole, QStringLiteral("Фото: ") + line.name);
         encoded.append(line.image);
         list_->setItem(row, 0, picture);
         list_->setHtml(row, 1,
@@ -249,6 +255,7 @@ void ProductLinesPage::showLine(int id) {
     purpose_->setText(line ? line->purpose : QString());
     picture_->setPicture(line ? line->image : QByteArray());
     picture_->setVisible(!picture_->isEmpty());
+    picture_->setAccessibleName(QStringLiteral("Фото: ") + lineName_->text());
     html_->setFocus();
 }
 

@@ -17,6 +17,7 @@
 #include "pages/widgets/CopyMenu.h"
 #include "pages/widgets/DataGrid.h"
 #include "pages/widgets/GridExport.h"
+#include "pages/widgets/GridFocus.h"
 #include "pages/widgets/LinkLabel.h"
 #include "pages/widgets/PictureView.h"
 #include "ui/FileDialog.h"
@@ -63,6 +64,23 @@ protected:
             return;
         }
         QTableWidget::keyPressEvent(e);
+    }
+    // The frame shows the focus, as on the grids; the cells stay as they are.
+    void paintEvent(QPaintEvent* e) override {
+        QTableWidget::paintEvent(e);
+        if (!hasFocus())
+            return;
+        QPainter p(viewport());
+        p.setPen(QColor(QLatin1String(kFocusFrameColour)));
+        p.drawRect(viewport()->rect().adjusted(0, 0, -1, -1));
+    }
+    void focusInEvent(QFocusEvent* e) override {
+        QTableWidget::focusInEvent(e);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* e) override {
+        QTableWidget::focusOutEvent(e);
+        viewport()->update();
     }
 
 private:
@@ -126,6 +144,7 @@ ProductPage::ProductPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QW
 
     bigPicture_ = new PictureView(QStringLiteral("ProdImageBig"), this);
     bigPicture_->setGeometry(10, 70, 230, 140);
+    bigPicture_->setFocusPolicy(Qt::StrongFocus);
     copyMenu.attach(bigPicture_);
     connect(bigPicture_, &PictureView::clicked, this, ui::guarded([this] {
                 emit imageRequested(bigPicture_->bytes(),
@@ -134,6 +153,7 @@ ProductPage::ProductPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QW
     for (int i = 0; i < 4; ++i) {
         auto* t = new PictureView(QStringLiteral("ProdImage%1").arg(i + 1), this);
         t->setGeometry(10 + 60 * i, 220, 50, 50);
+        t->setFocusPolicy(Qt::StrongFocus);
         connect(t, &PictureView::clicked, this, ui::guarded([this, i] { showPicture(i); }));
         thumbnails_[i] = t;
     }
@@ -146,8 +166,10 @@ ProductPage::ProductPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QW
     details_->verticalHeader()->hide();
     details_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     details_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Not a tab stop, but a click gives it the focus for the clipboard keys.
-    details_->setFocusPolicy(Qt::ClickFocus);
+    details_->setAccessibleName(QStringLiteral("Габариты и комплектация"));
+    // A tab stop, so that the keyboard reaches it for reading and the clipboard keys.
+    details_->setFocusPolicy(Qt::StrongFocus);
+    details_->setTabKeyNavigation(false);
     details_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     details_->setWordWrap(true);
     details_->setShowGrid(false);
@@ -165,16 +187,24 @@ ProductPage::ProductPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QW
     applicabilityRows_ = newApplicabilityModel(ApplicabilityGrid::ProductPage, this);
     applicability_ = new DataGrid(QStringLiteral("ResultGrid4"), applicabilityRows_, 40, 37, this);
     applicability_->setGeometry(11, 330, 990, 270);
+    applicability_->setAccessibleName(QStringLiteral("Применимость детали"));
     applicability_->setFont(arial(12));
     applicability_->setSelectionColour(QStringLiteral("white"));
     copyMenu.attach(applicability_);
     attachCsvExport(applicability_, [this] {
         return fileNameOf(QStringLiteral("Применимость ") + code_, QStringLiteral(".csv"));
     });
-    // Reading order: the back link at the top right, then the applicability; the details grid
-    // is no tab stop.
+    // Reading order: the back link at the top right, the pictures, the details, then the
+    // applicability.
     setTabOrder(searchLink_, updatesLink_);
-    setTabOrder(updatesLink_, applicability_);
+    setTabOrder(updatesLink_, bigPicture_);
+    QWidget* previous = bigPicture_;
+    for (PictureView* t : thumbnails_) {
+        setTabOrder(previous, t);
+        previous = t;
+    }
+    setTabOrder(previous, details_);
+    setTabOrder(details_, applicability_);
 
     // The window's Ctrl+P and Ctrl+Shift+S do the same; the menu names them.
     auto* print = new QAction(QStringLiteral("Печать…\tCtrl+P"), this);
@@ -247,12 +277,20 @@ void ProductPage::showProduct(int productId, ProductOrigin origin) {
     setDetails(product ? product->size : QString(), product ? product->contents : QString());
     code_ = product ? product->code : QString();
     applicabilityHeading_->setText(QStringLiteral("Применимость детали ") + code_);
+    applicability_->setAccessibleName(applicabilityHeading_->text());
     applicability_->showResult(
         [&] { applicabilityRows_->setRows(catalogue_.applicability(productId)); });
     applicability_->fitRows();
+    int shown = 0;
     for (int i = 0; i < 4; ++i) {
         thumbnails_[i]->setPicture(product ? product->images[i] : QByteArray());
         thumbnails_[i]->setVisible(!thumbnails_[i]->isEmpty());
+        shown += thumbnails_[i]->isEmpty() ? 0 : 1;
+    }
+    for (int i = 0, n = 0; i < 4; ++i) {
+        if (!thumbnails_[i]->isEmpty())
+            thumbnails_[i]->setAccessibleName(
+                QStringLiteral("Миниатюра %1 из %2").arg(++n).arg(shown));
     }
     showPicture(0);
     searchLink_->setVisible(origin != ProductOrigin::UpdateResults);
@@ -262,6 +300,7 @@ void ProductPage::showProduct(int productId, ProductOrigin origin) {
 void ProductPage::showPicture(int index) {
     // The large view shows the thumbnail's picture; it is hidden when that field is empty.
     bigPicture_->setPicture(thumbnails_[index]->bytes());
+    bigPicture_->setAccessibleName(QStringLiteral("Фото: ") + code_);
     bigPicture_->setVisible(!bigPicture_->isEmpty());
 }
 

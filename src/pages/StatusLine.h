@@ -18,11 +18,27 @@ public:
     // The line as designed; it is shown with its blanks kept (rich text would fold them).
     const QString& statusText() const { return statusText_; }
 
+    // The links one by one, for screen readers: their targets in the order shown, each one's
+    // words and place, the one Tab reached, and following one.
+    QStringList linkTargets() const;
+    QString linkText(const QString& target) const;
+    QRect linkRect(const QString& target) const;
+    QString focusedLink() const;
+    void followLink(const QString& target);
+    // The line as read aloud.
+    QString plainText() const;
+
 signals:
     void updateResultsRequested();  // the date link "db_log"
     void proxySettingsRequested();  // the link "proxy_settings"
 
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+    bool focusNextPrevChild(bool next) override;
+
 private:
+    // Tells screen readers which link has the focus now.
+    void announceFocusedLink();
     void setStatusText(const QString& html);
     QString statusText_;
 };

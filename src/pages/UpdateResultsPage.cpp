@@ -36,6 +36,8 @@ UpdateResultsPage::UpdateResultsPage(catalogue::Catalogue& catalogue,
     grid_ = new HtmlTableGrid(QStringLiteral("UpdateResultGrid"), 2, 27, QStringLiteral("#003399"),
                               this);
     grid_->setGeometry(10, 54, 990, 540);
+    grid_->setAccessibleName(QStringLiteral("Новые продукты"));
+    grid_->setHeaderCaptions({QStringLiteral("Артикул"), QStringLiteral("Примечание")});
     grid_->setFont(arial(15));
     grid_->horizontalHeader()->setStretchLastSection(true);
     attachCsvExport(grid_, [this] { return fileNameOf(title_->text(), QStringLiteral(".csv")); });

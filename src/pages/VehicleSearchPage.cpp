@@ -84,12 +84,13 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue,
     auto* box = new QGroupBox(this);
     box->setObjectName(QStringLiteral("SearchGroupBox1"));
     box->setGeometry(6, 10, 522, 150);
-    listCaption(QStringLiteral("Марка"), box, 24);
-    listCaption(QStringLiteral("Модель"), box, 64);
-    listCaption(QStringLiteral("Объем двигателя"), box, 104);
     makeBox_ = choiceBox("JvComboBox1", box, 24);
     modelBox_ = choiceBox("JvComboBox2", box, 64);
     volumeBox_ = choiceBox("JvComboBox3", box, 104);
+    // A screen reader names each list by its caption.
+    listCaption(QStringLiteral("Марка"), box, 24)->setBuddy(makeBox_);
+    listCaption(QStringLiteral("Модель"), box, 64)->setBuddy(modelBox_);
+    listCaption(QStringLiteral("Объем двигателя"), box, 104)->setBuddy(volumeBox_);
     connect(makeBox_, &QComboBox::activated, this,
             ui::guarded(this, &VehicleSearchPage::makeChosen));
     connect(modelBox_, &QComboBox::activated, this,
@@ -181,6 +182,7 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue,
     configurationGrid_ =
         new DataGrid(QStringLiteral("ResultGrid1"), configurations_, 40, 27, configurationSheet_);
     configurationGrid_->setGeometry(0, 0, 990, 350);
+    configurationGrid_->setAccessibleName(QStringLiteral("Конфигурации автомобиля"));
     configurationGrid_->setFont(arial(12));
     configurationGrid_->setSelectionColour(QStringLiteral("#D9DDED"));
     configurationGrid_->setCursor(Qt::PointingHandCursor);
@@ -199,6 +201,7 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue,
     chosenConfigurationGrid_ =
         new DataGrid(QStringLiteral("ResultGrid2"), chosenConfiguration_, 40, 27, productSheet_);
     chosenConfigurationGrid_->setGeometry(0, 0, 990, 76);
+    chosenConfigurationGrid_->setAccessibleName(QStringLiteral("Выбранная конфигурация"));
     chosenConfigurationGrid_->setFont(arial(12));
     chosenConfigurationGrid_->setSelectionColour(QStringLiteral("#F0E8C5"));
     chosenConfigurationGrid_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -223,6 +226,7 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue,
 
     productGrid_ = new HtmlTreeGrid(QStringLiteral("ProdResultGrid"), 3, productSheet_);
     productGrid_->setGeometry(0, 110, 990, 240);
+    productGrid_->setAccessibleName(QStringLiteral("Запчасти для выбранной конфигурации"));
     productGrid_->setFont(arial(15));
     productGrid_->setExportHeader(
         {QStringLiteral("Группа"), QStringLiteral("Артикул"), QStringLiteral("Примечание")});

@@ -49,12 +49,24 @@ void HtmlTableGrid::setHtml(int row, int column, const QString& html) {
     auto* it = itemAt(row, column);
     it->setData(Qt::DisplayRole, html);
     it->setData(HtmlRole, true);
+    // A screen reader reads the cell's text, not its markup.
+    it->setData(Qt::AccessibleTextRole, htmlToPlainText(html).simplified());
+}
+
+void HtmlTableGrid::setHeaderCaptions(const QStringList& captions) {
+    // The header stays hidden; its captions are for screen readers.
+    for (int c = 0; c < columnCount() && c < captions.size(); ++c) {
+        auto* header = new QTableWidgetItem(QString::number(c + 1));
+        header->setData(Qt::AccessibleTextRole, captions[c]);
+        setHorizontalHeaderItem(c, header);
+    }
 }
 
 void HtmlTableGrid::setPlain(int row, int column, const QString& text) {
     auto* it = itemAt(row, column);
     it->setData(Qt::DisplayRole, text);
     it->setData(HtmlRole, false);
+    it->setData(Qt::AccessibleTextRole, QVariant());
 }
 
 void HtmlTableGrid::setRowId(int row, int id) {

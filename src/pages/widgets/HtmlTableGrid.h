@@ -15,6 +15,8 @@ public:
                   QWidget* parent);
     void setHtml(int row, int column, const QString& html);
     void setPlain(int row, int column, const QString& text);
+    // What each column holds, as a screen reader announces it.
+    void setHeaderCaptions(const QStringList& captions);
     // What a row stands for (a product, a product line): its link gives it.
     void setRowId(int row, int id);
     // Merges the row's cells into one.

@@ -41,6 +41,7 @@ QTreeWidgetItem* HtmlTreeGrid::addMergedRow(const QString& html) {
     // Column 0 holds the node; the text spans columns 1 and 2 (drawn by drawRow).
     item->setData(1, Qt::DisplayRole, html);
     item->setData(1, HtmlRole, true);
+    item->setData(1, Qt::AccessibleTextRole, htmlToPlainText(html).simplified());
     setRowHeight(item);
     return item;
 }
@@ -53,6 +54,8 @@ QTreeWidgetItem* HtmlTreeGrid::addRow(QTreeWidgetItem* parent, const QStringList
     for (int c = 0; c < cells.size(); ++c) {
         item->setData(c + 1, Qt::DisplayRole, cells[c]);
         item->setData(c + 1, HtmlRole, c < html.size() && html[c]);
+        if (c < html.size() && html[c])
+            item->setData(c + 1, Qt::AccessibleTextRole, htmlToPlainText(cells[c]).simplified());
         item->setData(c + 1, Qt::BackgroundRole, QBrush(QColor(0xF5, 0xF5, 0xF5)));
     }
     setRowHeight(item);
@@ -157,6 +160,12 @@ void HtmlTreeGrid::mouseReleaseEvent(QMouseEvent* e) {
     // A click on a group heading opens or closes it.
     if (isMerged(index) && model()->hasChildren(index.siblingAtColumn(0)))
         setExpanded(index.siblingAtColumn(0), !isExpanded(index.siblingAtColumn(0)));
+}
+
+void HtmlTreeGrid::setExportHeader(const QStringList& header) {
+    exportHeader_ = header;
+    for (int c = 0; c < columnCount() && c < header.size(); ++c)
+        headerItem()->setData(c, Qt::AccessibleTextRole, header[c]);
 }
 
 QList<QStringList> HtmlTreeGrid::shownRows() const {

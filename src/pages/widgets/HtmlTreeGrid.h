@@ -22,7 +22,8 @@ public:
                             const QList<bool>& html, int id = 0);
     // What a copy or a saved file holds: the header given here, then one row per product with
     // its group's name in a column of its own (notices and headings are not data).
-    void setExportHeader(const QStringList& header) { exportHeader_ = header; }
+    // The header also names the columns for screen readers (the grid shows none).
+    void setExportHeader(const QStringList& header);
     QList<QStringList> shownRows() const;
 
 signals:

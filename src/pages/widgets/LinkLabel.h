@@ -11,8 +11,19 @@ class LinkLabel : public QLabel {
 public:
     LinkLabel(const QString& name, const QString& prefix, const QString& link, QWidget* parent,
               const QString& colour = QStringLiteral("#003399"));
+    // The link's own words, without the text before it: what a screen reader says.
+    const QString& linkText() const { return linkText_; }
+    // Follows the link, as a click or Enter on it does.
+    void follow() { emit linkClicked(); }
+
 signals:
     void linkClicked();
+
+protected:
+    void focusInEvent(QFocusEvent* e) override;
+
+private:
+    QString linkText_;
 };
 
 }  // namespace vexo::pages

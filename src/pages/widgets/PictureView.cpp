@@ -1,13 +1,17 @@
 #include "pages/widgets/PictureView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include "pages/widgets/Accessible.h"
 #include "pages/widgets/CatalogueHtml.h"
+#include "pages/widgets/GridFocus.h"
 
 namespace vexo::pages {
 
 PictureView::PictureView(const QString& name, QWidget* parent) : QWidget(parent) {
+    installAccessibleInterfaces();
     setObjectName(name);
     setCursor(Qt::PointingHandCursor);
 }
@@ -31,8 +35,17 @@ void PictureView::setBackground(const QColor& c) {
 void PictureView::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.fillRect(rect(), background_);
-    if (image_.isNull())
-        return;
+    if (!image_.isNull())
+        drawPicture(p);
+    // Only a picture that opens takes the focus; it shows it as the grids do.
+    if (hasFocus()) {
+        p.setPen(QPen(QColor(QLatin1String(kFocusFrameColour)), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void PictureView::drawPicture(QPainter& p) {
     QSize target = image_.size();
     if (mode_ == Mode::FitStretch || target.width() > width() || target.height() > height())
         target.scale(size(), Qt::KeepAspectRatio);
@@ -45,6 +58,24 @@ void PictureView::mouseReleaseEvent(QMouseEvent* e) {
     if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()))
         emit clicked();
     QWidget::mouseReleaseEvent(e);
+}
+
+void PictureView::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) {
+        activate();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
+void PictureView::focusInEvent(QFocusEvent* e) {
+    QWidget::focusInEvent(e);
+    update();
+}
+
+void PictureView::focusOutEvent(QFocusEvent* e) {
+    QWidget::focusOutEvent(e);
+    update();
 }
 
 }  // namespace vexo::pages

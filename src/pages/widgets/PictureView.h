@@ -4,6 +4,8 @@
 #include <QImage>
 #include <QWidget>
 
+class QPainter;
+
 namespace vexo::pages {
 
 // A read-only catalogue picture, decoded from the blob bytes it is given.
@@ -24,6 +26,10 @@ public:
     const QByteArray& bytes() const { return bytes_; }
     const QImage& image() const { return image_; }
 
+    // What a click does, for the keyboard and screen readers: Enter or Space on a picture that
+    // takes the focus, and the press action.
+    void activate() { emit clicked(); }
+
     void setMode(Mode m);
     void setBackground(const QColor& c);
 
@@ -33,8 +39,12 @@ signals:
 protected:
     void paintEvent(QPaintEvent*) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
+    void drawPicture(QPainter& p);
     QByteArray bytes_;
     QImage image_;
     QColor background_{0xEF, 0xEF, 0xEF};
