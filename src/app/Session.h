@@ -67,9 +67,10 @@ public:
     update::UpdateService& updates() { return *updates_; }
 
     // Makes the catalogue's similar codes and its word index when what they derive from changed
-    // (the first open of a catalogue without them), off the window's thread, on a connection of its own; the window's
-    // connection holds no lock meanwhile (it reads statement by statement). Failures are logged:
-    // the searches work without them. `context` (on the window's thread) hears of the end.
+    // (the first open of a catalogue without them), off the window's thread, on a connection of its
+    // own; the window's connection holds no lock meanwhile (it reads statement by statement).
+    // Failures are logged: the searches work without them. `context` (on the window's thread) hears
+    // of the end.
     void refreshSimilarCodes(QObject* context);
     // Waits for a refresh under way: before anything else writes the catalogue.
     void waitForSimilarCodes();

@@ -59,7 +59,8 @@ TEST(SessionTest, TheSimilarCodesAreMadeWhileTheWindowsConnectionReads) {
 
     // The end is told on the window's thread.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !outcomes(session).isEmpty(); }, 10000));
-    EXPECT_EQ(outcomes(session).value(0), QStringLiteral("Made")) << outcomes(session).join(u'\n').toStdString();
+    EXPECT_EQ(outcomes(session).value(0), QStringLiteral("Made"))
+        << outcomes(session).join(u'\n').toStdString();
     EXPECT_FALSE(outcomes(session).join(u'\n').contains(QStringLiteral("Not made")));
     EXPECT_TRUE(catalogue::similarCodesUpToDate(session.database().connection()));
     EXPECT_EQ(session.catalogue()
