@@ -164,7 +164,10 @@ TEST_F(ShopSourcesTest, EveryPackageComesFromTheMakerOncePerShop) {
     for (const char* package : {"vexodb_v2.gzc", "vexodb_media_v2.gzc"})
         EXPECT_EQ(fetched(makerServer.accessLog(), QString::fromLatin1(package)), 1) << package;
 
-    // A new release: the shop serves it once its cache has looked again (a second).
+    // A new release: the shop serves it once its cache has looked again (a second). The cache
+    // asks "modified since?" with the file's time, which has whole seconds: a release written
+    // within the second of the one before would look unchanged (a maker publishes minutes apart).
+    QThread::msleep(1100);
     addProduct(508, "VX-800");
     publish(1718086400);
     QThread::msleep(2100);
