@@ -17,6 +17,7 @@
 #include "ServerFixture.h"
 #include "TestSupport.h"
 #include "UpdateEnvironmentFixture.h"
+#include "UpdateSite.h"
 #include "core/DebugLog.h"
 #include "db/CatalogueDatabase.h"
 #include "update/CurlTransport.h"
@@ -29,35 +30,7 @@ using namespace vexo;
 
 namespace {
 
-// Answers Yes to the download and No to the new products, and writes down the messages.
-class Reporter : public update::UpdateReporter {
-public:
-    void progress(int) override {}
-    void progressRange(int) override {}
-    void showWaiting() override {}
-    void status(const QString&) override {}
-    void buttonCaption(const QString&) override {}
-    void infoLine(const QString&) override {}
-    int askYesNo(const QString& caption, const QString&) override {
-        return caption == QStringLiteral("База данных обновлена") ? update::idNo : update::idYes;
-    }
-    int showMessage(const QString& caption, const QString& text) override {
-        messages << caption + u'|' + text;
-        return update::idOK;
-    }
-    int askNetworkError(const QString& caption, const QString& text) override {
-        messages << caption + u'|' + text;
-        return update::idCancel;
-    }
-    int editProxyCredentials(settings::ProxySettings&) override { return update::idCancel; }
-    int editProxySettings(settings::ProxySettings&) override { return update::idCancel; }
-    bool resetPages() override { return true; }
-    void showUpdateResults() override {}
-    void closeForInstaller() override {}
-    void closeWindow() override {}
-
-    QStringList messages;
-};
+using Reporter = itest::RecordingReporter;
 
 // Requests for `file` in an nginx access log that were answered with its body.
 int fetched(const QByteArray& accessLog, const QString& file) {

@@ -45,35 +45,7 @@ const QString kMedia = QStringLiteral("vexodb_media_v2.gzc");
 const QString kMediaCheck = QStringLiteral("vexodb_media_check_v2.php");
 const QString kVerifyTitle = QStringLiteral("THTTPThread::VerifyPackage ");
 
-// Answers every question with Yes but the new products' one, and writes down the messages.
-class Reporter : public update::UpdateReporter {
-public:
-    void progress(int) override {}
-    void progressRange(int) override {}
-    void showWaiting() override {}
-    void status(const QString&) override {}
-    void buttonCaption(const QString&) override {}
-    void infoLine(const QString& html) override { infos << html; }
-    int askYesNo(const QString& caption, const QString&) override {
-        return caption == QStringLiteral("База данных обновлена") ? update::idNo : update::idYes;
-    }
-    int showMessage(const QString& caption, const QString& text) override {
-        messages << caption + u'|' + text;
-        return update::idOK;
-    }
-    int askNetworkError(const QString& caption, const QString& text) override {
-        messages << caption + u'|' + text;
-        return update::idCancel;
-    }
-    int editProxyCredentials(settings::ProxySettings&) override { return update::idCancel; }
-    int editProxySettings(settings::ProxySettings&) override { return update::idCancel; }
-    bool resetPages() override { return true; }
-    void showUpdateResults() override {}
-    void closeForInstaller() override {}
-    void closeWindow() override {}
-
-    QStringList infos, messages;
-};
+using Reporter = itest::RecordingReporter;
 
 QByteArray sha256Of(const QString& path) {
     QFile f(path);

@@ -6,13 +6,17 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <memory>
 #include <mutex>
 
 #include "ServerFixture.h"
+#include "settings/ProxySettings.h"
 #include "update/HttpTransport.h"
 #include "update/PackageSignature.h"
+#include "update/UpdateReporter.h"
+#include "update/UpdateRules.h"
 
 namespace vexo::itest {
 
@@ -40,6 +44,37 @@ QByteArray currentAnswer(const QString& name, const QByteArray& body,
 // The private key of this build's own package key pair, whose public key the program has built
 // in: the test sites sign with it, as the maker does with theirs.
 QByteArray buildSigningKey();
+
+// Answers an update run as a user who takes every update and declines the new products' list,
+// and writes down its information lines and messages.
+class RecordingReporter : public update::UpdateReporter {
+public:
+    void progress(int) override {}
+    void progressRange(int) override {}
+    void showWaiting() override {}
+    void status(const QString&) override {}
+    void buttonCaption(const QString&) override {}
+    void infoLine(const QString& html) override { infos << html; }
+    int askYesNo(const QString& caption, const QString&) override {
+        return caption == QStringLiteral("База данных обновлена") ? update::idNo : update::idYes;
+    }
+    int showMessage(const QString& caption, const QString& text) override {
+        messages << caption + u'|' + text;
+        return update::idOK;
+    }
+    int askNetworkError(const QString& caption, const QString& text) override {
+        messages << caption + u'|' + text;
+        return update::idCancel;
+    }
+    int editProxyCredentials(settings::ProxySettings&) override { return update::idCancel; }
+    int editProxySettings(settings::ProxySettings&) override { return update::idCancel; }
+    bool resetPages() override { return true; }
+    void showUpdateResults() override {}
+    void closeForInstaller() override {}
+    void closeWindow() override {}
+
+    QStringList infos, messages;
+};
 
 // The update server's folder "/ctlg/" as nginx serves it: each resource a file with its own
 // nginx directives (a Data-state header, a rate limit, a forced status).
