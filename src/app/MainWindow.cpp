@@ -4,6 +4,7 @@
 #include "app/Session.h"
 #include "app/SplashWindow.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -23,6 +24,8 @@
 #include "core/StartProgram.h"
 #include "core/SystemPackage.h"
 #include "pages/CodeSearchPage.h"
+#include "pages/CustomerListModel.h"
+#include "pages/CustomerListWindow.h"
 #include "pages/ImageWindow.h"
 #include "pages/ProductLinesPage.h"
 #include "pages/ProductPage.h"
@@ -31,6 +34,7 @@
 #include "pages/VehicleSearchPage.h"
 #include "pages/widgets/Accessible.h"
 #include "pages/widgets/CopyMenu.h"
+#include "pages/widgets/LinkLabel.h"
 #include "settings/ui/ProxyDialogs.h"
 #include "ui/Art.h"
 #include "ui/FileDialog.h"
@@ -181,6 +185,18 @@ void MainWindow::buildUi() {
             &MainWindow::showUpdateResults, Qt::QueuedConnection);
     connect(statusLine_, &pages::StatusLine::proxySettingsRequested, this,
             ui::guarded(this, &MainWindow::openProxySettings));
+    // The customer's list at the line's other end, apart from what the line itself tells.
+    customerList_ = new pages::CustomerListModel(session_.customerList(), this);
+    customerListLink_ = new pages::LinkLabel(QStringLiteral("CustomerListLink"), QString(),
+                                             QString(), bottomPanel, QStringLiteral("#FFFFFF"));
+    customerListLink_->setGeometry(700, 25, 300, 20);
+    customerListLink_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    customerListLink_->setToolTip(QStringLiteral("Открыть список клиента (Ctrl+L)"));
+    connect(customerListLink_, &pages::LinkLabel::linkClicked, this,
+            ui::guarded(this, &MainWindow::openCustomerList));
+    connect(customerList_, &pages::CustomerListModel::totalsChanged, this,
+            &MainWindow::showCustomerListTotals);
+    showCustomerListTotals();
 
     buildPages();
     buildShortcuts();
@@ -228,6 +244,8 @@ void MainWindow::buildPages() {
     auto fromSearch = [this](int id) { showProduct(id, pages::ProductOrigin::Search); };
     connect(vehicleSearch_, &pages::VehicleSearchPage::productRequested, this,
             ui::guarded(fromSearch));
+    connect(vehicleSearch_, &pages::VehicleSearchPage::addToListRequested, this,
+            ui::guarded(this, &MainWindow::addToCustomerList));
 }
 
 void MainWindow::buildLaterPages() {
@@ -282,6 +300,55 @@ void MainWindow::buildLaterPages() {
             ui::guarded(this, &MainWindow::openImageWindow));
     connect(productLines_, &pages::ProductLinesPage::imageRequested, this,
             ui::guarded(this, &MainWindow::openImageWindow));
+    const auto add = ui::guarded(this, &MainWindow::addToCustomerList);
+    connect(codeSearch_, &pages::CodeSearchPage::addToListRequested, this, add);
+    connect(crossSearch_, &pages::CodeSearchPage::addToListRequested, this, add);
+    connect(productPage_, &pages::ProductPage::addToListRequested, this, add);
+    connect(updateResults_, &pages::UpdateResultsPage::addToListRequested, this, add);
+}
+
+void MainWindow::addToCustomerList(int productId) {
+    catalogue::Catalogue& c = session_.catalogue();
+    CustomerLine line;
+    line.productId = productId;
+    if (const std::optional<catalogue::Card> card = c.card(productId)) {
+        line.code = card->code;
+        line.description = card->description;
+        line.group = card->group;
+    } else if (const std::optional<catalogue::Product> product = c.product(productId)) {
+        // A product without an application has no group to tell.
+        line.code = product->code;
+        line.description = product->description;
+    }
+    if (line.code.isEmpty())
+        return;
+    const int row = customerList_->add(line);
+    if (customerListWindow_)
+        customerListWindow_->showLine(row);
+}
+
+void MainWindow::showCustomerListTotals() {
+    const int lines = customerList_->rowCount();
+    customerListLink_->setLinkText(lines == 0 ? QStringLiteral("Список клиента")
+                                              : QStringLiteral("Список клиента (%1)").arg(lines));
+}
+
+void MainWindow::openCustomerList() {
+    if (!customerListWindow_) {
+        customerListWindow_ = new pages::CustomerListWindow(*customerList_, this);
+        customerListWindow_->setAttribute(Qt::WA_DeleteOnClose);
+        const CustomerList& list = session_.customerList();
+        if (!list.loadProblem().isEmpty()) {
+            ui::MessageBox::show(
+                this, QMessageBox::Warning, ui::applicationTitle(),
+                QStringLiteral(
+                    "Сохранённый список клиента не удалось прочитать; файл отложен как %1.")
+                    .arg(QDir::toNativeSeparators(list.unreadableFile())));
+        }
+    }
+    customerListWindow_->show();
+    customerListWindow_->raise();
+    customerListWindow_->activateWindow();
 }
 
 void MainWindow::showEvent(QShowEvent* e) {

@@ -12,6 +12,9 @@ class QTimer;
 namespace vexo::pages {
 class CodeSearchPage;
 class CopyMenu;
+class CustomerListModel;
+class CustomerListWindow;
+class LinkLabel;
 class ProductLinesPage;
 class ProductPage;
 class StatusLine;
@@ -46,6 +49,10 @@ public:
     // Shows the update results page, closing the update window first when one is open.
     void showUpdateResults();
     void showProduct(int productId, pages::ProductOrigin origin);
+    // Adds a product to the customer's list (one more when listed), as the pages ask.
+    void addToCustomerList(int productId);
+    // The list's window, opened or brought to the front.
+    void openCustomerList();
     // Closes the update window, then this window, so that a started installer can replace the
     // program.
     void closeForInstaller();
@@ -88,6 +95,7 @@ private:
     void openProxySettings();
     void openImageWindow(const QByteArray& picture, const QString& caption);
     void closeUpdateWindow();
+    void showCustomerListTotals();
 
     Session& session_;
     bool updateWindowOpen_ = false;
@@ -115,6 +123,9 @@ private:
     pages::ProductLinesPage* productLines_ = nullptr;
     pages::UpdateResultsPage* updateResults_ = nullptr;
     pages::StatusLine* statusLine_ = nullptr;
+    pages::CustomerListModel* customerList_ = nullptr;
+    pages::LinkLabel* customerListLink_ = nullptr;
+    QPointer<pages::CustomerListWindow> customerListWindow_;
     QTimer* newProductsTimer_ = nullptr;
     InstallationReport* installationReport_ = nullptr;
 };

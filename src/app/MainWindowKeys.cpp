@@ -36,6 +36,8 @@ void MainWindow::buildShortcuts() {
         if (pageStack_->currentWidget() == productPage_)
             productPage_->saveAsPdf();
     });
+    // The customer's list, from every page.
+    shortcut(QKeySequence(Qt::CTRL | Qt::Key_L), [this] { openCustomerList(); });
     const Qt::Key digits[] = {Qt::Key_1, Qt::Key_2, Qt::Key_3};
     for (int tab = 0; tab < 3; ++tab) {
         shortcut(QKeySequence(Qt::CTRL | digits[tab]), [this, tab] {

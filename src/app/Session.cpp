@@ -56,6 +56,10 @@ Session::Session(const Options& options) : locations_(locationsOf(options)) {
     log_->bind(locations_.logFile);
     log_->add(QStringLiteral("TMainForm::TMainForm"), QStringLiteral("Started"));
     logLocations(distributionFiles);
+    if (!customerList_.loadProblem().isEmpty())
+        log_->add(QStringLiteral("TMainForm::CustomerList"), customerList_.loadProblem() +
+                                                                 QStringLiteral("; kept as ") +
+                                                                 customerList_.unreadableFile());
     prepareUserCatalogue(locations_, dist_.databasePassword, log_.get());
     installCatalogueFont();
     try {

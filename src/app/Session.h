@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/CustomerList.h"
 #include "core/Locations.h"
 #include "core/UserState.h"
 #include "db/CatalogueDatabase.h"
@@ -27,10 +28,10 @@ namespace vexo::app {
 
 // One run of the program as its windows use it: where its files are, the distribution's
 // settings, the diagnostic log, the user's catalogue (its copy prepared first), the menu font,
-// the per-user state, the catalogue's database with its background reader, and the update
-// worker's service. It owns every thread the program keeps (the reader's, the state writer's, the
-// update worker's). Making it is the start-up work before any window; the main window is handed
-// it and must go before it.
+// the per-user state and customer's list, the catalogue's database with its background reader, and
+// the update worker's service. It owns every thread the program keeps (the reader's, the state
+// writer's, the update worker's). Making it is the start-up work before any window; the main window
+// is handed it and must go before it.
 class Session {
 public:
     // Where the program runs from; tests give a temporary program folder and may force the
@@ -64,6 +65,7 @@ public:
     catalogue::Catalogue& catalogue() { return *catalogue_; }
     catalogue::CatalogueReader& reader() { return *reader_; }
     UserState& userState() { return userState_; }
+    CustomerList& customerList() { return customerList_; }
     update::UpdateService& updates() { return *updates_; }
 
     // Makes the catalogue's similar codes and its word index when what they derive from changed
@@ -90,6 +92,7 @@ private:
     std::unique_ptr<catalogue::Catalogue> catalogue_;
     std::unique_ptr<catalogue::CatalogueReader> reader_;
     UserState userState_;
+    CustomerList customerList_;
     std::unique_ptr<update::UpdateService> updates_;
     std::shared_future<QStringList> similarRefresh_;  // the log's lines; valid while it runs
 };

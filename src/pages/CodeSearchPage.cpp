@@ -19,6 +19,7 @@
 #include "pages/Looks.h"
 #include "pages/ProductCard.h"
 #include "pages/RecentSearches.h"
+#include "pages/widgets/AddToList.h"
 #include "pages/widgets/CodeHitModel.h"
 #include "pages/widgets/CopyMenu.h"
 #include "pages/widgets/DataGrid.h"
@@ -213,6 +214,8 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue,
 
     card_ = new ProductCard(l.card, l.cardHeight, l.linkY, copyMenu, this);
     connect(card_, &ProductCard::detailsRequested, this, &CodeSearchPage::productRequested);
+    connect(card_, &ProductCard::addToListRequested, this, &CodeSearchPage::addToListRequested);
+    attachAddToList(list_, [this](int productId) { emit addToListRequested(productId); });
     heading_ = new QLabel(QStringLiteral("Применимость"), this);
     heading_->setObjectName(name(l.heading));
     heading_->setGeometry(6, l.headingY, 400, 24);
@@ -228,7 +231,9 @@ CodeSearchPage::CodeSearchPage(Kind kind, catalogue::Catalogue& catalogue,
         return fileNameOf(QStringLiteral("Применимость ") + chosenCode_, QStringLiteral(".csv"));
     });
     // Reading order, left to right and top to bottom.
-    QWidget* order[] = {input_, list_, searchButton_, card_->linkWidget(), applicability_};
+    QWidget* order[] = {
+        input_,        list_, searchButton_, card_->addToListWidget(), card_->linkWidget(),
+        applicability_};
     if (kind == Kind::CrossCode)
         std::swap(order[1], order[2]);  // the button stands beside the input, the list below
     for (size_t i = 0; i + 1 < std::size(order); ++i)

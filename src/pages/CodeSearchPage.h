@@ -53,6 +53,8 @@ public:
 
 signals:
     void productRequested(int productId);
+    // Insert, the context menu or a button asked for the product in the customer's list.
+    void addToListRequested(int productId);
 
 private:
     QString chosenCode_;  // the brand's code of the card shown

@@ -1,8 +1,10 @@
 #include "pages/ProductCard.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 #include "pages/Looks.h"
+#include "pages/widgets/AddToList.h"
 #include "pages/widgets/CopyMenu.h"
 #include "pages/widgets/LinkLabel.h"
 #include "pages/widgets/PictureView.h"
@@ -51,6 +53,17 @@ ProductCard::ProductCard(const Names& names, int height, int linkY, CopyMenu& co
                 if (productId_ > 0)
                     emit detailsRequested(productId_);
             }));
+    // Beside the link, left of it: the card has no other free place of its width.
+    addToList_ = new QPushButton(QStringLiteral("В список"), this);
+    addToList_->setObjectName(QStringLiteral("AddToListButton"));
+    addToList_->setAccessibleName(addToListText());
+    addToList_->setToolTip(addToListText() + QStringLiteral(" (Insert)"));
+    addToList_->setGeometry(190, linkY - 3, 92, 26);
+    addToList_->setAutoDefault(false);
+    connect(addToList_, &QPushButton::clicked, this, ui::guarded([this](bool) {
+                if (productId_ > 0)
+                    emit addToListRequested(productId_);
+            }));
     for (QWidget* w : {static_cast<QWidget*>(code_), static_cast<QWidget*>(group_),
                        static_cast<QWidget*>(description_)})
         copyMenu.attach(w);
@@ -66,10 +79,15 @@ void ProductCard::show(int productId, const std::optional<catalogue::Card>& card
     group_->setText(card ? card->group : QString());
     description_->setText(card ? card->description : QString());
     link_->show();
+    addToList_->setVisible(productId > 0);
 }
 
 QWidget* ProductCard::linkWidget() const {
     return link_;
+}
+
+QWidget* ProductCard::addToListWidget() const {
+    return addToList_;
 }
 
 void ProductCard::clear() {
@@ -80,6 +98,7 @@ void ProductCard::clear() {
     group_->clear();
     description_->clear();
     link_->hide();
+    addToList_->hide();
 }
 
 }  // namespace vexo::pages

@@ -6,6 +6,7 @@
 #include "catalogue/Catalogue.h"
 
 class QLabel;
+class QPushButton;
 
 namespace vexo::pages {
 
@@ -14,7 +15,7 @@ class LinkLabel;
 class PictureView;
 
 // The card box of the code searches: picture, code, group and description of one product, and
-// the link to its full page.
+// the link to its full page, and the button that adds it to the customer's list.
 class ProductCard : public QGroupBox {
     Q_OBJECT
 public:
@@ -31,14 +32,16 @@ public:
 
     // Shows a product (nothing when it has no card row: the fields stay empty, the link shows).
     void show(int productId, const std::optional<catalogue::Card>& card);
-    // No product: fields and description empty, link hidden.
+    // No product: fields and description empty, link and button hidden.
     void clear();
     // The product shown; 0 when none.
     int productId() const { return productId_; }
     QWidget* linkWidget() const;
+    QWidget* addToListWidget() const;
 
 signals:
     void detailsRequested(int productId);
+    void addToListRequested(int productId);
 
 private:
     PictureView* picture_;
@@ -46,6 +49,7 @@ private:
     QLabel* group_;
     QLabel* description_;
     LinkLabel* link_;
+    QPushButton* addToList_;
     int productId_ = 0;
 };
 

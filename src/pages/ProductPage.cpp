@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
@@ -14,6 +15,7 @@
 #include "pages/Columns.h"
 #include "pages/Looks.h"
 #include "pages/ProductPrint.h"
+#include "pages/widgets/AddToList.h"
 #include "pages/widgets/CopyMenu.h"
 #include "pages/widgets/DataGrid.h"
 #include "pages/widgets/GridExport.h"
@@ -177,6 +179,18 @@ ProductPage::ProductPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QW
     details_->setStyleSheet(QStringLiteral("QTableWidget { border: none; background: white; }"));
     copyMenu.attach(details_);
 
+    // In the free place right of the details.
+    addToList_ = new QPushButton(QStringLiteral("В список клиента"), this);
+    addToList_->setObjectName(QStringLiteral("AddToListButton"));
+    addToList_->setAccessibleName(addToListText());
+    addToList_->setToolTip(addToListText() + QStringLiteral(" (Insert)"));
+    addToList_->setGeometry(810, 70, 180, 30);
+    addToList_->setAutoDefault(false);
+    connect(addToList_, &QPushButton::clicked, this, ui::guarded([this](bool) {
+                if (productId_ > 0)
+                    emit addToListRequested(productId_);
+            }));
+
     applicabilityHeading_ = new QLabel(QStringLiteral("Применимость"), this);
     applicabilityHeading_->setObjectName(QStringLiteral("StaticText1"));
     applicabilityHeading_->setGeometry(10, 300, 990, 22);
@@ -204,7 +218,8 @@ ProductPage::ProductPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QW
         previous = t;
     }
     setTabOrder(previous, details_);
-    setTabOrder(details_, applicability_);
+    setTabOrder(details_, addToList_);
+    setTabOrder(addToList_, applicability_);
 
     // The window's Ctrl+P and Ctrl+Shift+S do the same; the menu names them.
     auto* print = new QAction(QStringLiteral("Печать…\tCtrl+P"), this);
@@ -212,6 +227,10 @@ ProductPage::ProductPage(catalogue::Catalogue& catalogue, CopyMenu& copyMenu, QW
     auto* pdf = new QAction(QStringLiteral("Сохранить в PDF…\tCtrl+Shift+S"), this);
     connect(pdf, &QAction::triggered, this, ui::guarded([this](bool) { saveAsPdf(); }));
     addActions({print, pdf});
+    attachAddToList(
+        this, [this] { return productId_; },
+        [this](int productId) { emit addToListRequested(productId); },
+        Qt::WidgetWithChildrenShortcut);
     setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
@@ -276,6 +295,8 @@ void ProductPage::showProduct(int productId, ProductOrigin origin) {
     title_->setText(product ? product->title : QString());
     setDetails(product ? product->size : QString(), product ? product->contents : QString());
     code_ = product ? product->code : QString();
+    productId_ = product ? productId : 0;
+    addToList_->setEnabled(productId_ > 0);
     applicabilityHeading_->setText(QStringLiteral("Применимость детали ") + code_);
     applicability_->setAccessibleName(applicabilityHeading_->text());
     applicability_->showResult(

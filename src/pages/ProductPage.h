@@ -6,6 +6,7 @@
 
 class QAction;
 class QLabel;
+class QPushButton;
 class QTableWidget;
 
 namespace vexo::catalogue {
@@ -46,6 +47,8 @@ public:
 signals:
     void searchRequested();         // "на страницу поиска"
     void updateResultsRequested();  // "на страницу обновлений продукции"
+    // Insert, the context menu or a button asked for the product in the customer's list.
+    void addToListRequested(int productId);
     // The large picture was clicked.
     void imageRequested(const QByteArray& picture, const QString& caption);
 
@@ -65,6 +68,8 @@ private:
     ApplicabilityModel* applicabilityRows_;
     DataGrid* applicability_;
     QString code_;
+    int productId_ = 0;
+    QPushButton* addToList_;
 };
 
 }  // namespace vexo::pages

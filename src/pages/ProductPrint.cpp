@@ -35,7 +35,7 @@ QString detailsRow(const QString& caption, const QString& value) {
         .arg(caption.toHtmlEscaped(), v);
 }
 
-QString applicabilityTable(const QList<QStringList>& rows) {
+QString gridTable(const QList<QStringList>& rows) {
     if (rows.isEmpty())
         return {};
     QString html = QStringLiteral(
@@ -60,9 +60,46 @@ void setUpPage(QPagedPaintDevice& device) {
     device.setPageLayout(kPage);
 }
 
-}  // namespace
+bool writeDocumentPdf(QTextDocument& doc, const QString& title, const QString& path,
+                      QString* failure) {
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly)) {
+        {
+            QPdfWriter writer(&file);
+            writer.setTitle(title);
+            writer.setCreator(QStringLiteral("Vexo"));
+            setUpPage(writer);
+            doc.print(&writer);
+        }
+        if (file.error() == QFileDevice::NoError && file.commit())
+            return true;
+    }
+    if (failure)
+        *failure = ui::saveFailureText(path, file);
+    return false;
+}
 
-std::unique_ptr<QTextDocument> productDocument(const PrintedProduct& product) {
+void previewDocument(QWidget* parent, QTextDocument& doc, const QString& title,
+                     const QString& fileName) {
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    setUpPage(printer);
+    // Printing to a PDF file proposes the folder and name a save as PDF would; a real printer
+    // stays the default.
+    const QPrinter::OutputFormat format = printer.outputFormat();
+    printer.setOutputFileName(QDir(ui::saveFolder()).filePath(fileName));
+    printer.setOutputFormat(format);
+    QPrintPreviewDialog dialog(&printer, parent);
+    dialog.setObjectName(QStringLiteral("PrintPreview"));
+    dialog.setWindowTitle(QStringLiteral("Печать: ") + title);
+    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
+                     [&doc](QPrinter* p) { doc.print(p); });
+    dialog.resize(900, 700);
+    dialog.exec();
+}
+
+// A document laid out on the printable area of the page.
+std::unique_ptr<QTextDocument> printedDocument() {
     auto doc = std::make_unique<ui::SafeTextDocument>();
     // Laid out on the page's printable area at 96 dots per inch and scaled to the printer; left
     // without a page size the printer would add its own 2 cm to the page margins.
@@ -76,6 +113,13 @@ std::unique_ptr<QTextDocument> productDocument(const PrintedProduct& product) {
         "h1 { font-size: 14pt; color: #323232; } h2 { font-size: 11pt; color: #666666; }"
         "td.caption { color: #777777; font-weight: bold; } th { background: #EEEEEE; }"
         "table.grid { font-size: 8pt; } table.grid th { font-size: 7pt; }"));
+    return doc;
+}
+
+}  // namespace
+
+std::unique_ptr<QTextDocument> productDocument(const PrintedProduct& product) {
+    auto doc = printedDocument();
     QString html = cell(QStringLiteral("h1"), product.title);
     const QImage picture = QImage::fromData(product.picture);
     html += QStringLiteral("<table cellspacing=\"0\" cellpadding=\"4\"><tr>");
@@ -92,27 +136,13 @@ std::unique_ptr<QTextDocument> productDocument(const PrintedProduct& product) {
     html += detailsRow(QStringLiteral("Комплектация"), product.contents);
     html += QStringLiteral("</table></td></tr></table>");
     html += cell(QStringLiteral("h2"), QStringLiteral("Применимость детали ") + product.code);
-    html += applicabilityTable(product.applicability);
+    html += gridTable(product.applicability);
     doc->setHtml(html);
     return doc;
 }
 
 bool writeProductPdf(const PrintedProduct& product, const QString& path, QString* failure) {
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly)) {
-        {
-            QPdfWriter writer(&file);
-            writer.setTitle(product.title);
-            writer.setCreator(QStringLiteral("Vexo"));
-            setUpPage(writer);
-            productDocument(product)->print(&writer);
-        }
-        if (file.error() == QFileDevice::NoError && file.commit())
-            return true;
-    }
-    if (failure)
-        *failure = ui::saveFailureText(path, file);
-    return false;
+    return writeDocumentPdf(*productDocument(product), product.title, path, failure);
 }
 
 QString pdfFileName(const QString& code) {
@@ -123,22 +153,24 @@ QString pdfFileName(const QString& code) {
 }
 
 void previewProduct(QWidget* parent, const PrintedProduct& product) {
-    const std::unique_ptr<QTextDocument> doc = productDocument(product);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(product.title);
-    setUpPage(printer);
-    // Printing to a PDF file proposes the folder and name a save as PDF would; a real printer
-    // stays the default.
-    const QPrinter::OutputFormat format = printer.outputFormat();
-    printer.setOutputFileName(QDir(ui::saveFolder()).filePath(pdfFileName(product.code)));
-    printer.setOutputFormat(format);
-    QPrintPreviewDialog dialog(&printer, parent);
-    dialog.setObjectName(QStringLiteral("PrintPreview"));
-    dialog.setWindowTitle(QStringLiteral("Печать: ") + product.title);
-    QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                     [&doc](QPrinter* p) { doc->print(p); });
-    dialog.resize(900, 700);
-    dialog.exec();
+    previewDocument(parent, *productDocument(product), product.title, pdfFileName(product.code));
+}
+
+std::unique_ptr<QTextDocument> listDocument(const PrintedList& list) {
+    auto doc = printedDocument();
+    QString html = cell(QStringLiteral("h1"), list.title);
+    html += gridTable(list.rows);
+    html += cell(QStringLiteral("p"), list.total);
+    doc->setHtml(html);
+    return doc;
+}
+
+bool writeListPdf(const PrintedList& list, const QString& path, QString* failure) {
+    return writeDocumentPdf(*listDocument(list), list.title, path, failure);
+}
+
+void previewList(QWidget* parent, const PrintedList& list, const QString& fileName) {
+    previewDocument(parent, *listDocument(list), list.title, fileName);
 }
 
 }  // namespace vexo::pages

@@ -33,4 +33,16 @@ QString pdfFileName(const QString& code);
 // The print preview, from which the user prints (modal).
 void previewProduct(QWidget* parent, const PrintedProduct& product);
 
+// What a printed customer's list holds: its heading, the table (header first) and the totals.
+struct PrintedList {
+    QString title;
+    QList<QStringList> rows;
+    QString total;
+};
+
+std::unique_ptr<QTextDocument> listDocument(const PrintedList& list);
+bool writeListPdf(const PrintedList& list, const QString& path, QString* failure = nullptr);
+// `fileName`: what printing to a PDF file proposes.
+void previewList(QWidget* parent, const PrintedList& list, const QString& fileName);
+
 }  // namespace vexo::pages

@@ -8,6 +8,7 @@
 #include "core/Error.h"
 #include "core/UserState.h"
 #include "pages/Looks.h"
+#include "pages/widgets/AddToList.h"
 #include "pages/widgets/GridExport.h"
 #include "pages/widgets/HtmlTableGrid.h"
 #include "pages/widgets/ItemRoles.h"
@@ -43,6 +44,7 @@ UpdateResultsPage::UpdateResultsPage(catalogue::Catalogue& catalogue,
     attachCsvExport(grid_, [this] { return fileNameOf(title_->text(), QStringLiteral(".csv")); });
     connect(grid_, &HtmlTableGrid::linkActivated, this,
             ui::guarded([this](int productId) { emit productRequested(productId); }));
+    attachAddToList(grid_, [this](int productId) { emit addToListRequested(productId); });
     if (reader_) {
         connect(reader_, &catalogue::CatalogueReader::newProductsRead, this,
                 [this](const QString& updateKey, const QList<catalogue::NewProduct>& products) {

@@ -19,6 +19,7 @@
 #include "pages/Columns.h"
 #include "pages/Looks.h"
 #include "pages/RecentSearches.h"
+#include "pages/widgets/AddToList.h"
 #include "pages/widgets/ChoiceBox.h"
 #include "pages/widgets/CopyMenu.h"
 #include "pages/widgets/DataGrid.h"
@@ -242,6 +243,7 @@ VehicleSearchPage::VehicleSearchPage(catalogue::Catalogue& catalogue,
     setTabOrder(productFilter_, productGrid_);
     connect(productGrid_, &HtmlTreeGrid::linkActivated, this,
             ui::guarded([this](int productId) { emit productRequested(productId); }));
+    attachAddToList(productGrid_, [this](int productId) { emit addToListRequested(productId); });
 }
 
 void VehicleSearchPage::fillList(ChoiceBox* box, int parentId) {

@@ -49,6 +49,8 @@ public:
 
 signals:
     void productRequested(int productId);
+    // Insert, the context menu or a button asked for the product in the customer's list.
+    void addToListRequested(int productId);
 
 private:
     void makeChosen();

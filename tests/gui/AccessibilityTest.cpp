@@ -132,8 +132,14 @@ TEST_F(AccessibilityTest, TabReachesTheDetailsAndGoesOnToTheApplicability) {
     openProductByCode(QStringLiteral("VX-100"));
     auto* details = find(kProductDetailsGrid);
     tabTo(details);
+    // The button beside the details, which says what it does.
     QTest::keyClick(details, Qt::Key_Tab);
+    EXPECT_EQ(focusedName(), QStringLiteral("AddToListButton"));
+    EXPECT_EQ(accessible(focused())->text(QAccessible::Name),
+              QStringLiteral("Добавить в список клиента"));
+    QTest::keyClick(focused(), Qt::Key_Tab);
     EXPECT_EQ(focusedName(), QString::fromLatin1(kProductApplicabilityGrid));
+    QTest::keyClick(focused(), Qt::Key_Backtab);
     QTest::keyClick(focused(), Qt::Key_Backtab);
     EXPECT_EQ(focused(), details);
     EXPECT_EQ(accessible(details)->text(QAccessible::Name),

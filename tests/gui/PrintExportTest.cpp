@@ -150,7 +150,8 @@ TEST_F(PrintExportTest, PrintPreviewFromTheKeysAndBothCommandsFromThePageMenu) {
     rightClick(find(kProductApplicabilityHeading), QPoint(5, 5));
     settle();
     EXPECT_EQ(items, QStringList({QStringLiteral("Печать…\tCtrl+P"),
-                                  QStringLiteral("Сохранить в PDF…\tCtrl+Shift+S")}));
+                                  QStringLiteral("Сохранить в PDF…\tCtrl+Shift+S"),
+                                  QStringLiteral("Добавить в список клиента")}));
     EXPECT_TRUE(pdfText(saveTo).contains(QStringLiteral("Применимость детали VX-100")));
 
     // Elsewhere the keys do nothing.

@@ -15,6 +15,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Codes.h"
 #include "catalogue/SimilarCodes.h"
+#include "core/CustomerList.h"
 #include "db/CatalogueDatabase.h"
 #include "db/Conn.h"
 #include "db/Query.h"
@@ -510,6 +511,63 @@ TEST_F(LookupTest, WordsFindProductsAsTheCodeSearchOffersThem) {
     const Outcome nothingAsked =
         lookup({plain(), QStringLiteral("--words"), QStringLiteral("* \"-")});
     EXPECT_EQ(nothingAsked.rc, 2);
+}
+
+// The customer's list the program keeps, read by a shop's software: each line with the product as
+// the catalogue has it now, found by its code when its id no longer names it; a line whose product
+// the catalogue no longer has keeps the list's own words; an empty list found nothing; a file that
+// is no list is an error.
+TEST_F(LookupTest, TheCustomersListWithItsProductsAsTheCatalogueHasThem) {
+    const int id = scalar(QStringLiteral("select min(product_id) from prod_conf_group")).toInt();
+    const std::optional<catalogue::Card> card = catalogue->card(id);
+    ASSERT_TRUE(card.has_value());
+    const QString code = card->code;
+    const QString file = dir->file(QStringLiteral("list/customer-list.json"));
+    {
+        CustomerList list(file);
+        // A stale id, and a product this catalogue does not have.
+        list.add({999999, code, QStringLiteral("старое"), QStringLiteral("старая"), 1, {}});
+        list.setQuantity(0, 3);
+        list.setNote(0, QStringLiteral("на завтра"));
+        list.add(
+            {5, QStringLiteral("NO-SUCH-1"), QStringLiteral("Снятая"), QStringLiteral("Г"), 1, {}});
+    }
+    const Outcome json =
+        lookup({plain(), QStringLiteral("--list"), file, QStringLiteral("--json")});
+    EXPECT_EQ(json.rc, 0) << json.err.toStdString();
+    const QJsonObject o = json.json();
+    EXPECT_EQ(o[QStringLiteral("query")][QStringLiteral("kind")].toString(),
+              QStringLiteral("list"));
+    EXPECT_EQ(o[QStringLiteral("found")].toInt(), 2);
+    const QJsonArray lines = o[QStringLiteral("lines")].toArray();
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_EQ(lines[0][QStringLiteral("productId")].toInt(), card->productId);
+    EXPECT_EQ(lines[0][QStringLiteral("code")].toString(), code);
+    EXPECT_EQ(lines[0][QStringLiteral("description")].toString(), card->description);
+    EXPECT_EQ(lines[0][QStringLiteral("group")].toString(), card->group);
+    EXPECT_EQ(lines[0][QStringLiteral("quantity")].toInt(), 3);
+    EXPECT_EQ(lines[0][QStringLiteral("note")].toString(), QStringLiteral("на завтра"));
+    EXPECT_TRUE(lines[0][QStringLiteral("inCatalogue")].toBool());
+    EXPECT_TRUE(lines[1][QStringLiteral("productId")].isNull());
+    EXPECT_EQ(lines[1][QStringLiteral("description")].toString(), QStringLiteral("Снятая"));
+    EXPECT_FALSE(lines[1][QStringLiteral("inCatalogue")].toBool());
+
+    const Outcome text = lookup({plain(), QStringLiteral("--list"), file});
+    EXPECT_EQ(text.rc, 0);
+    EXPECT_EQ(text.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size(), 2);
+
+    {
+        CustomerList list(file);
+        list.clear();
+    }
+    EXPECT_EQ(lookup({plain(), QStringLiteral("--list"), file}).rc, 1);
+    QFile broken(file);
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    broken.write("{\"format\": \"something else\"}");
+    broken.close();
+    const Outcome bad = lookup({plain(), QStringLiteral("--list"), file});
+    EXPECT_EQ(bad.rc, 2);
+    EXPECT_TRUE(bad.err.contains(QStringLiteral("not a customer's list"))) << bad.err.toStdString();
 }
 
 }  // namespace

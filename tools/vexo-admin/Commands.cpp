@@ -136,7 +136,8 @@ const QList<Command>& commands() {
          {QStringLiteral("DB")},
          {QStringLiteral("--json")},
          {QStringLiteral("--code"), QStringLiteral("--cross"), QStringLiteral("--vehicle"),
-          QStringLiteral("--product"), QStringLiteral("--words"), QStringLiteral("--distribution")},
+          QStringLiteral("--product"), QStringLiteral("--words"), QStringLiteral("--list"),
+          QStringLiteral("--distribution")},
          "Answers one question from the catalogue file DB, as the program's pages do (it opens\n"
          "an encrypted catalogue with the distribution's database password). Exactly one of:\n"
          "  --code TEXT              the brand's codes that contain TEXT (\"%\" and \"_\" are\n"
@@ -151,6 +152,10 @@ const QList<Command>& commands() {
          "                           names hold words starting with each word of TEXT, in\n"
          "                           any order, letter case and \"ё\"/\"е\" aside; those with\n"
          "                           every word in the description first\n"
+         "  --list FILE              the customer's list the program keeps (the user's\n"
+         "                           ~/.config/VexoCatalog/customer-list.json): each line's\n"
+         "                           code, quantity and note, with the product's id,\n"
+         "                           description and group as this catalogue has them now\n"
          "  --json                   the answer as JSON (shape in the README) instead of\n"
          "                           lines of tab-separated fields, in which a tab, CR, LF\n"
          "                           and backslash are written as \\t, \\r, \\n and \\\\,\n"
@@ -406,11 +411,9 @@ int runLookup(const Args& a, QTextStream& out) {
     LookupQuery q;
     int given = 0;
     const std::pair<const char*, LookupQuery::Kind> kinds[] = {
-        {"--code", LookupQuery::Kind::Code},
-        {"--cross", LookupQuery::Kind::Cross},
-        {"--vehicle", LookupQuery::Kind::Vehicle},
-        {"--product", LookupQuery::Kind::Product},
-        {"--words", LookupQuery::Kind::Words}};
+        {"--code", LookupQuery::Kind::Code},       {"--cross", LookupQuery::Kind::Cross},
+        {"--vehicle", LookupQuery::Kind::Vehicle}, {"--product", LookupQuery::Kind::Product},
+        {"--words", LookupQuery::Kind::Words},     {"--list", LookupQuery::Kind::List}};
     for (const auto& [option, kind] : kinds) {
         if (a.values.contains(QLatin1String(option))) {
             ++given;
@@ -419,8 +422,8 @@ int runLookup(const Args& a, QTextStream& out) {
         }
     }
     if (given != 1)
-        throw Usage{
-            QStringLiteral("give exactly one of --code, --cross, --vehicle, --product, --words")};
+        throw Usage{QStringLiteral(
+            "give exactly one of --code, --cross, --vehicle, --product, --words, --list")};
     if (q.kind == LookupQuery::Kind::Product) {
         bool ok = false;
         q.productId = q.text.toInt(&ok);

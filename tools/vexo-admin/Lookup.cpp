@@ -5,6 +5,7 @@
 #include "catalogue/Catalogue.h"
 #include "catalogue/Codes.h"
 #include "catalogue/Words.h"
+#include "core/CustomerList.h"
 #include "core/Error.h"
 
 namespace vexo::admin {
@@ -290,6 +291,55 @@ LookupAnswer product(catalogue::Catalogue& c, int id) {
     return a;
 }
 
+// The product a line of the list names now: by its id while that still has the line's code (an
+// update may give ids anew), else by the code.
+std::optional<catalogue::Card> listedProduct(catalogue::Catalogue& c, const CustomerLine& l) {
+    if (l.productId > 0) {
+        if (std::optional<catalogue::Card> card = c.card(l.productId); card && card->code == l.code)
+            return card;
+    }
+    for (const catalogue::CodeHit& h : c.searchCodes(catalogue::SearchKind::OwnCode, l.code).hits) {
+        if (h.code == l.code) {
+            if (std::optional<catalogue::Card> card = c.card(h.productId))
+                return card;
+            catalogue::Card bare;
+            bare.productId = h.productId;
+            bare.code = h.code;
+            return bare;
+        }
+    }
+    return std::nullopt;
+}
+
+LookupAnswer list(catalogue::Catalogue& c, const QString& file) {
+    LookupAnswer a;
+    QJsonArray lines;
+    for (const CustomerLine& l : CustomerList::readFile(file)) {
+        const std::optional<catalogue::Card> now = listedProduct(c, l);
+        // The catalogue's words where it still has the product, the list's own where not.
+        const QString description =
+            now && !now->description.isEmpty() ? now->description : l.description;
+        const QString group = now && !now->group.isEmpty() ? now->group : l.group;
+        lines.append(QJsonObject{
+            {QStringLiteral("productId"), now ? QJsonValue(now->productId) : QJsonValue::Null},
+            {QStringLiteral("code"), l.code},
+            {QStringLiteral("description"), description},
+            {QStringLiteral("group"), group},
+            {QStringLiteral("quantity"), l.quantity},
+            {QStringLiteral("note"), l.note},
+            {QStringLiteral("inCatalogue"), now.has_value()}});
+        a.text += line({now ? QString::number(now->productId) : QString(), l.code, description,
+                        group, QString::number(l.quantity), l.note});
+    }
+    a.found = static_cast<int>(lines.size());
+    a.json = {
+        {QStringLiteral("query"), QJsonObject{{QStringLiteral("kind"), QStringLiteral("list")},
+                                              {QStringLiteral("file"), file}}},
+        {QStringLiteral("found"), a.found},
+        {QStringLiteral("lines"), lines}};
+    return a;
+}
+
 }  // namespace
 
 LookupAnswer lookUp(catalogue::Catalogue& catalogue, const LookupQuery& q) {
@@ -304,6 +354,8 @@ LookupAnswer lookUp(catalogue::Catalogue& catalogue, const LookupQuery& q) {
             return product(catalogue, q.productId);
         case LookupQuery::Kind::Words:
             return words(catalogue, q.text);
+        case LookupQuery::Kind::List:
+            return list(catalogue, q.text);
     }
     return {};
 }

@@ -116,6 +116,17 @@ void clickLinkIn(QAbstractItemView* view, const QModelIndex& index) {
     }
 }
 
+// Types as the keyboard does, Cyrillic letters too, into whatever has the focus (a cell's editor
+// once the first key opened it).
+void typeText(QWidget* w, const QString& text) {
+    for (const QChar c : text) {
+        QWidget* to = QApplication::focusWidget() ? QApplication::focusWidget() : w;
+        const auto key = Qt::Key(c.toUpper().unicode());
+        QTest::sendKeyEvent(QTest::Press, to, key, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, to, key, QString(c), Qt::NoModifier);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -249,5 +260,33 @@ int main(int argc, char** argv) {
     if (codes->model()->rowCount() > 1)
         clickRow(codes, 1);
     ok &= save(&window, out, "search-similar.png");
+
+    // Words instead of a code, then the customer's list built from what they found.
+    search(&window, kCodeInput, kCodeSearchButton, QStringLiteral("колод пер"));
+    if (codes->model()->rowCount() > 2)
+        clickRow(codes, 2);
+    ok &= save(&window, out, "search-words.png");
+    for (int row : {1, 2, 3}) {
+        if (row < codes->model()->rowCount()) {
+            clickRow(codes, row);
+            QTest::keyClick(codes, Qt::Key_Insert);
+        }
+    }
+    if (auto* add = find(&window, kCodeCardLink)
+                        ->parentWidget()
+                        ->findChild<QWidget*>(QStringLiteral("AddToListButton")))
+        QTest::mouseClick(add, Qt::LeftButton);
+    QTest::keyClick(&window, Qt::Key_L, Qt::ControlModifier);
+    settle();
+    if (auto* list = window.findChild<QWidget*>(QStringLiteral("CustomerListForm"))) {
+        auto* grid = list->findChild<QAbstractItemView*>(QStringLiteral("CustomerListGrid"));
+        if (grid && grid->model()->rowCount() > 0) {
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                              grid->visualRect(grid->model()->index(0, 5)).center());
+            typeText(grid, QStringLiteral("на завтра, после 10:00"));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        }
+        ok &= save(list, out, "customer-list.png");
+    }
     return ok ? 0 : 1;
 }

@@ -8,14 +8,19 @@ namespace vexo::pages {
 
 LinkLabel::LinkLabel(const QString& name, const QString& prefix, const QString& link,
                      QWidget* parent, const QString& colour)
-    : QLabel(parent), linkText_(link) {
+    : QLabel(parent), prefix_(prefix), colour_(colour) {
     installAccessibleInterfaces();
     setObjectName(name);
     setTextFormat(Qt::RichText);
-    setText(prefix.toHtmlEscaped() + QStringLiteral("<a href=\"link\" style=\"color:%1\">%2</a>")
-                                         .arg(colour, link.toHtmlEscaped()));
+    setLinkText(link);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     connect(this, &QLabel::linkActivated, this, [this] { emit linkClicked(); });
+}
+
+void LinkLabel::setLinkText(const QString& link) {
+    linkText_ = link;
+    setText(prefix_.toHtmlEscaped() + QStringLiteral("<a href=\"link\" style=\"color:%1\">%2</a>")
+                                          .arg(colour_, link.toHtmlEscaped()));
 }
 
 void LinkLabel::focusInEvent(QFocusEvent* e) {

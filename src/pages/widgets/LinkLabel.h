@@ -13,6 +13,8 @@ public:
               const QString& colour = QStringLiteral("#003399"));
     // The link's own words, without the text before it: what a screen reader says.
     const QString& linkText() const { return linkText_; }
+    // New words for the link; the text before it stays.
+    void setLinkText(const QString& link);
     // Follows the link, as a click or Enter on it does.
     void follow() { emit linkClicked(); }
 
@@ -23,6 +25,8 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
 
 private:
+    QString prefix_;
+    QString colour_;
     QString linkText_;
 };
 
