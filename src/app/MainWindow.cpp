@@ -190,7 +190,7 @@ void MainWindow::buildUi() {
     customerListLink_ = new pages::LinkLabel(QStringLiteral("CustomerListLink"), QString(),
                                              QString(), bottomPanel, QStringLiteral("#FFFFFF"));
     customerListLink_->setGeometry(700, 25, 300, 20);
-    customerListLink_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    customerListLink_->setAlignment(Qt::AlignRight | Qt::AlignTop);
     customerListLink_->setToolTip(QStringLiteral("Открыть список клиента (Ctrl+L)"));
     connect(customerListLink_, &pages::LinkLabel::linkClicked, this,
             ui::guarded(this, &MainWindow::openCustomerList));

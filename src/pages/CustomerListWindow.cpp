@@ -97,19 +97,19 @@ CustomerListWindow::CustomerListWindow(CustomerListModel& model, QWidget* owner)
     grid_->verticalHeader()->hide();
     QHeaderView* header = grid_->horizontalHeader();
     header->setStretchLastSection(true);
-    const int widths[] = {40, 130, 300, 170, 90};
+    const int widths[] = {40, 130, 260, 150, 100};
     for (int c = 0; c < int(std::size(widths)); ++c)
         grid_->setColumnWidth(c, widths[c]);
     layout->addWidget(grid_, 1);
 
     auto* hint = new QLabel(
-        QStringLiteral("Товар добавляется клавишей Insert или кнопкой «В список клиента». "
-                       "Количество и примечание меняются двойным щелчком или клавишей F2, "
-                       "строка удаляется клавишей Delete."),
+        QStringLiteral("Товар добавляется клавишей Insert, из контекстного меню или кнопкой "
+                       "«В список» на карточке и странице товара. Количество и примечание "
+                       "меняются двойным щелчком или клавишей F2, строка удаляется клавишей "
+                       "Delete."),
         this);
     hint->setObjectName(QStringLiteral("CustomerListHint"));
     hint->setWordWrap(true);
-    hint->setEnabled(false);  // the system's colour for secondary text, on any desktop
     layout->addWidget(hint);
 
     auto* buttons = new QHBoxLayout;

@@ -108,6 +108,11 @@ QVariant CodeHitModel::data(const QModelIndex& index, int role) const {
             if (words >= 0 && index.row() > words)
                 return index.column() == 0 ? wordTexts_.at(index.row() - words - 1) : QString();
             return textOf(*h, headings_[index.column()].column);
+        case Qt::ToolTipRole:
+            // A code and its description are wider than the list: the whole line on hover.
+            if (words >= 0 && index.row() > words && index.column() == 0)
+                return wordTexts_.at(index.row() - words - 1);
+            return {};
         case IdRole:
             return h->productId;
         default:
