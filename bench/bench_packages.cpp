@@ -187,8 +187,12 @@ void BM_ImportCatalogueWithWordIndex(benchmark::State& state) {
         if (rows != gFix->catalogueRows)
             state.SkipWithError("row count");
         state.SetIterationTime(s);
-        state.counters["index_ms"] =
-            std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+        const double importMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double indexMs = std::chrono::duration<double, std::milli>(Clock::now() - t1).count();
+        // Averaged over the iterations; the share is what the index adds to the same import.
+        state.counters["import_ms"] += importMs / double(state.max_iterations);
+        state.counters["index_ms"] += indexMs / double(state.max_iterations);
+        state.counters["index_pct"] += 100.0 * indexMs / importMs / double(state.max_iterations);
         record(encFile ? "import+words/encrypted-file" : "import+words/plain-file", s);
     }
     const double with = usedBytes(conn);

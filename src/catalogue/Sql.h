@@ -134,6 +134,7 @@ inline constexpr const char* kMarkChecked = "update updates set checked = 1 wher
     "(select distinct pg.name from prod_conf_group pcg join prod_groups pg on pg.id = "           \
     "pcg.prod_group_id where pcg.product_id = p.id order by pg.name) g) as groups from products " \
     "p "
+// Every product's, in id order (WordIndex.cpp reads the same text in fewer passes).
 inline constexpr const char* kProductWords = VEXO_PRODUCT_WORDS_COLUMNS "order by p.id";
 inline constexpr const char* kConfigurationWords = VEXO_PRODUCT_WORDS_COLUMNS
     "where p.id in (select product_id from prod_conf_group where conf_detail_id = :conf_detail_id)";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace vexo::db {
 class Conn;
@@ -25,5 +26,8 @@ bool wordIndexUpToDate(db::Conn& conn);
 // The text a product is indexed by, folded (foldWords), from a row of sql::kProductWords or
 // sql::kConfigurationWords.
 QString indexedText(const db::Query& row);
+// Every product's indexed text, in id order: the same as indexedText() of each row of
+// sql::kProductWords.
+void forEachIndexedText(db::Conn& conn, const std::function<void(qint64, const QString&)>& take);
 
 }  // namespace vexo::catalogue

@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "catalogue/Catalogue.h"
 #include "catalogue/SimilarCodes.h"
+#include "catalogue/Sql.h"
 #include "catalogue/WordIndex.h"
 #include "catalogue/Words.h"
 #include "db/Conn.h"
@@ -207,6 +208,32 @@ TEST(WordIndex, FollowsACatalogueImport) {
     EXPECT_TRUE(c.found(QStringLiteral("колод пер")).isEmpty());
     // The renamed product stays in its group "Колодки": found by it, after the one so named.
     EXPECT_EQ(c.found(QStringLiteral("колодки")), QList<int>({502, 501}));
+}
+
+// The index reads the products' texts in passes of its own; they are the statement's texts to the
+// letter, with groups sharing a name, groups named in another byte order, an empty and a missing
+// name, a link to no group, and a product in no group.
+TEST(WordIndex, ReadsEveryProductsTextAsTheStatementGivesIt) {
+    WordCatalogue c;
+    c.conn.execute(QString::fromUtf8(
+        "insert into prod_groups values (40, 'Колодки', '', '', '', '', NULL),"
+        " (41, 'Zubehör', '', '', '', '', NULL), (42, 'Ёмкости', '', '', '', '', NULL),"
+        " (43, '', '', '', '', '', NULL), (44, NULL, '', '', '', '', NULL);"
+        "insert into prod_conf_group values (20, 501, 40, 1001, ''), (21, 501, 41, 1001, ''),"
+        " (22, 501, 42, 1002, ''), (23, 502, 43, 1001, ''), (24, 502, 44, 1001, ''),"
+        " (25, 503, 99, 1001, ''), (26, 505, 44, 1001, '');"));
+    c.conn.commit();
+    QList<std::pair<qint64, QString>> expected;
+    db::Query q(c.conn, QString::fromLatin1(sql::kProductWords));
+    while (q.next())
+        expected.append({q.int64(0), indexedText(q)});
+    QList<std::pair<qint64, QString>> read;
+    forEachIndexedText(c.conn, [&](qint64 id, const QString& text) { read.append({id, text}); });
+    EXPECT_EQ(read, expected);
+    ASSERT_FALSE(expected.isEmpty());
+    // Each name once, in byte order, folded.
+    EXPECT_TRUE(expected.first().second.endsWith(QStringLiteral("zubehör емкости колодки")))
+        << expected.first().second.toStdString();
 }
 
 TEST(WordIndex, AConfigurationsWordsAreWhatTheIndexHolds) {
