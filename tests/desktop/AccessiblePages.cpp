@@ -131,6 +131,8 @@ int main(int argc, char** argv) {
     std::size_t page = 0;
     auto show = [&] {
         pageList()[page].open(window);
+        // A page that reads in the background (the update results) is walked once it has read.
+        session.reader().settle();
         settle();
         std::printf("PAGE %s\n", pageList()[page].name);
         std::fflush(stdout);

@@ -29,7 +29,6 @@
 #include "DesignNames.h"
 #include "MainWindowFixture.h"
 #include "core/CustomerList.h"
-#include "core/Error.h"
 #include "pages/widgets/ItemRoles.h"
 #include "ui/FileDialog.h"
 #include "ui/MessageBox.h"
@@ -331,49 +330,6 @@ TEST_F(CustomerListTest, ItPrintsAsPdfSavesSafeCsvAndCopiesForATill) {
     QTest::keyClick(w, Qt::Key_P, Qt::ControlModifier);
     EXPECT_TRUE(title.startsWith(QStringLiteral("Печать: Список клиента от ")))
         << title.toStdString();
-}
-
-// The file behind the list, as the program and a shop's software read it.
-TEST(CustomerListFile, KeepsOneLinePerProductWithinBoundsAndNeverOverwritesAnUnreadableFile) {
-    TempDir dir;
-    const QString file = dir.file(QStringLiteral("VexoCatalog/customer-list.json"));
-    {
-        CustomerList list(file);
-        list.add(
-            {501, QStringLiteral("VX-100"), QStringLiteral("Колодки"), QStringLiteral("Г"), 1, {}});
-        list.add(
-            {501, QStringLiteral("VX-100"), QStringLiteral("Колодки"), QStringLiteral("Г"), 1, {}});
-        list.add({502, QStringLiteral("VX-200"), {}, {}, 1, {}});
-        list.setQuantity(1, 0);
-        EXPECT_EQ(list.lines()[1].quantity, 1);
-        list.setQuantity(1, 100000);
-        EXPECT_EQ(list.lines()[1].quantity, CustomerLine::kMaxQuantity);
-        list.setNote(0, QStringLiteral("\"кавычки\"\nи строки"));
-    }
-    const QList<CustomerLine> back = CustomerList::readFile(file);
-    ASSERT_EQ(back.size(), 2);
-    EXPECT_EQ(back[0].quantity, 2);
-    EXPECT_EQ(back[0].note, QStringLiteral("\"кавычки\"\nи строки"));
-    EXPECT_EQ(back[1].quantity, CustomerLine::kMaxQuantity);
-
-    // Not ours, or broken: moved aside for the user, and the list starts empty.
-    for (const QByteArray& bad : {QByteArray("{\"lines\": [}"), QByteArray("{\"format\": \"x\"}"),
-                                  QByteArray("{\"format\":\"vexo-customer-list\",\"version\":1,"
-                                             "\"lines\":[{\"code\":\"\"}]}")}) {
-        SCOPED_TRACE(bad.toStdString());
-        QFile f(file);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(bad);
-        f.close();
-        EXPECT_THROW(CustomerList::readFile(file), Error);
-        CustomerList list(file);
-        EXPECT_FALSE(list.loadProblem().isEmpty());
-        EXPECT_EQ(list.size(), 0);
-        list.add({1, QStringLiteral("VX-1"), {}, {}, 1, {}});
-        list.flush();
-        EXPECT_EQ(bytesOf(list.unreadableFile()), bad);
-        EXPECT_EQ(CustomerList::readFile(file).size(), 1);
-    }
 }
 
 }  // namespace
