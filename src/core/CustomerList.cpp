@@ -42,12 +42,12 @@ public:
         thread_.stop();
     }
 
-    void write(QByteArray json) {
+    void write(QList<CustomerLine> lines) {
         bool scheduled = false;
         {
             std::lock_guard lock(mutex_);
             scheduled = pending_.has_value();
-            pending_ = std::move(json);
+            pending_ = std::move(lines);
             ++asked_;
         }
         if (!scheduled)
@@ -63,10 +63,11 @@ private:
     // On the writer's thread.
     void writePending() {
         std::unique_lock lock(mutex_);
-        const QByteArray json = std::move(*pending_);
+        const QList<CustomerLine> lines = std::move(*pending_);
         pending_.reset();
         const quint64 upTo = asked_;
         lock.unlock();
+        const QByteArray json = toJson(lines);
         QDir().mkpath(QFileInfo(file_).absolutePath());
         QSaveFile f(file_);
         if (!(f.open(QIODevice::WriteOnly) && f.write(json) == json.size() && f.commit()))
@@ -80,7 +81,7 @@ private:
     const QString file_;
     std::mutex mutex_;
     std::condition_variable done_;
-    std::optional<QByteArray> pending_;  // a write is posted while it holds a list
+    std::optional<QList<CustomerLine>> pending_;  // a write is posted while it holds a list
     quint64 asked_ = 0;
     quint64 written_ = 0;
     ServiceThread thread_;  // last: stopped before what it writes goes
@@ -162,7 +163,8 @@ void CustomerList::flush() {
 }
 
 void CustomerList::changed() {
-    writer_->write(toJson(lines_));
+    // A shared copy: the text is made on the writer's thread, once for the changes it takes.
+    writer_->write(lines_);
 }
 
 QByteArray CustomerList::toJson(const QList<CustomerLine>& lines) {

@@ -211,14 +211,11 @@ QString CustomerListWindow::suggestedName(const QString& suffix) const {
 }
 
 void CustomerListWindow::saveCsv() {
-    const QString path = ui::askSaveFileName(this, QStringLiteral("Сохранить список"),
-                                             suggestedName(QStringLiteral(".csv")),
-                                             QStringLiteral("Таблица CSV (*.csv)"));
-    if (path.isEmpty())
-        return;
-    QString failure;
-    if (!writeCsv(path, model_.tableRows(), &failure))
-        ui::MessageBox::show(this, QMessageBox::Warning, ui::applicationTitle(), failure);
+    ui::saveAs(this, QStringLiteral("Сохранить список"), suggestedName(QStringLiteral(".csv")),
+               QStringLiteral("Таблица CSV (*.csv)"),
+               [this](const QString& path, QString* failure) {
+                   return writeCsv(path, model_.tableRows(), failure);
+               });
 }
 
 PrintedList CustomerListWindow::printed() const {
@@ -231,14 +228,11 @@ PrintedList CustomerListWindow::printed() const {
 }
 
 void CustomerListWindow::saveAsPdf() {
-    const QString path = ui::askSaveFileName(this, QStringLiteral("Сохранить в PDF"),
-                                             suggestedName(QStringLiteral(".pdf")),
-                                             QStringLiteral("Документ PDF (*.pdf)"));
-    if (path.isEmpty())
-        return;
-    QString failure;
-    if (!writeListPdf(printed(), path, &failure))
-        ui::MessageBox::show(this, QMessageBox::Warning, ui::applicationTitle(), failure);
+    ui::saveAs(this, QStringLiteral("Сохранить в PDF"), suggestedName(QStringLiteral(".pdf")),
+               QStringLiteral("Документ PDF (*.pdf)"),
+               [this](const QString& path, QString* failure) {
+                   return writeListPdf(printed(), path, failure);
+               });
 }
 
 void CustomerListWindow::printPreview() {

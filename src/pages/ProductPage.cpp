@@ -24,7 +24,6 @@
 #include "pages/widgets/PictureView.h"
 #include "ui/FileDialog.h"
 #include "ui/Guarded.h"
-#include "ui/MessageBox.h"
 
 namespace vexo::pages {
 
@@ -252,14 +251,11 @@ void ProductPage::printPreview() {
 }
 
 void ProductPage::saveAsPdf() {
-    const QString path =
-        ui::askSaveFileName(this, QStringLiteral("Сохранить в PDF"), pdfFileName(code_),
-                            QStringLiteral("Документ PDF (*.pdf)"));
-    if (path.isEmpty())
-        return;
-    QString failure;
-    if (!writeProductPdf(printed(), path, &failure))
-        ui::MessageBox::show(this, QMessageBox::Warning, ui::applicationTitle(), failure);
+    ui::saveAs(this, QStringLiteral("Сохранить в PDF"), pdfFileName(code_),
+               QStringLiteral("Документ PDF (*.pdf)"),
+               [this](const QString& path, QString* failure) {
+                   return writeProductPdf(printed(), path, failure);
+               });
 }
 
 void ProductPage::fitDetailsRows() {

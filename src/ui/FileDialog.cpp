@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include "ui/MessageBox.h"
+
 namespace vexo::ui {
 
 namespace {
@@ -67,6 +69,17 @@ QString askSaveFileName(QWidget* parent, const QString& caption, const QString& 
             storeFolder()(lastFolder());
     }
     return path;
+}
+
+void saveAs(QWidget* parent, const QString& caption, const QString& suggested,
+            const QString& filter,
+            const std::function<bool(const QString& path, QString* failure)>& write) {
+    const QString path = askSaveFileName(parent, caption, suggested, filter);
+    if (path.isEmpty())
+        return;
+    QString failure;
+    if (!write(path, &failure))
+        MessageBox::show(parent, QMessageBox::Warning, applicationTitle(), failure);
 }
 
 QString saveFailureText(const QString& path, const QFileDevice& file) {

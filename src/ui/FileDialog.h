@@ -23,6 +23,13 @@ QString askSaveFileName(QWidget* parent, const QString& caption, const QString& 
 using SaveFileHook = std::function<QString(const QString& caption, const QString& proposed)>;
 void setSaveFileHook(SaveFileHook hook);
 
+// Asks where to save (askSaveFileName) and writes there with `write`, which returns false and the
+// user's words of why (saveFailureText) when it cannot; those are shown in a warning. The file
+// commands of the pages all save this way.
+void saveAs(QWidget* parent, const QString& caption, const QString& suggested,
+            const QString& filter,
+            const std::function<bool(const QString& path, QString* failure)>& write);
+
 // "Не удалось сохранить файл PATH" and, on the next line, why, as the user can act on it.
 QString saveFailureText(const QString& path, const QFileDevice& file);
 

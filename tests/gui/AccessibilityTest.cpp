@@ -41,13 +41,6 @@ protected:
         MainWindowTest::SetUp();
         openWindow(kSeenUpdate);
     }
-    static QWidget* focused() { return QApplication::focusWidget(); }
-    static QString focusedName() { return focused() ? focused()->objectName() : QString(); }
-    void tabTo(QWidget* target) {
-        for (int k = 0; k < 60 && focused() != target; ++k)
-            QTest::keyClick(focused(), Qt::Key_Tab);
-        ASSERT_EQ(focused(), target) << focusedName().toStdString();
-    }
     static QAccessibleInterface* accessible(QObject* o) {
         return QAccessible::queryAccessibleInterface(o);
     }

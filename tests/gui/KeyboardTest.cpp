@@ -31,13 +31,6 @@ protected:
         MainWindowTest::SetUp();
         openWindow();
     }
-    static QWidget* focused() { return QApplication::focusWidget(); }
-    static QString focusedName() { return focused() ? focused()->objectName() : QString(); }
-    void tabTo(QWidget* target) {
-        for (int k = 0; k < 60 && focused() != target; ++k)
-            QTest::keyClick(focused(), Qt::Key_Tab);
-        ASSERT_EQ(focused(), target) << focusedName().toStdString();
-    }
     // The rows selected, by number.
     static QList<int> selectedRows(QAbstractItemView* view) {
         QList<int> rows;

@@ -2,6 +2,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -96,6 +97,20 @@ void MainWindowTest::openProductByCode(const QString& code) {
         clickLink(find<QLabel>(kCodeCardLink));
     }
     ASSERT_EQ(current(kMainPages), QString::fromLatin1(kProductPage));
+}
+
+QWidget* MainWindowTest::focused() {
+    return QApplication::focusWidget();
+}
+
+QString MainWindowTest::focusedName() {
+    return focused() ? focused()->objectName() : QString();
+}
+
+void MainWindowTest::tabTo(QWidget* target) {
+    for (int k = 0; k < 60 && focused() != target; ++k)
+        QTest::keyClick(focused(), Qt::Key_Tab);
+    ASSERT_EQ(focused(), target) << focusedName().toStdString();
 }
 
 QString MainWindowTest::current(const char* stack) {

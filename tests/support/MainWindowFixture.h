@@ -28,6 +28,11 @@ protected:
     void noTypingPause();
     // Searches the code in the part code search, takes the first hit and opens its page.
     void openProductByCode(const QString& code);
+    // The keyboard's focus, and Tab pressed until it reaches `target` (the test fails when it
+    // never does).
+    static QWidget* focused();
+    static QString focusedName();
+    void tabTo(QWidget* target);
 
     template <class T = QWidget>
     T* find(const char* name) {

@@ -11,7 +11,6 @@
 #include "pages/widgets/HtmlTreeGrid.h"
 #include "ui/FileDialog.h"
 #include "ui/Guarded.h"
-#include "ui/MessageBox.h"
 
 namespace vexo::pages {
 
@@ -129,17 +128,13 @@ void attachCsvExport(QWidget* grid, std::function<QString()> suggestedName) {
     action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     action->setShortcutContext(Qt::WidgetShortcut);
     grid->addAction(action);
-    QObject::connect(
-        action, &QAction::triggered, grid, ui::guarded([grid, suggestedName](bool) {
-            const QString path =
-                ui::askSaveFileName(grid, QStringLiteral("Сохранить таблицу"), suggestedName(),
-                                    QStringLiteral("Таблица CSV (*.csv)"));
-            if (path.isEmpty())
-                return;
-            QString failure;
-            if (!writeCsv(path, gridRows(grid), &failure))
-                ui::MessageBox::show(grid, QMessageBox::Warning, ui::applicationTitle(), failure);
-        }));
+    QObject::connect(action, &QAction::triggered, grid, ui::guarded([grid, suggestedName](bool) {
+                         ui::saveAs(grid, QStringLiteral("Сохранить таблицу"), suggestedName(),
+                                    QStringLiteral("Таблица CSV (*.csv)"),
+                                    [grid](const QString& path, QString* failure) {
+                                        return writeCsv(path, gridRows(grid), failure);
+                                    });
+                     }));
 }
 
 }  // namespace vexo::pages
